@@ -20,6 +20,7 @@ TEST(TopologicalOrder, SmallestReadyIdFirst) {
       {{"b", "a", "c"}, {}, {"a", "b", "c"}},
       {{"b", "a", "c"}, {{"c", "a"}}, {"b", "c", "a"}},
       {{"ab", "a", "B"}, {}, {"B", "a", "ab"}},
+      {{"\xC3\xA9", "z"}, {}, {"z", "\xC3\xA9"}},
       {{"x", "y"}, {{"x", "y"}, {"x", "y"}}, {"x", "y"}},
   };
   for (const auto& c : cases) EXPECT_EQ(topological_order(c.ids, c.edges).value(), c.expected);
