@@ -13,8 +13,12 @@ bool MarketContext::is_complete() const {
 }
 
 nlohmann::json MarketContext::to_value() const {
-  return {{"symbol", symbol},     {"venue", venue},       {"currency", currency},
-          {"timezone", timezone}, {"calendar", calendar}, {"session", session},
+  return {{"symbol", symbol},
+          {"venue", venue},
+          {"currency", currency},
+          {"timezone", timezone},
+          {"calendar", calendar},
+          {"session", session},
           {"intervalSeconds", interval_seconds}};
 }
 

@@ -58,8 +58,12 @@ nlohmann::json UnitRule::to_value() const {
 }
 
 nlohmann::json PortContract::to_value() const {
-  return {{"id", id},         {"shape", shape_to_value(shape)}, {"unit", unit.to_value()},
-          {"alignment", alignment}, {"nullable", nullable},    {"finite", finite},
+  return {{"id", id},
+          {"shape", shape_to_value(shape)},
+          {"unit", unit.to_value()},
+          {"alignment", alignment},
+          {"nullable", nullable},
+          {"finite", finite},
           {"optional", optional}};
 }
 
@@ -79,9 +83,7 @@ nlohmann::json PreviewSpec::to_value() const {
   return out;
 }
 
-nlohmann::json Source::to_value() const {
-  return {{"from", from == From::input ? "input" : "step"}, {"id", id}};
-}
+nlohmann::json Source::to_value() const { return {{"from", from == From::input ? "input" : "step"}, {"id", id}}; }
 
 nlohmann::json Binding::to_value() const {
   return {{"from", from_ == From::literal ? "literal" : "parameter"}, {"value", value_}};

@@ -2,8 +2,8 @@
 
 namespace velmar::composition {
 
-Definition primitive_definition(std::string id, std::string label, std::vector<PortContract> inputs,
-                                Shape output_shape, Body body, std::string summary, std::string example) {
+Definition primitive_definition(std::string id, std::string label, std::vector<PortContract> inputs, Shape output_shape,
+                                Body body, std::string summary, std::string example) {
   Definition d;
   if (output_shape == Shape::series) d.preview = PreviewSpec{"series", std::nullopt};
   d.kind = std::move(id);

@@ -16,8 +16,7 @@ namespace velmar::composition {
 // Category "operation", output port "value", no params, default docs, a series preview for
 // a series output.
 [[nodiscard]] Definition primitive_definition(std::string id, std::string label, std::vector<PortContract> inputs,
-                                              Shape output_shape, Body body, std::string summary,
-                                              std::string example);
+                                              Shape output_shape, Body body, std::string summary, std::string example);
 
 // Unit variable "U", alignment "A", nullable, finite, required.
 [[nodiscard]] PortContract variable_port(std::string id, Shape shape);

@@ -19,8 +19,8 @@ TEST(DefinitionBuilders, PrimitiveDefinitionDefaults) {
   EXPECT_EQ(series.output, variable_port("value", Shape::series));
   EXPECT_TRUE(series.params.empty());
   EXPECT_FALSE(series.group);
-  Definition windows = primitive_definition("math.window@1", "Window", {}, Shape::windows,
-                                            Body{Primitive(Operation::window)}, "w", "e");
+  Definition windows =
+      primitive_definition("math.window@1", "Window", {}, Shape::windows, Body{Primitive(Operation::window)}, "w", "e");
   EXPECT_FALSE(windows.preview);
   EXPECT_EQ(windows.output.shape, Shape::windows);
 }

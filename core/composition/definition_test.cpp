@@ -56,12 +56,12 @@ TEST(DefinitionJson, PreviewKeyAlwaysPresentGroupOnlyWhenSet) {
 }
 
 TEST(DefinitionJson, WholeCompositeDefinition) {
-  Definition d = primitive_definition(
-      "official.pair@1", "Pair", {variable_port("series", Shape::series)}, Shape::series,
-      Body{Composition{{composite_step("w", "math.window@1", {{"series", Source::input("series")}},
-                                       {{"period", Binding::parameter("period")}})},
-                       "w"}},
-      "s", "e");
+  Definition d =
+      primitive_definition("official.pair@1", "Pair", {variable_port("series", Shape::series)}, Shape::series,
+                           Body{Composition{{composite_step("w", "math.window@1", {{"series", Source::input("series")}},
+                                                            {{"period", Binding::parameter("period")}})},
+                                            "w"}},
+                           "s", "e");
   d.params = {period_param_spec()};
   json expected = json::parse(R"({
     "body": {"output": "w", "steps": [{"definition": "math.window@1", "id": "w",

@@ -25,52 +25,52 @@ constexpr ImplementationPorts kCandleSeries{kCandles, Shape::series};
 
 // Indexed by Operation; the four families are filled in by sub-operation below.
 constexpr std::array<ImplementationPorts, kOperationCount> kByOperation = {
-    kNone,                                  // sample_price
-    ImplementationPorts{kSeries, Shape::windows},  // window
-    kWindowReduction,                       // window_first
-    kWindowReduction,                       // window_last
-    kBinary,                                // subtract
-    kWindowReduction,                       // window_mean
-    kUnary,                                 // positive_part
-    kUnary,                                 // negative_magnitude
-    kUnary,                                 // wilder_mean
+    kNone,                                          // sample_price
+    ImplementationPorts{kSeries, Shape::windows},   // window
+    kWindowReduction,                               // window_first
+    kWindowReduction,                               // window_last
+    kBinary,                                        // subtract
+    kWindowReduction,                               // window_mean
+    kUnary,                                         // positive_part
+    kUnary,                                         // negative_magnitude
+    kUnary,                                         // wilder_mean
     ImplementationPorts{kGainLoss, Shape::series},  // rsi_from_averages
-    kBinary,                                // compare
-    kUnary,                                 // compare_level
-    kBinary,                                // and
-    kBinary,                                // or
-    kUnary,                                 // not
-    kUnary,                                 // resample
-    kUnary,                                 // align_to_run
-    kUnary,                                 // exponential_mean
-    kUnary,                                 // weighted_mean
-    kUnary,                                 // hull_mean
-    kUnary,                                 // triangular_mean
-    kUnary,                                 // kaufman_mean
-    kUnary,                                 // lag
-    kUnary,                                 // scale
-    kUnary,                                 // abs
-    kUnary,                                 // log_return
-    kUnary,                                 // annualize_volatility
-    kUnary,                                 // rising
-    kUnary,                                 // falling
-    kBinary,                                // add
-    kBinary,                                // divide
-    kBinary,                                // percent_change
-    kBinary,                                // balance
-    ImplementationPorts{kRange, Shape::series},  // range_position
-    kWindowReduction,                       // window_stdev
-    kWindowReduction,                       // window_max
-    kWindowReduction,                       // window_min
-    kWindowReduction,                       // window_linreg_end
-    kWindowReduction,                       // window_linreg_slope
-    ImplementationPorts{{}, Shape::candles},  // sample_candles
+    kBinary,                                        // compare
+    kUnary,                                         // compare_level
+    kBinary,                                        // and
+    kBinary,                                        // or
+    kUnary,                                         // not
+    kUnary,                                         // resample
+    kUnary,                                         // align_to_run
+    kUnary,                                         // exponential_mean
+    kUnary,                                         // weighted_mean
+    kUnary,                                         // hull_mean
+    kUnary,                                         // triangular_mean
+    kUnary,                                         // kaufman_mean
+    kUnary,                                         // lag
+    kUnary,                                         // scale
+    kUnary,                                         // abs
+    kUnary,                                         // log_return
+    kUnary,                                         // annualize_volatility
+    kUnary,                                         // rising
+    kUnary,                                         // falling
+    kBinary,                                        // add
+    kBinary,                                        // divide
+    kBinary,                                        // percent_change
+    kBinary,                                        // balance
+    ImplementationPorts{kRange, Shape::series},     // range_position
+    kWindowReduction,                               // window_stdev
+    kWindowReduction,                               // window_max
+    kWindowReduction,                               // window_min
+    kWindowReduction,                               // window_linreg_end
+    kWindowReduction,                               // window_linreg_slope
+    ImplementationPorts{{}, Shape::candles},        // sample_candles
     ImplementationPorts{kCandles, Shape::candles},  // resample_candles
-    kNone,                                  // candle: by sub-operation
-    kNone,                                  // arithmetic: by sub-operation
-    kNone,                                  // time: by sub-operation
-    kNone,                                  // memory: by sub-operation
-    kUnary,                                 // world_series
+    kNone,                                          // candle: by sub-operation
+    kNone,                                          // arithmetic: by sub-operation
+    kNone,                                          // time: by sub-operation
+    kNone,                                          // memory: by sub-operation
+    kUnary,                                         // world_series
 };
 
 struct PortsOf {

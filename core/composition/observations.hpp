@@ -16,8 +16,7 @@ class Observations {
  public:
   Observations() = default;
   // Every value known.
-  explicit Observations(std::vector<double> values)
-      : values_(std::move(values)), known_(values_.size(), 1) {}
+  explicit Observations(std::vector<double> values) : values_(std::move(values)), known_(values_.size(), 1) {}
 
   // `size` unknown observations.
   [[nodiscard]] static Observations unknown(std::size_t size) {

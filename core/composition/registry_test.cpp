@@ -49,7 +49,8 @@ TEST(Registry, FilesAndListsInIdOrder) {
   Registry registry = index_definitions(base_kinds()).value();
   std::vector<std::string> kinds;
   for (const auto& d : registry.definitions()) kinds.push_back(d.kind);
-  EXPECT_EQ(kinds, (std::vector<std::string>{"math.window@1", "math.window_mean@1", "official.abs@1", "official.sma@1"}));
+  EXPECT_EQ(kinds,
+            (std::vector<std::string>{"math.window@1", "math.window_mean@1", "official.abs@1", "official.sma@1"}));
   EXPECT_EQ(*registry.get("official.sma@1").value(), sma_kind());
   EXPECT_EQ(registry.get("official.sma@2").error(),
             CodedError::make("unknown_definition", "Unknown pinned definition: official.sma@2"));
@@ -69,11 +70,12 @@ TEST(Registry, KindIdRules) {
     EXPECT_TRUE(index_definitions({abs_kind(ok)})) << ok;
   }
   EXPECT_EQ(index_definitions({abs_kind("official.sma")}).error(), CodedError::make("version_pin", "official.sma"));
-  for (const char* bad : {"officialsma@1", "official.Sma@1", "official.sma@0", "official.sma@01", "official.sma@+1",
-                          "official.sma@", "official.sma@1.0", "official.sma@4294967296", "official@x.sma@1",
-                          "official.s-ma@1"}) {
-    EXPECT_EQ(index_definitions({abs_kind(bad)}).error(),
-              CodedError::make("version_pin", std::string(bad) + " needs a permanent namespaced id and positive version."))
+  for (const char* bad :
+       {"officialsma@1", "official.Sma@1", "official.sma@0", "official.sma@01", "official.sma@+1", "official.sma@",
+        "official.sma@1.0", "official.sma@4294967296", "official@x.sma@1", "official.s-ma@1"}) {
+    EXPECT_EQ(
+        index_definitions({abs_kind(bad)}).error(),
+        CodedError::make("version_pin", std::string(bad) + " needs a permanent namespaced id and positive version."))
         << bad;
   }
 }
@@ -86,7 +88,8 @@ struct Breach {
 };
 
 TEST(Registry, EachCheckRefusesItsBreach) {
-  const auto ports = CodedError::make("definition", "Finite values, named ports and explicit alignment variables are required.");
+  const auto ports =
+      CodedError::make("definition", "Finite values, named ports and explicit alignment variables are required.");
   const auto contract = CodedError::make("definition", "Invalid contract or documentation: official.abs@1");
   const auto choice = CodedError::make("parameter", "Invalid choice declaration.");
   const auto numeric = CodedError::make("parameter", "Invalid numeric parameter declaration.");
@@ -110,7 +113,10 @@ TEST(Registry, EachCheckRefusesItsBreach) {
       {"c: output not value", [](auto& d) { d[2].output.id = "out"; }, contract},
       {"c: empty docs", [](auto& d) { d[2].docs.missing.clear(); }, contract},
       {"c: empty summary", [](auto& d) { d[2].summary.clear(); }, contract},
-      {"d: repeated param", [](auto& d) { d[2].params = {period_param_spec(), period_param_spec()}; },
+      {"d: repeated param",
+       [](auto& d) {
+         d[2].params = {period_param_spec(), period_param_spec()};
+       },
        CodedError::make("parameter", "Duplicate parameter ids.")},
       {"e: no options", choice_param("a", {}), choice},
       {"e: default not an option", choice_param("z", {{"a", "A"}}), choice},
@@ -122,25 +128,37 @@ TEST(Registry, EachCheckRefusesItsBreach) {
       {"e: span just under the limit", number_param(1, 1, 100'000, 0.00000001), CodedError{}},
       {"e: span over the limit", number_param(1, 1, 100'000, 0.000000001), numeric},
       {"f: preview kind", [](auto& d) { d[2].preview->kind = "bars"; }, preview},
-      {"f: preview bounds", [](auto& d) { d[2].preview->bounds = std::pair{1.0, 1.0}; }, preview},
-      {"f: condition bounds", [](auto& d) { d[2].preview->bounds = std::pair{0.0, 1.0}; }, CodedError{}},
+      {"f: preview bounds",
+       [](auto& d) {
+         d[2].preview->bounds = std::pair{1.0, 1.0};
+       },
+       preview},
+      {"f: condition bounds",
+       [](auto& d) {
+         d[2].preview->bounds = std::pair{0.0, 1.0};
+       },
+       CodedError{}},
       {"g: default off grid", number_param(1.5, 0, 2, 1),
        CodedError::make("parameter", "x must be between 0 and 2, step 1.")},
       {"h: primitive ports", [](auto& d) { d[2].inputs[0].id = "left"; },
-       CodedError::make("implementation_contract", "official.abs@1 does not match its primitive implementation ports.")},
-      {"h: primitive output shape", [](auto& d) { d[2].output.shape = Shape::windows; d[2].preview.reset(); },
-       CodedError::make("implementation_contract", "official.abs@1 does not match its primitive implementation ports.")},
+       CodedError::make("implementation_contract",
+                        "official.abs@1 does not match its primitive implementation ports.")},
+      {"h: primitive output shape",
+       [](auto& d) {
+         d[2].output.shape = Shape::windows;
+         d[2].preview.reset();
+       },
+       CodedError::make("implementation_contract",
+                        "official.abs@1 does not match its primitive implementation ports.")},
       {"h: no output step", sma_steps({window_step(), mean_step()}, "x"),
        CodedError::make("missing_reference", "Composition needs an existing output step.")},
       {"h: empty composition", sma_steps({}, "m"),
        CodedError::make("missing_reference", "Composition needs an existing output step.")},
-      {"h: unknown step definition",
-       [](auto& d) { body_of(d[0]).steps[1].definition = "official.sma@9"; },
+      {"h: unknown step definition", [](auto& d) { body_of(d[0]).steps[1].definition = "official.sma@9"; },
        CodedError::make("unknown_definition", "Unknown pinned definition: official.sma@9")},
       {"h: unbound port", [](auto& d) { body_of(d[0]).steps[1].inputs.clear(); },
        CodedError::make("missing_input", "official.sma@1.m has incomplete or unknown ports.")},
-      {"h: extra port",
-       [](auto& d) { body_of(d[0]).steps[1].inputs.emplace("other", Source::input("series")); },
+      {"h: extra port", [](auto& d) { body_of(d[0]).steps[1].inputs.emplace("other", Source::input("series")); },
        CodedError::make("missing_input", "official.sma@1.m has incomplete or unknown ports.")},
       {"h: default period applies", sma_steps({window_step({}), mean_step()}), CodedError{}},
       {"h: unknown composite param", sma_steps({window_step({{"period", Binding::parameter("length")}}), mean_step()}),
@@ -153,16 +171,22 @@ TEST(Registry, EachCheckRefusesItsBreach) {
        CodedError::make("missing_input", "prices")},
       {"h: step edge from unknown step", sma_steps({window_step(), mean_step(Source::step("q"))}),
        CodedError::make("missing_reference", "Missing endpoint: q -> m")},
-      {"h: repeated step id",
-       [](auto& d) { body_of(d[0]).steps.push_back(body_of(d[0]).steps[0]); },
+      {"h: repeated step id", [](auto& d) { body_of(d[0]).steps.push_back(body_of(d[0]).steps[0]); },
        CodedError::make("duplicate_id", "Identifiers must be unique.")},
       {"h: step cycle", sma_steps({window_step(), mean_step(Source::step("m"))}),
        CodedError::make("cycle", "Dataflow and definition references must be acyclic.")},
       {"repeated kind, later filed", [](auto& d) { d.push_back(abs_kind()); },
        CodedError::make("duplicate_id", "Identifiers must be unique.")},
-      {"repeated kind, later checked", [](auto& d) { d.push_back(abs_kind()); d.back().summary.clear(); }, contract},
+      {"repeated kind, later checked",
+       [](auto& d) {
+         d.push_back(abs_kind());
+         d.back().summary.clear();
+       },
+       contract},
       {"self reference",
-       [](auto& d) { body_of(d[0]).steps[0] = composite_step("w", "official.sma@1", {{"series", Source::input("series")}}, {}); },
+       [](auto& d) {
+         body_of(d[0]).steps[0] = composite_step("w", "official.sma@1", {{"series", Source::input("series")}}, {});
+       },
        CodedError::make("cycle", "Dataflow and definition references must be acyclic.")},
   };
   for (const auto& breach : breaches) {
@@ -180,7 +204,7 @@ TEST(Registry, EachCheckRefusesItsBreach) {
 
 TEST(Registry, DefinitionsAreCheckedInIdOrder) {
   std::vector<Definition> definitions = base_kinds();
-  definitions[0].summary.clear();  // official.sma@1
+  definitions[0].summary.clear();       // official.sma@1
   definitions[1].docs.example.clear();  // math.window@1
   EXPECT_EQ(index_definitions(std::move(definitions)).error(),
             CodedError::make("definition", "Invalid contract or documentation: math.window@1"));

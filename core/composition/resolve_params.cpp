@@ -27,8 +27,7 @@ Result<nlohmann::json> resolve_number(const std::string& id, const NumberParam& 
   }
   if (!on_grid(v, p)) {
     return fail(CodedError::make_owned("parameter", id + " must be between " + format_plain(p.min) + " and " +
-                                                        format_plain(p.max) + ", step " + format_plain(p.step) +
-                                                        "."));
+                                                        format_plain(p.max) + ", step " + format_plain(p.step) + "."));
   }
   return nlohmann::json(v);
 }

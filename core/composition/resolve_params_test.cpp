@@ -13,7 +13,9 @@ ParamSpec number(std::string id, double def, double min, double max, double step
   return ParamSpec{std::move(id), "N", NumberParam{def, min, max, step}};
 }
 
-ParamSpec field_choice() { return ParamSpec{"field", "Field", ChoiceParam{"close", same_label_choices({"open", "close"})}}; }
+ParamSpec field_choice() {
+  return ParamSpec{"field", "Field", ChoiceParam{"close", same_label_choices({"open", "close"})}};
+}
 
 TEST(ResolveParams, NumbersOnTheGrid) {
   const std::string period_error = "period must be between 1 and 100000, step 1.";

@@ -39,8 +39,8 @@ TEST(SeriesCheck, ReportsFirstFailureInOrder) {
   };
   std::vector<Case> cases = {
       {"100,000 values", series_of(Unit::ratio(), ascending(100'000), Observations::unknown(100'000)), "ok"},
-      {"size before timestamps", series_of(Unit::ratio(), std::vector<std::int64_t>(100'001, 5), Observations::unknown(100'001)),
-       "size_limit"},
+      {"size before timestamps",
+       series_of(Unit::ratio(), std::vector<std::int64_t>(100'001, 5), Observations::unknown(100'001)), "size_limit"},
       {"equal neighbours", series_of(Unit::ratio(), {1, 2, 2}, Observations({1, 2, 3})), "time_alignment"},
       {"more timestamps than values", series_of(Unit::ratio(), {1, 2, 3}, Observations({1, 2})), "time_alignment"},
       {"timestamps before market", series_of(Unit::ratio(), {2, 1}, Observations({1, 2}), no_interval),

@@ -8,7 +8,13 @@ namespace velmar::composition {
 namespace {
 
 constexpr std::array<std::pair<std::string_view, std::uint32_t>, 7> kNamedTimeframes = {{
-    {"1m", 60}, {"5m", 300}, {"15m", 900}, {"30m", 1800}, {"1h", 3600}, {"4h", 14400}, {"1d", 86400},
+    {"1m", 60},
+    {"5m", 300},
+    {"15m", 900},
+    {"30m", 1800},
+    {"1h", 3600},
+    {"4h", 14400},
+    {"1d", 86400},
 }};
 
 struct LabelUnit {
@@ -44,10 +50,9 @@ std::string timeframe_label(std::uint32_t seconds) {
 Result<ResamplePlan> plan_resample(const Alignment& input, std::uint32_t target_seconds) {
   const std::uint32_t interval = input.market().interval_seconds;
   if (target_seconds < interval) {
-    return fail(CodedError::make_owned("timeframe_finer", "To " + timeframe_label(target_seconds) +
-                                                              " cannot make data finer than its " +
-                                                              timeframe_label(interval) +
-                                                              " input. Use a higher timeframe."));
+    return fail(CodedError::make_owned("timeframe_finer",
+                                       "To " + timeframe_label(target_seconds) + " cannot make data finer than its " +
+                                           timeframe_label(interval) + " input. Use a higher timeframe."));
   }
   if (interval == 0 || target_seconds % interval != 0) {
     return fail(CodedError::make_owned("timeframe", timeframe_label(target_seconds) + " is not a whole number of " +
@@ -85,9 +90,9 @@ Result<Alignment> check_back_to_run(const Alignment& series, const std::optional
   const std::uint32_t is = s.interval_seconds;
   const std::uint32_t ir = r.interval_seconds;
   if (ir != 0 && is >= ir && is % ir == 0) return *run;
-  return fail(CodedError::make_owned("timeframe", "This series is " + timeframe_label(is) + ", finer than the " +
-                                                      timeframe_label(ir) +
-                                                      " run. Back to run timeframe only brings higher timeframes down."));
+  return fail(CodedError::make_owned(
+      "timeframe", "This series is " + timeframe_label(is) + ", finer than the " + timeframe_label(ir) +
+                       " run. Back to run timeframe only brings higher timeframes down."));
 }
 
 }  // namespace velmar::composition

@@ -8,7 +8,9 @@ namespace {
 constexpr std::int64_t kDay = 1'700'006'400'000;  // a UTC midnight
 constexpr std::int64_t kHour = 3'600'000;
 
-MarketContext market(std::uint32_t interval) { return {"BTCUSDT", "exchange", "USD", "UTC", "24x7", "continuous", interval}; }
+MarketContext market(std::uint32_t interval) {
+  return {"BTCUSDT", "exchange", "USD", "UTC", "24x7", "continuous", interval};
+}
 
 std::vector<std::int64_t> hours(int from, int to) {
   std::vector<std::int64_t> out;
@@ -18,8 +20,8 @@ std::vector<std::int64_t> hours(int from, int to) {
 
 TEST(Timeframe, LabelsAndParse) {
   std::vector<std::pair<std::uint32_t, std::string>> labels = {
-      {60, "1m"},   {300, "5m"},       {900, "15m"},    {1800, "30m"}, {3600, "1h"}, {14400, "4h"},
-      {86400, "1d"}, {172'800, "2d"}, {7200, "2h"}, {2700, "45m"}, {120, "2m"},  {90, "90s"}, {0, "0d"},
+      {60, "1m"},      {300, "5m"},  {900, "15m"},  {1800, "30m"}, {3600, "1h"}, {14400, "4h"}, {86400, "1d"},
+      {172'800, "2d"}, {7200, "2h"}, {2700, "45m"}, {120, "2m"},   {90, "90s"},  {0, "0d"},
   };
   for (const auto& [seconds, label] : labels) EXPECT_EQ(timeframe_label(seconds), label) << seconds;
   EXPECT_EQ(parse_timeframe("4h"), 14400u);
@@ -55,8 +57,9 @@ TEST(PlanResample, SameLengthKeepsAlignedCandlesAndHandlesTimesBefore1970) {
 TEST(PlanResample, Refusals) {
   EXPECT_EQ(plan_resample(Alignment(market(1800), {}), 2700).error(),
             CodedError::make("timeframe", "45m is not a whole number of 30m candles."));
-  EXPECT_EQ(plan_resample(Alignment(market(300), {}), 60).error(),
-            CodedError::make("timeframe_finer", "To 1m cannot make data finer than its 5m input. Use a higher timeframe."));
+  EXPECT_EQ(
+      plan_resample(Alignment(market(300), {}), 60).error(),
+      CodedError::make("timeframe_finer", "To 1m cannot make data finer than its 5m input. Use a higher timeframe."));
 }
 
 TEST(CheckBackToRun, MarketAndTimeframeRules) {
@@ -67,8 +70,9 @@ TEST(CheckBackToRun, MarketAndTimeframeRules) {
   EXPECT_EQ(check_back_to_run(Alignment(other_session, {}), run).value(), run);
   EXPECT_EQ(check_back_to_run(Alignment(market(1800), {}), run).value(), run);
   EXPECT_EQ(check_back_to_run(Alignment(market(2700), {}), run).error(),
-            CodedError::make("timeframe", "This series is 45m, finer than the 30m run. Back to run timeframe only "
-                                          "brings higher timeframes down."));
+            CodedError::make("timeframe",
+                             "This series is 45m, finer than the 30m run. Back to run timeframe only "
+                             "brings higher timeframes down."));
   EXPECT_EQ(check_back_to_run(Alignment(market(60), {}), run).error().code, "timeframe");
   MarketContext eur = market(3600);
   eur.currency = "EUR";
@@ -76,8 +80,9 @@ TEST(CheckBackToRun, MarketAndTimeframeRules) {
             CodedError::make("time_alignment",
                              "Back to run timeframe only brings back series of the strategy's own market."));
   EXPECT_EQ(check_back_to_run(Alignment(market(3600), {}), std::nullopt).error(),
-            CodedError::make("timeframe", "Back to run timeframe needs one Price Series or Candles market in the "
-                                          "strategy."));
+            CodedError::make("timeframe",
+                             "Back to run timeframe needs one Price Series or Candles market in the "
+                             "strategy."));
 }
 
 }  // namespace

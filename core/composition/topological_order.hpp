@@ -15,8 +15,7 @@ namespace velmar::composition {
 using Edge = std::pair<std::string, std::string>;
 
 // Fails with "duplicate_id", "missing_reference" (the first bad edge) or "cycle".
-[[nodiscard]] Result<std::vector<std::string>> topological_order(std::vector<std::string> ids,
-                                                                 std::vector<Edge> edges);
+[[nodiscard]] Result<std::vector<std::string>> topological_order(std::vector<std::string> ids, std::vector<Edge> edges);
 
 // The steps of a composite body in evaluation order, borrowed from `steps`.
 [[nodiscard]] Result<std::vector<const Step*>> order_steps(const std::vector<Step>& steps);

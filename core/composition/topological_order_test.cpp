@@ -35,7 +35,9 @@ TEST(TopologicalOrder, FailuresInCheckOrder) {
   auto cycle = CodedError::make("cycle", "Dataflow and definition references must be acyclic.");
   std::vector<Case> cases = {
       {{"a", "a"}, {{"z", "a"}}, CodedError::make("duplicate_id", "Identifiers must be unique.")},
-      {{"a", "b"}, {{"a", "b"}, {"z", "a"}, {"a", "y"}}, CodedError::make("missing_reference", "Missing endpoint: z -> a")},
+      {{"a", "b"},
+       {{"a", "b"}, {"z", "a"}, {"a", "y"}},
+       CodedError::make("missing_reference", "Missing endpoint: z -> a")},
       {{"a"}, {{"a", "q"}}, CodedError::make("missing_reference", "Missing endpoint: a -> q")},
       {{"a"}, {{"a", "a"}}, cycle},
       {{"a", "b", "c"}, {{"a", "b"}, {"b", "a"}}, cycle},

@@ -25,9 +25,7 @@ bool unique_ids(const Range& items, Key key) {
   return true;
 }
 
-bool port_is_sound(const PortContract& port) {
-  return port.finite && !is_blank(port.id) && !is_blank(port.alignment);
-}
+bool port_is_sound(const PortContract& port) { return port.finite && !is_blank(port.id) && !is_blank(port.alignment); }
 
 Result<void> check_ports(const Definition& d) {
   bool sound = port_is_sound(d.output) && std::ranges::all_of(d.inputs, port_is_sound);
@@ -45,7 +43,8 @@ Result<void> check_contract(const Definition& d) {
 
 bool choice_is_sound(const ChoiceParam& p) {
   auto value = [](const ChoiceOption& o) -> std::string_view { return o.value; };
-  return !p.options.empty() && std::ranges::any_of(p.options, [&](const auto& o) { return o.value == p.default_value; }) &&
+  return !p.options.empty() &&
+         std::ranges::any_of(p.options, [&](const auto& o) { return o.value == p.default_value; }) &&
          unique_ids(p.options, value);
 }
 
@@ -73,8 +72,9 @@ Result<void> check_params(const Definition& d) {
 Result<void> check_preview(const Definition& d) {
   if (!d.preview) return {};
   const auto& bounds = d.preview->bounds;
-  bool sound = d.preview->kind == "series" &&
-               (!bounds || (std::isfinite(bounds->first) && std::isfinite(bounds->second) && bounds->first < bounds->second));
+  bool sound =
+      d.preview->kind == "series" &&
+      (!bounds || (std::isfinite(bounds->first) && std::isfinite(bounds->second) && bounds->first < bounds->second));
   if (!sound) return fail("definition", "Invalid preview metadata.");
   return {};
 }
@@ -82,7 +82,8 @@ Result<void> check_preview(const Definition& d) {
 Result<void> check_primitive(const Definition& d, const Primitive& primitive) {
   ImplementationPorts ports = implementation_ports(primitive);
   auto declared = [&](const ImplementationPort& port) {
-    return std::ranges::any_of(d.inputs, [&](const PortContract& p) { return p.id == port.id && p.shape == port.shape; });
+    return std::ranges::any_of(d.inputs,
+                               [&](const PortContract& p) { return p.id == port.id && p.shape == port.shape; });
   };
   bool matches = d.inputs.size() == ports.inputs.size() && std::ranges::all_of(ports.inputs, declared) &&
                  d.output.shape == ports.output;
