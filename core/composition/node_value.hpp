@@ -3,6 +3,9 @@
 //   NodeValue v = NodeValue(std::move(series));
 //   VELMAR_TRY(Series s, std::move(v).into_series());
 #include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
 #include <variant>
 
 #include "composition/candles.hpp"
@@ -53,5 +56,8 @@ class NodeValue {
   // Alternatives in the order of Shape.
   std::variant<Series, Windows, Candles> value_;
 };
+
+// The evaluated inputs of one instance, by input port id (byte order).
+using NodeInputs = std::map<std::string, NodeValue, std::less<>>;
 
 }  // namespace velmar::composition
