@@ -53,6 +53,9 @@ TEST_F(GraphResolution, EmptyGraph) {
   EXPECT_TRUE(plan.bound.empty());
   EXPECT_TRUE(plan.world_series.empty());
   EXPECT_EQ(plan.definitions.definitions().size(), registry.definitions().size());
+  WorldSeriesInput input{{{0, 4.2}}, 86'400'000};
+  ExecutionPlan with_world = std::move(plan).with_world_series({{"treasury.par.10y", input}});
+  EXPECT_EQ(with_world.world_series, (WorldSeriesInputs{{"treasury.par.10y", input}}));
 }
 
 TEST_F(GraphResolution, OrdersBySmallestReadyId) {
@@ -61,6 +64,8 @@ TEST_F(GraphResolution, OrdersBySmallestReadyId) {
   ExecutionPlan plan = strict({price("b"), a, price("c")}).value();
   EXPECT_EQ(ids_of(plan), (std::vector<std::string>{"b", "c", "a"}));
   EXPECT_EQ(plan.instances[2], a);
+  // Params stay as given: the default timeframe is not filled in.
+  EXPECT_EQ(plan.instances[0].params, (ParamValues{{"instrument", "SAMPLE:ALPHA"}}));
   Alignment alpha = sample_price_series("SAMPLE:ALPHA").value().alignment;
   EXPECT_EQ(plan.run_alignment, alpha);
   EXPECT_EQ(plan.signatures.size(), 3u);
