@@ -34,14 +34,19 @@ namespace velmar::support::decode {
 struct DecodeError {
   std::string message;
   JsonPath path;  // root first
+  std::optional<std::size_t> offset = std::nullopt;  // the place in the text when already known
   friend bool operator==(const DecodeError&, const DecodeError&) = default;
 };
 template <class T>
 using DecodeResult = std::expected<T, DecodeError>;
 
 // What the reader knows about the text the value came from (duplicate keys), if any.
+struct ResolvedDuplicate {
+  const Json* object;
+  const DuplicateKey* key;
+};
 struct DecodeContext {
-  const std::vector<DuplicateKey>* duplicates = nullptr;
+  const std::vector<ResolvedDuplicate>* duplicates = nullptr;
 };
 
 // ---- Message texts (serde's wording) ----
@@ -318,7 +323,11 @@ class RecordReader {
   DecodeResult<S> read_object(const Json& v, const DecodeContext& cx) const {
     if (policy_.duplicates == DuplicateFields::refuse && cx.duplicates != nullptr) {
       for (const auto& d : *cx.duplicates)
-        if (d.object == &v && find(d.key) < N) return std::unexpected(duplicate_field(d.key));
+        if (d.object == &v && find(d.key->key) < N) {
+          auto e = duplicate_field(d.key->key);
+          e.offset = d.key->offset;
+          return std::unexpected(std::move(e));
+        }
     }
     S out{};
     bool seen[N == 0 ? 1 : N] = {};
@@ -405,9 +414,12 @@ template <class R>
   return reader.read(value, DecodeContext{});
 }
 // From a parsed text: duplicate keys of known fields can be refused.
+[[nodiscard]] std::vector<ResolvedDuplicate> resolve_duplicates(const ParsedJson& doc);
 template <class R>
 [[nodiscard]] DecodeResult<typename R::value_type> from_document(const R& reader, const ParsedJson& doc) {
-  return reader.read(doc.value, DecodeContext{&doc.duplicates});
+  if (doc.duplicates.empty()) return reader.read(doc.value, DecodeContext{});
+  auto resolved = resolve_duplicates(doc);
+  return reader.read(doc.value, DecodeContext{&resolved});
 }
 
 // The JsonError of a decoding refusal in `text`: the message followed by the place where reading

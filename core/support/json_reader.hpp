@@ -35,7 +35,7 @@ using JsonPath = std::vector<JsonPathStep>;
 
 // A key that stood twice in one object of the text.
 struct DuplicateKey {
-  const Json* object = nullptr;  // the object in ParsedJson::value that held it
+  const Json* object = nullptr;  // the object that held it, valid until the ParsedJson moves
   JsonPath path;                 // the same object as a path from the root
   std::string key;
   std::size_t offset = 0;  // byte offset just after the second key
