@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from "vitest";
-import type { AppCommand } from "./appCommand";
+import { testCommand } from "../../testing/testCommand";
 import { chordOf, type KeyPress } from "./chord";
 import { CommandRegistry } from "./commandRegistry";
 
@@ -14,15 +14,7 @@ const press = (over: Partial<KeyPress>): KeyPress => ({
   ...over,
 });
 
-const command = (id: string, over: Partial<AppCommand> = {}): AppCommand => ({
-  id,
-  label: id,
-  menu: "View",
-  context: "global",
-  undo: "none",
-  run: () => {},
-  ...over,
-});
+const command = testCommand;
 
 describe("chordOf", () => {
   it.each([

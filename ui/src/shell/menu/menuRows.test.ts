@@ -1,17 +1,9 @@
 import { describe, expect, it } from "vitest";
-import type { AppCommand } from "../commands/appCommand";
+import { testCommand } from "../../testing/testCommand";
 import { CommandRegistry } from "../commands/commandRegistry";
 import { menuRows, shownMenus } from "./menuRows";
 
-const command = (id: string, over: Partial<AppCommand> = {}): AppCommand => ({
-  id,
-  label: id,
-  menu: "View",
-  context: "global",
-  undo: "none",
-  run: () => {},
-  ...over,
-});
+const command = testCommand;
 
 describe("menu rows", () => {
   it("shows menus with any command, listed or not, and never an unnamed Help", () => {
