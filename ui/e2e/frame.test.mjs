@@ -129,3 +129,18 @@ test("the context menu keeps 194 px from the right and 84 px from the bottom", a
   assert.equal(box.y, 720 - 84);
   assert.equal(box.width, 186);
 });
+
+test("under reduced motion the start-up mark is never shown", async () => {
+  await app.close();
+  app = await openApp({ reducedMotion: "reduce" });
+  const { page } = app;
+  await page.addInitScript(() => {
+    new MutationObserver(() => {
+      if (document.querySelector(".startup-mark")) window.sawStartupMark = true;
+    }).observe(document, { childList: true, subtree: true });
+  });
+  await page.reload();
+  await page.waitForSelector(".app-topbar");
+  await page.waitForTimeout(300);
+  assert.equal(await page.evaluate(() => window.sawStartupMark ?? false), false);
+});

@@ -21,12 +21,12 @@ function chromiumPath() {
 }
 
 /** A fresh browser page on the app, started and past its start-up mark; `policyErrors` gathers CSP reports. */
-export async function openApp(viewport = { width: 1100, height: 720 }) {
+export async function openApp({ viewport = { width: 1100, height: 720 }, reducedMotion = "no-preference" } = {}) {
   mkdirSync(RESULTS, { recursive: true });
   const host = process.env.VELMAR_PAGE_URL ? null : await startFakeHost();
   const url = process.env.VELMAR_PAGE_URL ?? host.url;
   const browser = await chromium.launch({ executablePath: chromiumPath() });
-  const page = await browser.newPage({ viewport });
+  const page = await browser.newPage({ viewport, reducedMotion });
   const policyErrors = [];
   page.on("console", (m) => {
     if (/Content Security Policy/i.test(m.text())) policyErrors.push(m.text());
