@@ -95,6 +95,8 @@ test("a torn-off explorer keeps its place across a reload", async () => {
   await sidebar.waitFor();
   const before = await sidebar.boundingBox();
   assert.ok(before.x > 200, "the panel moved away from its docked place");
+  const main = await page.locator(".app-main").boundingBox();
+  assert.equal(main.x, 0, "the main area takes the collapsed column's room");
 
   await page.reload();
   await waitForFrame(page);
