@@ -13,7 +13,7 @@ Application::Application(AppHandle handle, std::size_t task_threads)
     : handle_(std::move(handle)),
       runtime_(task_threads),
       outbox_(runtime_),
-      dispatcher_(runtime_, CallEnv{states_, handle_, outbox_}),
+      dispatcher_(runtime_, call_env()),
       calls_(dispatcher_, outbox_) {
   states_.put(std::make_unique<UpdaterState>());
 }

@@ -26,6 +26,7 @@ class Application {
   [[nodiscard]] PageOutbox& outbox() { return outbox_; }
   [[nodiscard]] PageCalls& calls() { return calls_; }
   [[nodiscard]] const StateRegistry& states() const { return states_; }
+  [[nodiscard]] CallEnv call_env() { return CallEnv{states_, handle_, outbox_}; }
 
   // Main thread, once, when the event loop is ready and before the page's first call: creates
   // ExplorerState, DatasetsState, McpState, AiCutoffState and PublicDataClient, in that order.
