@@ -24,11 +24,6 @@ void BlockingPool::submit(std::function<void()> job) {
   std::thread([this] { worker(); }).detach();
 }
 
-std::size_t BlockingPool::threads() const {
-  std::lock_guard lock(mutex_);
-  return live_;
-}
-
 void BlockingPool::worker() {
   set_thread_kind(ThreadKind::pool);
   std::unique_lock lock(mutex_);

@@ -24,8 +24,6 @@ class BlockingPool {
   // The job must not throw.
   void submit(std::function<void()> job);
 
-  [[nodiscard]] std::size_t threads() const;
-
   // Waits for every job that has started or is queued; idle threads end at once.
   void stop();
 
@@ -33,7 +31,7 @@ class BlockingPool {
   void worker();
 
   const std::chrono::milliseconds idle_timeout_;
-  mutable std::mutex mutex_;
+  std::mutex mutex_;
   std::condition_variable wake_;
   std::condition_variable all_done_;
   std::deque<std::function<void()>> jobs_;

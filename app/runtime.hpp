@@ -29,12 +29,10 @@ class Runtime {
 
   // Runs the main-thread queue on the calling thread until stop_main(); marks it the main thread.
   void run_main();
-  // Runs the queued main-thread jobs that are ready, without waiting; for hosts with their own loop.
+  // Runs the main-thread jobs that are ready, without waiting: how a host with its own event
+  // loop (GTK) pumps the queue, e.g. from an idle source.
   std::size_t poll_main();
   void stop_main();
-
-  // The main-thread queue, for hosts that pump it from their own event loop.
-  [[nodiscard]] asio::io_context& main_context() { return main_; }
 
   // Joins the task workers, then waits for the blocking pool; the main queue stops.
   void shutdown();

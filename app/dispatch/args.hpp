@@ -54,7 +54,6 @@ class Args {
 class ProgressChannel {
  public:
   ProgressChannel(std::uint32_t id, PageOutbox& outbox) : id_(id), outbox_(&outbox) {}
-  [[nodiscard]] std::uint32_t id() const { return id_; }
   void send(std::string payload_json) const { outbox_->send_channel(id_, std::move(payload_json)); }
 
  private:

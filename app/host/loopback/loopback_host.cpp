@@ -12,6 +12,8 @@ using namespace std::chrono_literals;
 
 constexpr const char* json_type = "application/json";
 constexpr auto keepalive_after = 15s;
+// Larger than any command takes (an exported report is at most 20 MB).
+constexpr std::size_t max_call_bytes = 256u << 20;
 
 // One SSE frame: a data line with {"kind":"event","event":…,"payload":…} or
 // {"kind":"channel","channel":N,"message":…}; payloads are compact JSON, so one line each.
@@ -61,6 +63,7 @@ std::string LoopbackHost::url() const {
 }
 
 void LoopbackHost::install_routes() {
+  server_.set_payload_max_length(max_call_bytes);
   server_.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
     std::string text = refusal(request);
     if (text.empty()) return httplib::Server::HandlerResponse::Unhandled;
