@@ -45,7 +45,9 @@ expect "same origin" "$(call update_pending '{}' "${with_token[@]}" -H "Origin: 
 
 refused_token='403 "The call carries no valid token."'
 expect "no token" "$(call catalog_get '{}')" "$refused_token"
-expect "wrong token" "$(call catalog_get '{}' -H "X-Velmar-Token: ${token%?}0")" "$refused_token"
+last=${token: -1}
+[[ $last == 0 ]] && other=1 || other=0
+expect "wrong token" "$(call catalog_get '{}' -H "X-Velmar-Token: ${token%?}$other")" "$refused_token"
 expect "short token" "$(call catalog_get '{}' -H "X-Velmar-Token: ${token:0:10}")" "$refused_token"
 expect "foreign origin" "$(call catalog_get '{}' "${with_token[@]}" -H 'Origin: http://evil.example')" \
   '403 "Calls from another origin are refused."'

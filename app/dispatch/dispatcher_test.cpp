@@ -172,32 +172,28 @@ TEST(Dispatcher, InlineBodiesAnswer) {
 
 TEST(Dispatcher, PoolCallsOverlapAndAnswerInTheOrderTheyFinish) {
   RunningApp app;
-  std::atomic<bool> second_done = false;
+  std::atomic<int> answers = 0;
+  // The first call finishes only once the second, made after it, has been answered.
   std::vector<Command> table{
       command("first", pool, [&] {
-        for (int i = 0; i < 1000 && !second_done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        return answer_json(second_done.load() ? "saw second" : "alone");
+        for (int i = 0; i < 1000 && answers == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return answer_json(answers == 1 ? "after second" : "alone");
       }),
-      command("second", pool, [&] {
-        second_done = true;
-        return answer_json("second");
-      }),
+      command("second", pool, [] { return answer_json("second"); }),
   };
   Dispatcher dispatcher(app.app().runtime(), app.app().call_env(), std::move(table));
-  std::mutex mutex;
-  std::vector<std::string> order;
+  std::vector<std::string> order;  // replies run on the main thread, one at a time
   std::promise<void> both;
   auto reply = [&](Settlement s) {
-    std::lock_guard lock(mutex);
     order.push_back(s.json);
-    if (order.size() == 2) both.set_value();
+    if (++answers == 2) both.set_value();
   };
   app.on_main([&] {
     dispatcher.dispatch("first", "{}", reply);
     dispatcher.dispatch("second", "{}", reply);
   });
   ASSERT_EQ(both.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
-  EXPECT_EQ(order, (std::vector<std::string>{R"("second")", R"("saw second")"}));
+  EXPECT_EQ(order, (std::vector<std::string>{R"("second")", R"("after second")"}));
 }
 
 TEST(Dispatcher, ThrowingBodiesBecomeRejectionsAndLaterCallsWork) {
