@@ -10,6 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/coded_error.hpp"
+
 namespace velmar::support {
 
 // Objects iterate in ascending byte order of their keys; integers (signed and unsigned) and
@@ -30,6 +32,12 @@ struct JsonError {
 
 template <class T>
 using JsonResult = std::expected<T, JsonError>;
+
+// A JSON error as a CodedError with the caller's code and the error's text as message
+// (Part 3.102's `storage_json_error` is `json_coded_error("dataset_storage", e)`).
+[[nodiscard]] inline CodedError json_coded_error(std::string_view code, const JsonError& e) {
+  return CodedError::make_owned(code, e.text());
+}
 
 // The compact canonical bytes of Part 3.103: no white space, object keys in ascending byte order at
 // every level, the escape set below, integers in decimal, floats in their shortest round-trip form

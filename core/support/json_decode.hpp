@@ -438,4 +438,37 @@ template <class R>
   return std::move(*r);
 }
 
+// ---- Command arguments (Part 6.105) ----
+
+// "invalid args `{key}` for command `{command}`: {reason}".
+[[nodiscard]] std::string invalid_args_text(std::string_view command, std::string_view key, std::string_view reason);
+
+// The argument under `key` of a command's argument object, read by `reader`. A missing key (or
+// arguments that are not an object) gives the reason "command {command} missing required key
+// {key}"; a value the reader refuses gives the reader's message. The error is the full rejection text.
+template <class R>
+[[nodiscard]] std::expected<typename R::value_type, std::string> argument(const Json& args, std::string_view command,
+                                                                        std::string_view key, const R& reader) {
+  const Json* v = nullptr;
+  if (args.is_object()) {
+    auto it = args.find(key);
+    if (it != args.end()) v = &*it;
+  }
+  if (v == nullptr)
+    return std::unexpected(invalid_args_text(
+        command, key, "command " + std::string(command) + " missing required key " + std::string(key)));
+  auto r = reader.read(*v, DecodeContext{});
+  if (!r) return std::unexpected(invalid_args_text(command, key, r.error().message));
+  return std::move(*r);
+}
+// An optional kind (optional text, optional number): a missing key or null is absent.
+template <class R>
+[[nodiscard]] std::expected<std::optional<typename R::value_type>, std::string> optional_argument(
+    const Json& args, std::string_view command, std::string_view key, const R& reader) {
+  if (!args.is_object()) return std::optional<typename R::value_type>{};
+  auto it = args.find(key);
+  if (it == args.end()) return std::optional<typename R::value_type>{};
+  return argument(args, command, key, optional(reader));
+}
+
 }  // namespace velmar::support::decode

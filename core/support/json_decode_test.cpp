@@ -242,5 +242,40 @@ TEST(RecordDecoder, DebugStringEscapes) {
   EXPECT_EQ(unexpected_text(Json::array()), "sequence");
 }
 
+TEST(RecordDecoder, ManifestStyleTextRefusesDuplicatesAndUnknownKeys) {
+  const auto strict = record<EventWindow>("EventWindow", KeyPolicy{UnknownKeys::refuse, DuplicateFields::refuse},
+                                          field("beforeMinutes", &EventWindow::before, u32),
+                                          field("afterMinutes", &EventWindow::after, u32));
+  auto ok = from_text(strict, "{\n  \"beforeMinutes\": 60,\n  \"afterMinutes\": 240\n}");
+  ASSERT_TRUE(ok) << ok.error().text();
+  EXPECT_EQ(ok->after, 240u);
+  auto dup = from_text(strict, R"({"beforeMinutes":1,"afterMinutes":2,"afterMinutes":2})");
+  EXPECT_EQ(dup.error().text(), "duplicate field `afterMinutes` at line 1 column 50");
+  auto bom = from_text(strict, "\xEF\xBB\xBF{}");
+  EXPECT_EQ(bom.error().text(), "expected value at line 1 column 1");
+  auto trailing = from_text(strict, R"({"beforeMinutes":1,"afterMinutes":2} x)");
+  EXPECT_EQ(trailing.error().message, "trailing characters");
+  auto three = from_text(strict, R"({"beforeMinutes":3.0,"afterMinutes":2})");
+  EXPECT_EQ(three.error().text(), "invalid type: floating point `3.0`, expected u32 at line 1 column 21");
+}
+
+TEST(RecordDecoder, CommandArguments) {
+  EXPECT_EQ(argument(J("{}"), "world_data", "refresh", boolean).error(),
+            "invalid args `refresh` for command `world_data`: command world_data missing required key refresh");
+  EXPECT_EQ(argument(J("[1]"), "world_data", "refresh", boolean).error(),
+            "invalid args `refresh` for command `world_data`: command world_data missing required key refresh");
+  EXPECT_EQ(argument(J(R"({"entryBar": 3.5})"), "strategy_trade_replay", "entryBar", u64).error(),
+            "invalid args `entryBar` for command `strategy_trade_replay`: invalid type: floating point `3.5`, expected u64");
+  EXPECT_EQ(argument(J(R"({"entryBar": -1})"), "strategy_trade_replay", "entryBar", u64).error(),
+            "invalid args `entryBar` for command `strategy_trade_replay`: invalid value: integer `-1`, expected u64");
+  EXPECT_EQ(*argument(J(R"({"value": null})"), "mcp_reply", "value", any), Json(nullptr));
+  EXPECT_FALSE(optional_argument(J("{}"), "explorer_create", "parent", string)->has_value());
+  EXPECT_FALSE(optional_argument(J(R"({"parent": null})"), "explorer_create", "parent", string)->has_value());
+  EXPECT_EQ(**optional_argument(J(R"({"parent": "f"})"), "explorer_create", "parent", string), "f");
+  EXPECT_EQ(argument(J(R"({"settings": [1, 2]})"), "strategy_backtest_csv", "settings", settings_reader).error(),
+            "invalid args `settings` for command `strategy_backtest_csv`: invalid length 2, expected struct "
+            "BacktestSettings with 6 elements");
+}
+
 }  // namespace
 }  // namespace velmar::support::decode

@@ -213,3 +213,16 @@ TEST(JsonToVec, FloatFormMatchesTheRuleOnRandomBits) {
 
 }  // namespace
 }  // namespace velmar::support
+
+namespace velmar::support {
+namespace {
+TEST(JsonError, TextAndCodedError) {
+  EXPECT_EQ((JsonError{"trailing characters", 2, 5}).text(), "trailing characters at line 2 column 5");
+  EXPECT_EQ((JsonError{"a non-finite float cannot be written as JSON", 0, 0}).text(),
+            "a non-finite float cannot be written as JSON");
+  auto e = json_coded_error("dataset_storage", JsonError{"expected value", 1, 1});
+  EXPECT_EQ(e.display(), "dataset_storage: expected value at line 1 column 1");
+  EXPECT_EQ(json_to_pretty(Json::parse(R"({"b":[1,{}],"a":{}})")).value(), "{\n  \"a\": {},\n  \"b\": [\n    1,\n    {}\n  ]\n}");
+}
+}  // namespace
+}  // namespace velmar::support
