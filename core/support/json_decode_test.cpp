@@ -17,7 +17,7 @@ Json J(std::string_view text) {
   return v ? *v : Json();
 }
 
-// Part 8.106.
+// Run settings: exact keys.
 struct EventWindow {
   std::uint32_t before = 0, after = 0;
 };
@@ -100,7 +100,7 @@ TEST(RecordDecoder, MessageForms) {
   for (const auto& c : cases) EXPECT_EQ(settings_error(c.text), c.message) << c.text;
 }
 
-// Part 8.101: TimestampFormat variants and exact-keys ImportSpec.
+// Import spec: TimestampFormat variants and exact-keys ImportSpec.
 enum class TimestampFormat { unix_millis, rfc3339 };
 struct ImportSpec {
   std::string symbol, venue, base, quote;
@@ -144,7 +144,7 @@ TEST(RecordDecoder, VariantsOneTwoMany) {
             "invalid value: integer `4294967296`, expected u32");
 }
 
-// Part 7.104: unknown keys ignored, later duplicate wins, integers as floats, params a map.
+// Graph document: unknown keys ignored, later duplicate wins, integers as floats, params a map.
 struct Viewport { double x = 0, y = 0, zoom = 1; };
 struct GraphNode { std::string id, kind; double x = 0, y = 0; Json params = Json::object(); };
 struct GraphDocument { std::uint32_t format_version = 0; std::vector<GraphNode> nodes; std::vector<Json> edges; Viewport viewport; };

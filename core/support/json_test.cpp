@@ -170,7 +170,7 @@ TEST(NumberFormat, JsonFloatWithoutPlusForMessages) {
 namespace velmar::support {
 namespace {
 
-// The layout rule of Part 3.103 written out from shortest_digits, against which the fast path of
+// The layout rule of stored reports written out from shortest_digits, against which the fast path of
 // write_json_float is checked on random bit patterns; every text must also read back exactly.
 std::string reference_float(double v) {
   if (v == 0.0) return std::signbit(v) ? "-0.0" : "0.0";
