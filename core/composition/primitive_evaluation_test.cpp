@@ -161,7 +161,6 @@ TEST(ExecutePrimitive, Failures) {
        window_of({big, big, 1}, 3),
        {},
        {"numeric_overflow", "A rolling sum overflowed. No non-finite output was produced."}},
-       {"numeric_overflow", "Wilder smoothing overflowed."}},
       {"missing loss",
        Primitive(Operation::rsi_from_averages),
        {{"gain", NodeValue(series_of({1}))}},
