@@ -5,6 +5,7 @@
 #include "composition/comparison_evaluation.hpp"
 #include "composition/indicator_evaluation.hpp"
 #include "composition/param_readers.hpp"
+#include "composition/sample.hpp"
 #include "composition/time_evaluation.hpp"
 
 namespace velmar::composition {
@@ -14,11 +15,16 @@ namespace {
 // The answer for a family whose evaluator is not linked into this build yet.
 Result<NodeValue> unsupported() { return fail("implementation_contract", "Unsupported primitive operation."); }
 
-Result<NodeValue> sample_operation(const ParamValues& params) {
-  auto instrument = params.find("instrument");
-  if (instrument == params.end() || !instrument->second.is_string()) return fail("parameter", "Missing instrument.");
-  // Integration: sample_price_series / sample_candles of the sample instruments.
-  return unsupported();
+Result<NodeValue> sample_operation(Operation op, const ParamValues& params) {
+  auto found = params.find("instrument");
+  if (found == params.end() || !found->second.is_string()) return fail("parameter", "Missing instrument.");
+  const std::string& instrument = found->second.get_ref<const std::string&>();
+  if (op == Operation::sample_price) {
+    VELMAR_TRY(Series closes, sample_price_series(instrument));
+    return NodeValue(std::move(closes));
+  }
+  VELMAR_TRY(Candles candles, sample_candles(instrument));
+  return NodeValue(std::move(candles));
 }
 
 Result<NodeValue> resample_candles_operation(const NodeInputs& inputs, const ParamValues& params) {
@@ -37,7 +43,7 @@ Result<NodeValue> execute_primitive(const Primitive& primitive, const NodeInputs
   switch (Operation op = primitive.operation()) {
     case Operation::sample_price:
     case Operation::sample_candles:
-      return sample_operation(params);
+      return sample_operation(op, params);
     case Operation::window:
     case Operation::window_first:
     case Operation::window_last:

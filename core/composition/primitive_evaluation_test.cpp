@@ -4,6 +4,7 @@
 
 #include <limits>
 
+#include "composition/sample.hpp"
 #include "composition/testing/series_fixture.hpp"
 
 namespace velmar::composition {
@@ -101,6 +102,12 @@ TEST(ExecutePrimitive, DispatchesEveryFamily) {
                         {"series", NodeValue(series_on(axis, {4, 5, 6}))}};
   std::vector<Case> cases = {
       {"and", Primitive(Operation::and_), signals, {}, {1, 0, 0}, 0},
+      {"sample closes",
+       Primitive(Operation::sample_price),
+       {},
+       {{"instrument", "SAMPLE:ALPHA"}},
+       {10, 11, 13, 12, 15, 14, 16, 18, 17, 20},
+       0},
       {"arithmetic", Primitive(ArithmeticOp::absolute), {{"series", NodeValue(series_of({-1}))}}, {}, {1}, 0},
       {"memory", Primitive(MemoryOp::candles_since), signals, {}, {u, 0, 1}, 1},
       {"time", Primitive(TimeOp::part), signals, {{"part", "hour"}, {"utc_offset", 0}}, {1, 2, 3}, 0},
@@ -172,6 +179,11 @@ TEST(ExecutePrimitive, Failures) {
        {},
        {"parameter", "RSI requires nonnegative smoothed gains and losses."}},
       {"instrument", Primitive(Operation::sample_price), {}, {{"instrument", 3}}, {"parameter", "Missing instrument."}},
+      {"unknown instrument",
+       Primitive(Operation::sample_candles),
+       {},
+       {{"instrument", "SAMPLE:GAMMA"}},
+       sample_candles("SAMPLE:GAMMA").error()},
       {"world series",
        Primitive(Operation::world_series),
        {},
