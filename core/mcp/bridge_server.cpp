@@ -1,0 +1,156 @@
+// BridgeServer: the accept loop and the connection threads.
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <system_error>
+#include <thread>
+
+#include "mcp/bridge.hpp"
+#include "mcp/internal/json_io.hpp"
+#include "mcp/internal/line_reader.hpp"
+#include "mcp/internal/secrets.hpp"
+#include "mcp/internal/socket.hpp"
+
+namespace velmar::mcp {
+namespace {
+
+using internal::LineReader;
+using internal::UniqueFd;
+using nlohmann::json;
+using support::Result;
+
+constexpr std::string_view malformed_request = "Malformed bridge request.";
+
+// What the accept thread and every connection thread share; kept alive by each of them.
+struct Shared {
+  std::string token;
+  std::shared_ptr<BridgeHandler> handler;
+  ServerTimes times;
+  std::atomic<bool> stop{false};
+  std::atomic<int> live_connections{0};
+};
+
+// The reply line's object for one request line.
+json reply_to(std::string_view line, BridgeHandler& handler) {
+  const json request = internal::parse_json(line).value_or(json(nullptr));
+  const json* id = internal::member(request, "id");
+  const json* method = internal::member(request, "method");
+  if (id && id->is_number_unsigned() && method && method->is_string()) {
+    const json* params = internal::member(request, "params");
+    const auto result = handler.handle(method->get_ref<const std::string&>(), params ? *params : json(nullptr));
+    if (result) return json{{"id", *id}, {"result", *result}};
+    return json{{"error", result.error().message}, {"id", *id}};
+  }
+  return json{{"error", malformed_request}, {"id", id ? *id : json(nullptr)}};
+}
+
+// Reads the hello and answers it with the proof; false when the connection is to end unanswered.
+bool confirm_hello(const UniqueFd& connection, LineReader& reader, const Shared& shared) {
+  const auto deadline = LineReader::Clock::now() + shared.times.hello;
+  const auto line = reader.read_line(max_hello_bytes, deadline, LineReader::LastLine::needs_line_feed);
+  if (!line) return false;
+  const auto hello = internal::parse_json(line->value_or(""));
+  if (!hello) return false;
+  const json* token = internal::member(*hello, "token");
+  const json* nonce = internal::member(*hello, "nonce");
+  if (!token || !token->is_string() || !nonce || !nonce->is_string() || shared.stop) return false;
+  if (!internal::same_secret(token->get_ref<const std::string&>(), shared.token)) return false;
+  const json answer{{"ok", true}, {"proof", internal::hello_proof(shared.token, nonce->get_ref<const std::string&>())}};
+  return internal::send_all(connection, internal::json_line(answer)).has_value();
+}
+
+void serve_bridge_connection(const UniqueFd& connection, const Shared& shared) {
+  LineReader reader(connection.fd());
+  if (!confirm_hello(connection, reader, shared)) return;
+  for (;;) {
+    const auto deadline = LineReader::Clock::now() + shared.times.request;
+    const auto line = reader.read_line(max_line_bytes, deadline, LineReader::LastLine::needs_line_feed);
+    if (!line || !*line || shared.stop) return;
+    if (!internal::send_all(connection, internal::json_line(reply_to(**line, *shared.handler)))) return;
+  }
+}
+
+void run_connection(UniqueFd connection, std::shared_ptr<Shared> shared) {
+  try {
+    serve_bridge_connection(connection, *shared);
+  } catch (...) {
+    // A handler that throws ends its connection; the client reports it from its side.
+  }
+  connection.close();
+  shared->live_connections.fetch_sub(1);
+}
+
+void bridge_accept_loop(int listener, std::shared_ptr<Shared> shared) {
+  for (;;) {
+    UniqueFd connection(::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC));
+    if (shared->stop) return;
+    if (!connection.is_open()) {
+      std::this_thread::sleep_for(shared->times.accept_retry);
+      continue;
+    }
+    if (shared->live_connections.fetch_add(1) >= max_bridge_connections) {
+      shared->live_connections.fetch_sub(1);
+      continue;  // closed unread
+    }
+    try {
+      std::thread(run_connection, std::move(connection), shared).detach();
+    } catch (const std::system_error&) {
+      shared->live_connections.fetch_sub(1);  // the connection closes with the failed thread's arguments
+    }
+  }
+}
+
+}  // namespace
+
+struct BridgeServer::Running {
+  UniqueFd listener;
+  std::uint16_t port = 0;
+  std::shared_ptr<Shared> shared;
+  std::thread accept_thread;
+};
+
+BridgeServer::BridgeServer(std::unique_ptr<Running> running) : running_(std::move(running)) {}
+BridgeServer::BridgeServer(BridgeServer&&) noexcept = default;
+BridgeServer& BridgeServer::operator=(BridgeServer&& other) noexcept {
+  if (this != &other) {
+    stop();
+    running_ = std::move(other.running_);
+  }
+  return *this;
+}
+BridgeServer::~BridgeServer() { stop(); }
+
+Result<BridgeServer> BridgeServer::start(std::shared_ptr<BridgeHandler> handler, ServerTimes times) {
+  auto running = std::make_unique<Running>();
+  VELMAR_TRY(running->listener, internal::listen_loopback());
+  VELMAR_TRY(running->port, internal::local_port(running->listener));
+  VELMAR_TRY(std::string token, internal::make_token());
+  running->shared = std::make_shared<Shared>(std::move(token), std::move(handler), times);
+  try {
+    running->accept_thread = std::thread(bridge_accept_loop, running->listener.fd(), running->shared);
+  } catch (const std::system_error& error) {
+    return support::fail("bridge_thread", error.code().message());
+  }
+  return BridgeServer(std::move(running));
+}
+
+void BridgeServer::stop() {
+  if (!running_ || !running_->accept_thread.joinable()) return;
+  running_->shared->stop = true;
+  // Wakes the accept thread, which then sees the flag.
+  ::shutdown(running_->listener.fd(), SHUT_RDWR);
+  running_->accept_thread.join();
+  running_->listener.close();
+}
+
+std::uint16_t BridgeServer::port() const { return running_->port; }
+
+const std::string& BridgeServer::token() const { return running_->shared->token; }
+
+Endpoint BridgeServer::endpoint() const {
+  return Endpoint{1, running_->port, running_->shared->token, static_cast<std::uint32_t>(::getpid())};
+}
+
+}  // namespace velmar::mcp
