@@ -62,6 +62,8 @@ class BridgeServer {
 
   [[nodiscard]] std::uint16_t port() const;
   [[nodiscard]] const std::string& token() const;
+  // Connections being served now, stopped or not.
+  [[nodiscard]] int live_connections() const;
   // The record to publish: format version 1, port, token, this process's id.
   [[nodiscard]] Endpoint endpoint() const;
 

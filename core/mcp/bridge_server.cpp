@@ -1,4 +1,5 @@
 // BridgeServer: the accept loop and the connection threads.
+#include <openssl/crypto.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -79,6 +80,9 @@ void run_connection(UniqueFd connection, std::shared_ptr<Shared> shared) {
     // A handler that throws ends its connection; the client reports it from its side.
   }
   connection.close();
+  // Frees this thread's libcrypto state now: freed only at thread exit, it could meet the
+  // process's exit-time cleanup of libcrypto in another thread.
+  OPENSSL_thread_stop();
   shared->live_connections.fetch_sub(1);
 }
 
@@ -148,6 +152,8 @@ void BridgeServer::stop() {
 std::uint16_t BridgeServer::port() const { return running_->port; }
 
 const std::string& BridgeServer::token() const { return running_->shared->token; }
+
+int BridgeServer::live_connections() const { return running_->shared->live_connections; }
 
 Endpoint BridgeServer::endpoint() const {
   return Endpoint{1, running_->port, running_->shared->token, static_cast<std::uint32_t>(::getpid())};

@@ -41,6 +41,9 @@ class BridgeServerTest : public ::testing::Test {
     ASSERT_TRUE(started.has_value()) << started.error();
     server_.emplace(std::move(*started));
   }
+  void TearDown() override {
+    if (server_) testing::wait_until_idle(*server_);
+  }
 
   // A peer whose hello the server confirmed.
   RawPeer confirmed_peer() {

@@ -220,8 +220,12 @@ TEST(ProtocolStreamTest, ReadOrWriteFailureEndsWithOneAndOneLine) {
 class WindowTest : public ::testing::Test {
  protected:
   void SetUp() override { start_window(); }
+  void TearDown() override {
+    if (server_) testing::wait_until_idle(*server_);
+  }
 
   void start_window() {
+    if (server_) testing::wait_until_idle(*server_);
     server_.reset();
     auto started = BridgeServer::start(handler_);
     ASSERT_TRUE(started.has_value());

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -65,6 +66,15 @@ class RecordingHandler : public BridgeHandler {
   mutable std::mutex mutex_;
   std::vector<std::pair<std::string, nlohmann::json>> calls_;
 };
+
+// Waits until the server's connection threads have ended, so that none outlives the test.
+inline void wait_until_idle(const BridgeServer& server) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+  while (server.live_connections() > 0 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(server.live_connections(), 0);
+}
 
 // One side of a loopback connection, driven line by line.
 class RawPeer {

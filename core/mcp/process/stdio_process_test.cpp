@@ -107,6 +107,7 @@ TEST(StdioProcessTest, RelaysToAWindowInAnotherProcess) {
   EXPECT_EQ(finished.out, R"({"id":4,"jsonrpc":"2.0","result":{"content":[{"text":"{\n  \"arguments\": {\n    )"
                           R"(\"environment\": \"e\"\n  },\n  \"tool\": \"get_graph\"\n}","type":"text"}],"isError":false}})"
                           "\n");
+  testing::wait_until_idle(*server);
 }
 
 TEST(StdioProcessTest, FailuresEndWithOneAndOneLineOnStandardError) {
