@@ -132,6 +132,26 @@ TEST_F(BridgeServerTest, SilentOrSlowClientIsDroppedAfterTwoSeconds) {
   EXPECT_LT(waited, 3500ms);
 }
 
+TEST(BridgeServerTimesTest, EachRequestLineHasItsOwnDeadline) {
+  auto server = BridgeServer::start(echo_handler(), ServerTimes{.hello = 2000ms, .request = 300ms});
+  ASSERT_TRUE(server.has_value());
+  {
+    RawPeer peer = RawPeer::connect(server->port());
+    ASSERT_TRUE(peer.send(hello_line(server->token(), "n")));
+    ASSERT_TRUE(peer.read_line().has_value());
+    for (int i = 0; i < 3; ++i) {  // 600 ms in all, each line within its own 300 ms
+      std::this_thread::sleep_for(200ms);
+      ASSERT_TRUE(peer.send(R"({"id":1,"method":"undo"})" "\n"));
+      const auto reply = peer.read_line();
+      ASSERT_TRUE(reply && *reply);
+    }
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(peer.sees_end());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1500ms);
+  }
+  testing::wait_until_idle(*server);
+}
+
 TEST_F(BridgeServerTest, MalformedRequestsAreAnsweredAndTheConnectionStays) {
   RawPeer peer = confirmed_peer();
   const std::vector<std::pair<std::string, std::string>> rows = {

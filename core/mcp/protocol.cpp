@@ -59,10 +59,11 @@ json answer_ping(const Request& request, const ProtocolContext&) { return result
 json answer_initialize(const Request& request, const ProtocolContext& context) {
   const std::string asked = string_param(request.params, "protocolVersion");
   const bool supported = std::ranges::find(protocol_versions, asked) != protocol_versions.end();
+  const json server_info{{"name", "velmar"}, {"title", "VELMAR"}, {"version", context.version}};
   return result_response(request.id, json{
                                           {"protocolVersion", supported ? asked : std::string(protocol_versions[0])},
                                           {"capabilities", {{"tools", {{"listChanged", false}}}}},
-                                          {"serverInfo", {{"name", "velmar"}, {"title", "VELMAR"}, {"version", context.version}}},
+                                          {"serverInfo", server_info},
                                           {"instructions", instructions},
                                       });
 }
@@ -71,7 +72,7 @@ json answer_tools_list(const Request& request, const ProtocolContext&) {
   return result_response(request.id, json{{"tools", tool_descriptors()}});
 }
 
-json relay_tool_call(std::string_view name, const json& arguments, const ProtocolContext& context) {
+json tool_result_from_window(std::string_view name, const json& arguments, const ProtocolContext& context) {
   auto client = connect_from_endpoint_file(context.folder, context.times);
   if (!client) return tool_call_result(client.error().message, true);
   const auto value = call_tool_over_bridge(std::move(*client), name, arguments);
@@ -82,7 +83,7 @@ json answer_tools_call(const Request& request, const ProtocolContext& context) {
   const std::string name = string_param(request.params, "name");
   if (!is_known_tool(name)) return error_response(request.id, invalid_params, "Unknown tool: " + name);
   const json* arguments = internal::member(request.params, "arguments");
-  return result_response(request.id, relay_tool_call(name, arguments ? *arguments : json::object(), context));
+  return result_response(request.id, tool_result_from_window(name, arguments ? *arguments : json::object(), context));
 }
 
 using MethodAnswer = json (*)(const Request&, const ProtocolContext&);

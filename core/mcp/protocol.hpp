@@ -3,7 +3,8 @@
 // a line, with tools/call relayed to the window over the bridge.
 //   std::istringstream in(R"({"id":1,"method":"ping"})" "\n");
 //   std::ostringstream out, err;
-//   int code = run_stdio_server(in, out, err, "0.16.2", Environment::of_process());  // out: {"id":1,"jsonrpc":"2.0","result":{}}
+//   int code = run_stdio_server(in, out, err, "0.16.2", Environment::of_process());
+//   // code 0; out holds {"id":1,"jsonrpc":"2.0","result":{}} and a line feed
 #include <cstddef>
 #include <filesystem>
 #include <iosfwd>
@@ -25,8 +26,8 @@ inline constexpr std::size_t max_input_line_bytes = max_line_bytes;
 
 // What answering a line needs besides the line.
 struct ProtocolContext {
-  std::string version;             // serverInfo.version
-  std::filesystem::path folder;    // the endpoint folder
+  std::string version;           // serverInfo.version
+  std::filesystem::path folder;  // the endpoint folder
   ClientTimes times;
 };
 

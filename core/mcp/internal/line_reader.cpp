@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "mcp/internal/unique_fd.hpp"
 #include "mcp/internal/text.hpp"
+#include "mcp/internal/unique_fd.hpp"
 
 namespace velmar::mcp::internal {
 namespace {

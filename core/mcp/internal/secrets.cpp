@@ -9,8 +9,8 @@
 #include <cerrno>
 #include <span>
 
-#include "mcp/internal/unique_fd.hpp"
 #include "mcp/internal/text.hpp"
+#include "mcp/internal/unique_fd.hpp"
 
 namespace velmar::mcp::internal {
 namespace {
