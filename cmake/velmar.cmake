@@ -57,7 +57,7 @@ function(velmar_benchmark)
   add_executable(${ARG_NAME}_benchmark ${ARG_SRCS})
   set_target_properties(${ARG_NAME}_benchmark PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bench)
   target_include_directories(${ARG_NAME}_benchmark PRIVATE ${PROJECT_SOURCE_DIR}/core ${PROJECT_SOURCE_DIR})
-  target_link_libraries(${ARG_NAME}_benchmark PRIVATE ${ARG_DEPS} benchmark::benchmark Threads::Threads)
+  target_link_libraries(${ARG_NAME}_benchmark PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main Threads::Threads)
   velmar_compile_options(${ARG_NAME}_benchmark)
 endfunction()
 

@@ -1,0 +1,155 @@
+#include "support/json_writer.hpp"
+
+#include <cmath>
+
+#include "support/number_format.hpp"
+#include "support/text.hpp"
+
+namespace velmar::support {
+
+void JsonWriter::set_error(std::string message) {
+  if (error_.message.empty()) error_.message = std::move(message);
+}
+
+void JsonWriter::newline_indent(std::size_t depth) {
+  out_.push_back('\n');
+  out_.append(depth * 2, ' ');
+}
+
+void JsonWriter::before_value() {
+  if (after_key_) {
+    after_key_ = false;
+    return;
+  }
+  if (stack_.empty()) return;
+  Level& l = stack_.back();
+  if (!l.empty) out_.push_back(',');
+  l.empty = false;
+  if (options_.layout == JsonLayout::pretty) newline_indent(stack_.size());
+}
+
+void JsonWriter::key(std::string_view k) {
+  if (stack_.empty() || !stack_.back().is_object) {
+    set_error("a JSON key outside an object");
+    return;
+  }
+  Level& l = stack_.back();
+  if (!l.empty) out_.push_back(',');
+  l.empty = false;
+  if (options_.layout == JsonLayout::pretty) newline_indent(stack_.size());
+  write_string(k);
+  out_.push_back(':');
+  if (options_.layout == JsonLayout::pretty) out_.push_back(' ');
+  after_key_ = true;
+}
+
+void JsonWriter::begin_object() {
+  before_value();
+  out_.push_back('{');
+  stack_.push_back(Level{true});
+}
+void JsonWriter::begin_array() {
+  before_value();
+  out_.push_back('[');
+  stack_.push_back(Level{false});
+}
+void JsonWriter::end_object() {
+  if (stack_.empty()) return set_error("unbalanced JSON object");
+  bool empty = stack_.back().empty;
+  stack_.pop_back();
+  if (options_.layout == JsonLayout::pretty && !empty) newline_indent(stack_.size());
+  out_.push_back('}');
+}
+void JsonWriter::end_array() {
+  if (stack_.empty()) return set_error("unbalanced JSON array");
+  bool empty = stack_.back().empty;
+  stack_.pop_back();
+  if (options_.layout == JsonLayout::pretty && !empty) newline_indent(stack_.size());
+  out_.push_back(']');
+}
+
+void JsonWriter::null() {
+  before_value();
+  out_.append("null", 4);
+}
+void JsonWriter::boolean(bool b) {
+  before_value();
+  if (b)
+    out_.append("true", 4);
+  else
+    out_.append("false", 5);
+}
+void JsonWriter::u64(std::uint64_t v) {
+  before_value();
+  out_ += std::to_string(v);
+}
+void JsonWriter::i64(std::int64_t v) {
+  before_value();
+  out_ += std::to_string(v);
+}
+void JsonWriter::f64(double v) {
+  before_value();
+  if (!std::isfinite(v)) {
+    if (options_.non_finite == NonFinite::error) set_error("a non-finite float cannot be written as JSON");
+    out_.append("null", 4);
+    return;
+  }
+  char buf[40];
+  out_.append(buf, write_json_float(v, buf));
+}
+void JsonWriter::write_string(std::string_view s) {
+  if (!is_valid_utf8(s)) set_error("a JSON string is not valid UTF-8");
+  if (options_.escapes == JsonEscapes::identity)
+    append_identity_string(out_, s);
+  else
+    append_json_string(out_, s);
+}
+void JsonWriter::string(std::string_view s) {
+  before_value();
+  write_string(s);
+}
+void JsonWriter::raw(std::string_view json_text) {
+  before_value();
+  out_.append(json_text);
+}
+
+void JsonWriter::write_value(const Json& v) {
+  switch (v.type()) {
+    case Json::value_t::null: return null();
+    case Json::value_t::boolean: return boolean(v.get<bool>());
+    case Json::value_t::number_integer: return i64(v.get<std::int64_t>());
+    case Json::value_t::number_unsigned: return u64(v.get<std::uint64_t>());
+    case Json::value_t::number_float: return f64(v.get<double>());
+    case Json::value_t::string: return string(v.get_ref<const std::string&>());
+    case Json::value_t::array:
+      begin_array();
+      for (const auto& e : v) write_value(e);
+      return end_array();
+    case Json::value_t::object:
+      begin_object();
+      for (auto it = v.begin(); it != v.end(); ++it) {
+        key(it.key());
+        write_value(it.value());
+      }
+      return end_object();
+    default:
+      before_value();
+      out_.append("null", 4);
+      set_error("a binary value cannot be written as JSON");
+  }
+}
+void JsonWriter::value(const Json& v) { write_value(v); }
+
+JsonResult<std::string> JsonWriter::finish() && {
+  if (!error_.message.empty()) return std::unexpected(error_);
+  if (!stack_.empty()) return std::unexpected(JsonError{"unclosed JSON object or array", 0, 0});
+  return std::move(out_);
+}
+
+JsonResult<std::string> json_to_pretty(const Json& value) {
+  JsonWriter w(JsonWriterOptions{JsonLayout::pretty, JsonEscapes::standard, NonFinite::error});
+  w.value(value);
+  return std::move(w).finish();
+}
+
+}  // namespace velmar::support
