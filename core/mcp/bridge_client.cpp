@@ -42,7 +42,7 @@ Result<BridgeClient> BridgeClient::connect(const Endpoint& endpoint, ClientTimes
   if (!socket) return fail("mcp_socket", socket.error().message);
   auto connection = std::make_unique<Connection>(std::move(*socket));
 
-  VELMAR_TRY(const std::string nonce, internal::make_nonce());
+  const std::string nonce = internal::make_nonce();
   const json hello{{"nonce", nonce}, {"token", endpoint.token}};
   if (!internal::send_all(connection->socket, internal::json_line(hello))) return fail_text(not_running);
 

@@ -130,8 +130,7 @@ Result<BridgeServer> BridgeServer::start(std::shared_ptr<BridgeHandler> handler,
   auto running = std::make_unique<Running>();
   VELMAR_TRY(running->listener, internal::listen_loopback());
   VELMAR_TRY(running->port, internal::local_port(running->listener));
-  VELMAR_TRY(std::string token, internal::make_token());
-  running->shared = std::make_shared<Shared>(std::move(token), std::move(handler), times);
+  running->shared = std::make_shared<Shared>(internal::make_token(), std::move(handler), times);
   try {
     running->accept_thread = std::thread(bridge_accept_loop, running->listener.fd(), running->shared);
   } catch (const std::system_error& error) {

@@ -10,9 +10,9 @@
 #include <utility>
 
 #include "mcp/internal/json_io.hpp"
-#include "mcp/internal/text.hpp"
 #include "mcp/internal/unique_fd.hpp"
 #include "mcp/tools.hpp"
+#include "support/text.hpp"
 
 namespace velmar::mcp {
 namespace {
@@ -169,8 +169,8 @@ Result<json> call_tool_over_bridge(BridgeClient client, std::string_view name, c
 }
 
 std::optional<json> answer_line(std::string_view line, const ProtocolContext& context) {
-  if (!internal::is_utf8(line)) return error_response(nullptr, parse_error, "Parse error: invalid UTF-8");
-  const std::string_view text = internal::trim_unicode_space(line);
+  if (!support::is_valid_utf8(line)) return error_response(nullptr, parse_error, "Parse error: invalid UTF-8");
+  const std::string_view text = support::trim_white_space(line);
   if (text.empty()) return std::nullopt;
   const auto value = internal::parse_json(text);
   if (!value) return error_response(nullptr, parse_error, "Parse error");

@@ -1,61 +1,18 @@
 #include "mcp/internal/json_io.hpp"
 
-#include <set>
-#include <vector>
+#include "support/json_reader.hpp"
 
 namespace velmar::mcp::internal {
-namespace {
 
 using Json = nlohmann::json;
-using Event = Json::parse_event_t;
-
-constexpr int max_depth = 128;
-
-// Watches the parser's events for nesting past the limit and for repeated keys.
-class ParseGuard {
- public:
-  explicit ParseGuard(DuplicateKeys duplicates) : track_keys_(duplicates == DuplicateKeys::refused) {}
-
-  bool on_event(int depth, Event event, const Json& parsed) {
-    switch (event) {
-      case Event::object_start:
-      case Event::array_start:
-        if (depth >= max_depth) {
-          failed_ = true;
-          return false;  // skip the deeper value instead of building it
-        }
-        if (event == Event::object_start && track_keys_) keys_.emplace_back();
-        return true;
-      case Event::object_end:
-        if (track_keys_ && !keys_.empty()) keys_.pop_back();
-        return true;
-      case Event::key:
-        if (track_keys_ && !keys_.empty() && !keys_.back().insert(parsed.get<std::string>()).second) failed_ = true;
-        return true;
-      default:
-        return true;
-    }
-  }
-
-  [[nodiscard]] bool failed() const { return failed_; }
-
- private:
-  bool track_keys_;
-  bool failed_ = false;
-  std::vector<std::set<std::string>> keys_;
-};
-
-}  // namespace
 
 std::optional<Json> parse_json(std::string_view text, DuplicateKeys duplicates) {
-  if (text.starts_with("\xEF\xBB\xBF")) return std::nullopt;  // the parser would skip a byte-order mark
-  ParseGuard guard(duplicates);
-  Json::parser_callback_t callback = [&guard](int depth, Event event, Json& parsed) {
-    return guard.on_event(depth, event, parsed);
-  };
-  Json value = Json::parse(text.begin(), text.end(), callback, /*allow_exceptions=*/false);
-  if (value.is_discarded() || guard.failed()) return std::nullopt;
-  return value;
+  const support::ParseOptions options{
+      .duplicates = duplicates == DuplicateKeys::refused ? support::DuplicateKeys::refuse
+                                                         : support::DuplicateKeys::keep_last};
+  auto value = support::parse_json(text, options);
+  if (!value) return std::nullopt;
+  return std::move(*value);
 }
 
 std::string compact_json(const Json& value) {

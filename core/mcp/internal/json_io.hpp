@@ -12,8 +12,9 @@ namespace velmar::mcp::internal {
 
 enum class DuplicateKeys { allowed, refused };
 
-// One JSON text with nothing but JSON white space after it, nested at most 128 levels deep;
-// nothing when the text is anything else. With duplicates allowed, the last value of a key wins.
+// One JSON text with nothing but JSON white space after it, nested at most 128 levels deep, no
+// byte-order mark; nothing when the text is anything else. With duplicates allowed, the last
+// value of a key wins.
 [[nodiscard]] std::optional<nlohmann::json> parse_json(std::string_view text,
                                                        DuplicateKeys duplicates = DuplicateKeys::allowed);
 

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "mcp/internal/text.hpp"
 #include "mcp/internal/unique_fd.hpp"
+#include "support/text.hpp"
 
 namespace velmar::mcp::internal {
 namespace {
@@ -18,7 +18,7 @@ using support::Result;
 constexpr std::string_view read_code = "bridge_read";
 
 Result<std::optional<std::string>> finish(std::string line) {
-  if (!is_utf8(line)) return fail(read_code, "invalid UTF-8");
+  if (!support::is_valid_utf8(line)) return fail(read_code, "invalid UTF-8");
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
   return line;
 }

@@ -4,15 +4,13 @@
 #include <string>
 #include <string_view>
 
-#include "support/coded_error.hpp"
-
 namespace velmar::mcp::internal {
 
 // 64 lowercase hexadecimal digits: two random version-4 UUIDs without hyphens, joined.
-[[nodiscard]] support::Result<std::string> make_token();
+[[nodiscard]] std::string make_token();
 
 // 64 lowercase hexadecimal digits of fresh randomness, sent by the client in its hello.
-[[nodiscard]] support::Result<std::string> make_nonce();
+[[nodiscard]] std::string make_nonce();
 
 // HMAC-SHA256 of the nonce under the token, as 64 lowercase hexadecimal digits.
 [[nodiscard]] std::string hello_proof(std::string_view token, std::string_view nonce);
