@@ -43,8 +43,8 @@ Result<BridgeClient> BridgeClient::connect(const Endpoint& endpoint, ClientTimes
   auto connection = std::make_unique<Connection>(std::move(*socket));
 
   const std::string nonce = internal::make_nonce();
-  const json hello{{"nonce", nonce}, {"token", endpoint.token}};
-  if (!internal::send_all(connection->socket, internal::json_line(hello))) return fail_text(not_running);
+  VELMAR_TRY(const std::string hello, internal::json_line(json{{"nonce", nonce}, {"token", endpoint.token}}));
+  if (!internal::send_all(connection->socket, hello)) return fail_text(not_running);
 
   const auto line = connection->read_line(max_hello_bytes, times);
   const auto answer = line && *line ? internal::parse_json(**line) : std::nullopt;
@@ -60,8 +60,8 @@ Result<BridgeClient> BridgeClient::connect(const Endpoint& endpoint, ClientTimes
 Result<json> BridgeClient::call(std::string_view method, const json& params) {
   if (!connection_) return fail_text(not_running);
   const std::uint64_t id = next_id_++;
-  const json request{{"id", id}, {"method", method}, {"params", params}};
-  if (!internal::send_all(connection_->socket, internal::json_line(request))) return fail_text(not_running);
+  VELMAR_TRY(const std::string request, internal::json_line(json{{"id", id}, {"method", method}, {"params", params}}));
+  if (!internal::send_all(connection_->socket, request)) return fail_text(not_running);
 
   const auto line = connection_->read_line(max_line_bytes, times_);
   if (!line) return fail_text(no_answer);

@@ -13,6 +13,7 @@
 #include "mcp/internal/line_reader.hpp"
 #include "mcp/internal/secrets.hpp"
 #include "mcp/internal/socket.hpp"
+#include "support/text.hpp"
 
 namespace velmar::mcp {
 namespace {
@@ -33,18 +34,25 @@ struct Shared {
   std::atomic<int> live_connections{0};
 };
 
-// The reply line's object for one request line.
-json reply_to(std::string_view line, BridgeHandler& handler) {
+// A failure reply line. The id comes from a parsed line and the message is made UTF-8, so the
+// writer cannot refuse it.
+std::string failure_line(const json& id, std::string_view message) {
+  return internal::json_line(json{{"error", support::sanitize_utf8(message)}, {"id", id}}).value_or(std::string());
+}
+
+// The reply line for one request line.
+std::string reply_line(std::string_view line, BridgeHandler& handler) {
   const json request = internal::parse_json(line).value_or(json(nullptr));
   const json* id = internal::member(request, "id");
   const json* method = internal::member(request, "method");
-  if (id && id->is_number_unsigned() && method && method->is_string()) {
-    const json* params = internal::member(request, "params");
-    const auto result = handler.handle(method->get_ref<const std::string&>(), params ? *params : json(nullptr));
-    if (result) return json{{"id", *id}, {"result", *result}};
-    return json{{"error", result.error().message}, {"id", *id}};
+  if (!id || !id->is_number_unsigned() || !method || !method->is_string()) {
+    return failure_line(id ? *id : json(nullptr), malformed_request);
   }
-  return json{{"error", malformed_request}, {"id", id ? *id : json(nullptr)}};
+  const json* params = internal::member(request, "params");
+  const auto result = handler.handle(method->get_ref<const std::string&>(), params ? *params : json(nullptr));
+  if (!result) return failure_line(*id, result.error().message);
+  const auto success = internal::json_line(json{{"id", *id}, {"result", *result}});
+  return success ? *success : failure_line(*id, "VELMAR could not send the tool's result: " + success.error().message);
 }
 
 // Reads the hello and answers it with the proof; false when the connection is to end unanswered.
@@ -58,8 +66,9 @@ bool confirm_hello(const UniqueFd& connection, LineReader& reader, const Shared&
   const json* nonce = internal::member(*hello, "nonce");
   if (!token || !token->is_string() || !nonce || !nonce->is_string() || shared.stop) return false;
   if (!internal::same_secret(token->get_ref<const std::string&>(), shared.token)) return false;
-  const json answer{{"ok", true}, {"proof", internal::hello_proof(shared.token, nonce->get_ref<const std::string&>())}};
-  return internal::send_all(connection, internal::json_line(answer)).has_value();
+  const auto answer = internal::json_line(
+      json{{"ok", true}, {"proof", internal::hello_proof(shared.token, nonce->get_ref<const std::string&>())}});
+  return answer && internal::send_all(connection, *answer).has_value();
 }
 
 void serve_bridge_connection(const UniqueFd& connection, const Shared& shared) {
@@ -69,7 +78,7 @@ void serve_bridge_connection(const UniqueFd& connection, const Shared& shared) {
     const auto deadline = LineReader::Clock::now() + shared.times.request;
     const auto line = reader.read_line(max_line_bytes, deadline, LineReader::LastLine::needs_line_feed);
     if (!line || !*line || shared.stop) return;
-    if (!internal::send_all(connection, internal::json_line(reply_to(**line, *shared.handler)))) return;
+    if (!internal::send_all(connection, reply_line(**line, *shared.handler))) return;
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include <sys/socket.h>
 
+#include <cmath>
+
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -21,17 +23,19 @@ using namespace std::chrono_literals;
 std::shared_ptr<RecordingHandler> echo_handler() {
   return std::make_shared<RecordingHandler>([](std::string_view method, const json& params) -> support::Result<json> {
     if (method.empty()) return support::fail("mcp_window", "Unknown tool: ");
+    if (method == "not_writable") return json{{"value", std::nan("")}};
+    if (method == "not_utf8") return support::fail("mcp_window", "bad \xff text");
     return json{{"method", method}, {"params", params}};
   });
 }
 
 std::string hello_line(std::string_view token, std::string_view nonce) {
-  return internal::json_line(json{{"nonce", nonce}, {"token", token}});
+  return *internal::json_line(json{{"nonce", nonce}, {"token", token}});
 }
 
 // The hello answer a server owes a client that sent this nonce.
 std::string expected_answer(const BridgeServer& server, std::string_view nonce) {
-  return internal::compact_json(json{{"ok", true}, {"proof", internal::hello_proof(server.token(), nonce)}});
+  return *internal::compact_json(json{{"ok", true}, {"proof", internal::hello_proof(server.token(), nonce)}});
 }
 
 class BridgeServerTest : public ::testing::Test {
@@ -81,8 +85,8 @@ TEST_F(BridgeServerTest, HelloThatFailsTheTokenCheckIsClosedUnanswered) {
       hello_line(last_digit_differs, "n"),
       hello_line(server_->token().substr(0, 63), "n"),
       hello_line(server_->token() + "0", "n"),
-      internal::json_line(json{{"token", server_->token()}}),  // no nonce to prove against
-      internal::json_line(json{{"nonce", "n"}, {"token", 5}}),
+      *internal::json_line(json{{"token", server_->token()}}),  // no nonce to prove against
+      *internal::json_line(json{{"nonce", "n"}, {"token", 5}}),
       "not json\n",
       "\n",
   };
@@ -95,7 +99,7 @@ TEST_F(BridgeServerTest, HelloThatFailsTheTokenCheckIsClosedUnanswered) {
 
 TEST_F(BridgeServerTest, HelloWithExtraKeysIsConfirmed) {
   RawPeer peer = RawPeer::connect(server_->port());
-  ASSERT_TRUE(peer.send(internal::json_line(json{{"client", "x"}, {"nonce", "abc"}, {"token", server_->token()}})));
+  ASSERT_TRUE(peer.send(*internal::json_line(json{{"client", "x"}, {"nonce", "abc"}, {"token", server_->token()}})));
   const auto answer = peer.read_line();
   ASSERT_TRUE(answer && *answer);
   EXPECT_EQ(**answer, expected_answer(*server_, "abc"));
@@ -106,7 +110,7 @@ TEST_F(BridgeServerTest, HelloOf4096BytesIsAcceptedAndOf4097Refused) {
     const std::string bare = hello_line(server_->token(), "n");
     const std::size_t pad = size - bare.size() - 9;  // `"pad":"…",` adds 9 bytes besides its x's
     const json padded{{"nonce", "n"}, {"pad", std::string(pad, 'x')}, {"token", server_->token()}};
-    const std::string line = internal::json_line(padded);
+    const std::string line = *internal::json_line(padded);
     ASSERT_EQ(line.size(), size);
     RawPeer peer = RawPeer::connect(server_->port());
     ASSERT_TRUE(peer.send(line));
@@ -166,6 +170,9 @@ TEST_F(BridgeServerTest, MalformedRequestsAreAnsweredAndTheConnectionStays) {
       {"{\"id\":9,\"method\":\"undo\",\"params\":{\"b\":[1],\"a\":null}}\r",
        R"({"id":9,"result":{"method":"undo","params":{"a":null,"b":[1]}}})"},
       {R"({"id":10,"method":"get_graph"})", R"({"id":10,"result":{"method":"get_graph","params":null}})"},
+      {R"({"id":11,"method":"not_writable"})",
+       R"({"error":"VELMAR could not send the tool's result: a non-finite float cannot be written as JSON","id":11})"},
+      {R"({"id":12,"method":"not_utf8"})", "{\"error\":\"bad \xef\xbf\xbd text\",\"id\":12}"},
   };
   for (const auto& [request, reply] : rows) {
     ASSERT_TRUE(peer.send(request + "\n"));
@@ -251,7 +258,7 @@ class FakeWindow {
 
   // The hello answer line a real window gives.
   static std::string proper_answer(const json& hello, std::string_view token) {
-    return internal::json_line(
+    return *internal::json_line(
         json{{"ok", true}, {"proof", internal::hello_proof(token, hello["nonce"].get<std::string>())}});
   }
 
@@ -275,7 +282,7 @@ class FakeWindow {
 };
 
 std::string reply_with_result(const json& request) {
-  return internal::json_line(json{{"id", request["id"]}, {"result", {{"ok", 1}}}});
+  return *internal::json_line(json{{"id", request["id"]}, {"result", {{"ok", 1}}}});
 }
 
 TEST(BridgeClientTest, ServerThatCannotProveTheTokenIsRefused) {
@@ -289,13 +296,13 @@ TEST(BridgeClientTest, ServerThatCannotProveTheTokenIsRefused) {
        [](const json& hello, std::string_view token) {
          json answer = *internal::parse_json(FakeWindow::proper_answer(hello, token));
          answer["ok"] = false;
-         return internal::json_line(answer);
+         return *internal::json_line(answer);
        }},
       {"ok as a number",
        [](const json& hello, std::string_view token) {
          json answer = *internal::parse_json(FakeWindow::proper_answer(hello, token));
          answer["ok"] = 1;
-         return internal::json_line(answer);
+         return *internal::json_line(answer);
        }},
       {"not json", [](const json&, std::string_view) { return std::string("ok\n"); }},
       {"closed", [](const json&, std::string_view) { return std::string(); }},
@@ -325,12 +332,12 @@ TEST(BridgeClientTest, RepliesBecomeValuesOrFailureTexts) {
   const std::vector<Row> rows = {
       {"result", reply_with_result, json{{"ok", 1}}},
       {"result as a last line without line feed",
-       [](const json& request) { return internal::compact_json(json{{"id", request["id"]}, {"result", 2}}); }, 2},
+       [](const json& request) { return *internal::compact_json(json{{"id", request["id"]}, {"result", 2}}); }, 2},
       {"error number without result",
-       [](const json& request) { return internal::json_line(json{{"error", 5}, {"id", request["id"]}}); },
+       [](const json& request) { return *internal::json_line(json{{"error", 5}, {"id", request["id"]}}); },
        json(nullptr)},
       {"window failure",
-       [](const json& request) { return internal::json_line(json{{"error", "Nothing to undo."}, {"id", request["id"]}}); },
+       [](const json& request) { return *internal::json_line(json{{"error", "Nothing to undo."}, {"id", request["id"]}}); },
        support::fail(window_failure_code, "Nothing to undo.")},
       {"another id", [](const json&) { return std::string("{\"id\":2,\"result\":1}\n"); }, failure(out_of_order)},
       {"id as text", [](const json&) { return std::string("{\"id\":\"1\",\"result\":1}\n"); }, failure(out_of_order)},

@@ -92,7 +92,7 @@ Result<Endpoint> read_endpoint(const std::filesystem::path& folder) {
   return endpoint;
 }
 
-std::string endpoint_file_text(const Endpoint& endpoint) {
+Result<std::string> endpoint_file_text(const Endpoint& endpoint) {
   return internal::ordered_record_json({{"formatVersion", endpoint.format_version},
                                         {"port", endpoint.port},
                                         {"token", endpoint.token},
@@ -101,7 +101,8 @@ std::string endpoint_file_text(const Endpoint& endpoint) {
 
 Result<void> write_endpoint(const std::filesystem::path& folder, const Endpoint& endpoint) {
   const auto temporary = folder / "mcp" / ("endpoint." + std::to_string(::getpid()) + ".tmp");
-  return internal::write_through_temporary(endpoint_file(folder), temporary, endpoint_file_text(endpoint));
+  VELMAR_TRY(const std::string text, endpoint_file_text(endpoint));
+  return internal::write_through_temporary(endpoint_file(folder), temporary, text);
 }
 
 bool another_instance_serves(const std::filesystem::path& folder, std::chrono::milliseconds probe_time) {

@@ -47,7 +47,8 @@ struct Environment {
 [[nodiscard]] support::Result<Endpoint> parse_endpoint(std::string_view bytes);
 
 // The file form: {"formatVersion":1,"port":…,"token":"…","pid":…} in that order, no line feed.
-[[nodiscard]] std::string endpoint_file_text(const Endpoint& endpoint);
+// Fails only for a token that is not UTF-8.
+[[nodiscard]] support::Result<std::string> endpoint_file_text(const Endpoint& endpoint);
 
 // Replaces the file through mcp/endpoint.<pid>.tmp (owner-only permissions); the system's error on failure.
 [[nodiscard]] support::Result<void> write_endpoint(const std::filesystem::path& folder, const Endpoint& endpoint);

@@ -67,7 +67,7 @@ TEST(ParseEndpointTest, AcceptsTheFourKeysInAnyOrderAndRefusesEverythingElse) {
 
 TEST(ReadEndpointTest, ChecksSizeVersionAndTokenLength) {
   const auto record = [](std::uint32_t version, const std::string& token) {
-    return endpoint_file_text(Endpoint{version, 9, token, 3});
+    return *endpoint_file_text(Endpoint{version, 9, token, 3});
   };
   const std::string valid = record(1, token32);
   struct Row {

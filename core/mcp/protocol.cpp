@@ -76,7 +76,9 @@ json tool_result_from_window(std::string_view name, const json& arguments, const
   auto client = connect_from_endpoint_file(context.folder, context.times);
   if (!client) return tool_call_result(client.error().message, true);
   const auto value = call_tool_over_bridge(std::move(*client), name, arguments);
-  return value ? tool_call_result(pretty_json_text(*value), false) : tool_call_result(value.error().message, true);
+  if (!value) return tool_call_result(value.error().message, true);
+  const auto text = pretty_json_text(*value);
+  return text ? tool_call_result(*text, false) : tool_call_result(text.error().message, true);
 }
 
 json answer_tools_call(const Request& request, const ProtocolContext& context) {
@@ -155,7 +157,7 @@ json tool_call_result(std::string_view text, bool is_error) {
   return json{{"content", json::array({{{"text", text}, {"type", "text"}}})}, {"isError", is_error}};
 }
 
-std::string pretty_json_text(const json& value) { return internal::pretty_json(value); }
+Result<std::string> pretty_json_text(const json& value) { return internal::pretty_json(value); }
 
 Result<BridgeClient> connect_from_endpoint_file(const std::filesystem::path& folder, const ClientTimes& times) {
   VELMAR_TRY(const Endpoint endpoint, read_endpoint(folder));
@@ -205,9 +207,10 @@ int run_stdio_server(std::istream& in, std::ostream& out, std::ostream& err, std
                             ? std::optional(error_response(nullptr, invalid_request, "Request too large"))
                             : answer_line(line, context);
     if (!answer) continue;
-    if (const auto written = write_output(*out.rdbuf(), internal::json_line(*answer)); !written) {
-      return report_failure(err, written.error());
-    }
+    // Answers hold parsed values and fixed texts only, which the writer always accepts.
+    const auto text = internal::json_line(*answer);
+    if (!text) return report_failure(err, text.error());
+    if (const auto written = write_output(*out.rdbuf(), *text); !written) return report_failure(err, written.error());
   }
 }
 

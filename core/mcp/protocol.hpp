@@ -38,7 +38,7 @@ struct ProtocolContext {
 // {"content":[{"text":…,"type":"text"}],"isError":…}
 [[nodiscard]] nlohmann::json tool_call_result(std::string_view text, bool is_error);
 // Two-space indented JSON text, keys in ascending order; a bare string keeps its quotes.
-[[nodiscard]] std::string pretty_json_text(const nlohmann::json& value);
+[[nodiscard]] support::Result<std::string> pretty_json_text(const nlohmann::json& value);
 
 // Reads the endpoint file anew and opens a confirmed bridge connection.
 [[nodiscard]] support::Result<BridgeClient> connect_from_endpoint_file(const std::filesystem::path& folder,

@@ -55,6 +55,7 @@ TEST_F(ProtocolTest, AnswersEveryErrorRowWithItsExactLine) {
       {R"({"id":1,"method":"ping"} x)", R"({"error":{"code":-32700,"message":"Parse error"},"id":null,"jsonrpc":"2.0"})"},
       {R"({"id":1,"method":"ping"}{"id":2,"method":"ping"})",
        R"({"error":{"code":-32700,"message":"Parse error"},"id":null,"jsonrpc":"2.0"})"},
+      {R"({"id":1e400,"method":"ping"})", R"({"error":{"code":-32700,"message":"Parse error"},"id":null,"jsonrpc":"2.0"})"},
       {std::string(200, '[') + std::string(200, ']'),
        R"({"error":{"code":-32700,"message":"Parse error"},"id":null,"jsonrpc":"2.0"})"},
       {"[]", R"({"error":{"code":-32600,"message":"Batches are not supported"},"id":null,"jsonrpc":"2.0"})"},
@@ -124,7 +125,7 @@ TEST_F(ProtocolTest, InitializeEchoesOnlyTheThreeVersions) {
 
 TEST_F(ProtocolTest, ToolsListHoldsTheTable) {
   const std::string line = answer(R"({"id":1,"method":"tools/list","params":{"cursor":"x"}})");
-  EXPECT_EQ(line, internal::json_line(json{{"id", 1}, {"jsonrpc", "2.0"}, {"result", {{"tools", tool_descriptors()}}}}));
+  EXPECT_EQ(line, *internal::json_line(json{{"id", 1}, {"jsonrpc", "2.0"}, {"result", {{"tools", tool_descriptors()}}}}));
 }
 
 TEST_F(ProtocolTest, KnownToolWithoutWindowIsAToolError) {

@@ -54,7 +54,7 @@ TEST(ToolTableTest, ListsTheFifteenToolsInOrderWithTheirHints) {
 
 TEST(ToolTableTest, DescriptorsAreExact) {
   const json tools = tool_descriptors();
-  EXPECT_EQ(internal::compact_json(tools[0]),
+  EXPECT_EQ(*internal::compact_json(tools[0]),
             R"({"annotations":{"destructiveHint":false,"idempotentHint":true,"openWorldHint":false,"readOnlyHint":true},)"
             R"("description":"Every node kind that can be added: category, ports with their type (series = numbers, )"
             R"(condition = true/false), parameters with ranges, and the formula. Read this before building.",)"
@@ -63,22 +63,22 @@ TEST(ToolTableTest, DescriptorsAreExact) {
   const std::string environment =
       R"("environment":{"description":"Environment id, or its exact name when unique. Edits open it in a tab so )"
       R"(the owner sees them.","type":"string"})";
-  EXPECT_EQ(internal::compact_json(tools[5]["inputSchema"]),
+  EXPECT_EQ(*internal::compact_json(tools[5]["inputSchema"]),
             R"({"additionalProperties":false,"properties":{)" + environment +
                 R"(,"kind":{"description":"A kind from list_node_types, for example official.rsi@1.","type":"string"},)"
                 R"("params":{"additionalProperties":true,"description":"Parameter values by id.","type":"object"},)"
                 R"("x":{"type":"number"},"y":{"type":"number"}},"required":["environment","kind"],"type":"object"})");
-  EXPECT_EQ(internal::compact_json(tools[6]["inputSchema"]["properties"]["params"]),
+  EXPECT_EQ(*internal::compact_json(tools[6]["inputSchema"]["properties"]["params"]),
             R"({"additionalProperties":true,"type":"object"})");
-  EXPECT_EQ(internal::compact_json(tools[12]["inputSchema"]["properties"]["interval"]),
+  EXPECT_EQ(*internal::compact_json(tools[12]["inputSchema"]["properties"]["interval"]),
             R"({"enum":["1m","5m","15m","30m","1h","4h","1d"],"type":"string"})");
   EXPECT_EQ(tools[12]["description"].get<std::string>().substr(0, 95),
             "Downloads spot candles for whole UTC days from Binance's public archive (data.binance.vision), ");
   EXPECT_EQ(tools[13]["inputSchema"], tools[14]["inputSchema"]);
-  EXPECT_EQ(internal::compact_json(tools[13]["inputSchema"]["required"]), R"(["environment","dataset"])");
+  EXPECT_EQ(*internal::compact_json(tools[13]["inputSchema"]["required"]), R"(["environment","dataset"])");
   EXPECT_EQ(tools[13]["inputSchema"]["properties"]["holdout_pct"]["description"],
             "Share of the tradable candles, at the end, kept out as out-of-sample: 0 (off, default) or 10 to 50.");
-  EXPECT_EQ(internal::compact_json(tools[7]["inputSchema"]["required"]),
+  EXPECT_EQ(*internal::compact_json(tools[7]["inputSchema"]["required"]),
             R"(["environment","source","target","target_port"])");
 }
 
