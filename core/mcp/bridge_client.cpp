@@ -1,5 +1,6 @@
 // BridgeClient: one confirmed connection to the window's bridge.
 #include "mcp/bridge.hpp"
+
 #include "mcp/internal/json_io.hpp"
 #include "mcp/internal/line_reader.hpp"
 #include "mcp/internal/secrets.hpp"

@@ -1,14 +1,14 @@
 // BridgeServer: the accept loop and the connection threads.
+#include "mcp/bridge.hpp"
+
 #include <openssl/crypto.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <cerrno>
 #include <system_error>
 #include <thread>
 
-#include "mcp/bridge.hpp"
 #include "mcp/internal/json_io.hpp"
 #include "mcp/internal/line_reader.hpp"
 #include "mcp/internal/secrets.hpp"
