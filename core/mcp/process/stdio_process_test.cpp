@@ -1,4 +1,4 @@
-// Starts mcp_stdio_probe as a process and talks to it through pipes.
+// Starts `velmar --mcp` as a process and talks to it through pipes.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -33,7 +33,7 @@ std::string read_all(int fd) {
   return bytes;
 }
 
-// Runs the probe with exactly `environment`, writes `input` to it and closes its input. With
+// Runs the executable with exactly `environment`, writes `input` to it and closes its input. With
 // `close_output_first`, the output pipe's reading end is closed before anything is written.
 Finished run_probe(const std::vector<std::string>& environment, const std::string& input,
                    bool close_output_first = false) {
@@ -47,7 +47,7 @@ Finished run_probe(const std::vector<std::string>& environment, const std::strin
   std::vector<char*> envp;
   for (const std::string& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
   envp.push_back(nullptr);
-  char program[] = MCP_STDIO_PROBE;
+  char program[] = VELMAR_EXECUTABLE;
   char* argv[] = {program, const_cast<char*>("--mcp"), nullptr};
   pid_t pid = 0;
   EXPECT_EQ(posix_spawn(&pid, program, &actions, nullptr, argv, envp.data()), 0);
