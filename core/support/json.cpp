@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -51,6 +52,9 @@ void append_i64(std::string& out, std::int64_t v) {
   }
 }
 
+// A comma and the longest float form ("-1.2345678901234567e-308").
+constexpr std::size_t kMaxFloatChars = 32;
+
 JsonError non_finite() { return JsonError{"a non-finite float cannot be written as JSON", 0, 0}; }
 JsonError bad_utf8() { return JsonError{"a JSON string is not valid UTF-8", 0, 0}; }
 
@@ -86,15 +90,38 @@ JsonResult<void> write(std::string& out, const Json& v) {
     }
     case Json::value_t::array: {
       const auto& a = v.get_ref<const Json::array_t&>();
-      // Reserve ahead for arrays of numbers so that a long series grows the buffer once.
-      if (a.size() > 64) out.reserve(out.size() + a.size() * 24 + 2);
       out.push_back('[');
-      bool first = true;
-      for (const auto& e : a) {
-        if (!first) out.push_back(',');
-        first = false;
-        auto r = write(out, e);
+      std::size_t i = 0;
+      while (i < a.size()) {
+        // Runs of floats (the series of a report) are written straight into the buffer.
+        if (a[i].is_number_float()) {
+          std::size_t run_end = i;
+          while (run_end < a.size() && a[run_end].is_number_float()) ++run_end;
+          bool finite = true;
+          const std::size_t count = run_end - i;
+          const std::size_t old_size = out.size();
+          if (out.capacity() < old_size + count * kMaxFloatChars) out.reserve(std::max(out.capacity() * 2, old_size + count * kMaxFloatChars));
+          out.resize_and_overwrite(old_size + count * kMaxFloatChars, [&](char* buf, std::size_t) {
+            char* p = buf + old_size;
+            for (std::size_t k = i; k < run_end; ++k) {
+              double d = a[k].get_ref<const Json::number_float_t&>();
+              if (!std::isfinite(d)) {
+                finite = false;
+                break;
+              }
+              if (k != 0) *p++ = ',';
+              p += write_json_float(d, p);
+            }
+            return static_cast<std::size_t>(p - buf);
+          });
+          if (!finite) return std::unexpected(non_finite());
+          i = run_end;
+          continue;
+        }
+        if (i != 0) out.push_back(',');
+        auto r = write(out, a[i]);
         if (!r) return r;
+        ++i;
       }
       out.push_back(']');
       return {};
@@ -121,6 +148,24 @@ JsonResult<void> write(std::string& out, const Json& v) {
       return std::unexpected(JsonError{"a discarded value cannot be written as JSON", 0, 0});
   }
   return {};
+}
+
+// A close upper estimate of the compact size, so that the output is reserved once.
+std::size_t estimate_size(const Json& v) {
+  switch (v.type()) {
+    case Json::value_t::string: return v.get_ref<const Json::string_t&>().size() + 8;
+    case Json::value_t::array: {
+      std::size_t n = 2;
+      for (const auto& e : v.get_ref<const Json::array_t&>()) n += 1 + (e.is_primitive() && !e.is_string() ? kMaxFloatChars : estimate_size(e));
+      return n;
+    }
+    case Json::value_t::object: {
+      std::size_t n = 2;
+      for (const auto& [k, e] : v.get_ref<const Json::object_t&>()) n += k.size() + 4 + estimate_size(e);
+      return n;
+    }
+    default: return kMaxFloatChars;
+  }
 }
 
 }  // namespace
@@ -162,7 +207,7 @@ JsonResult<void> append_json(std::string& out, const Json& value) { return write
 
 JsonResult<std::string> json_to_vec(const Json& value) {
   std::string out;
-  out.reserve(4096);
+  out.reserve(estimate_size(value));
   auto r = write(out, value);
   if (!r) return std::unexpected(std::move(r).error());
   return out;

@@ -159,8 +159,38 @@ DecodeResult<Json> MapReader::read(const Json& v, const DecodeContext&) const {
   return std::unexpected(invalid_type(v, "a map"));
 }
 
+std::vector<ResolvedDuplicate> resolve_duplicates(const ParsedJson& doc) {
+  std::vector<ResolvedDuplicate> out;
+  for (const auto& d : doc.duplicates) {
+    const Json* v = &doc.value;
+    for (const auto& s : d.path) {
+      if (v == nullptr) break;
+      if (s.is_index) {
+        v = v->is_array() && s.index < v->size() ? &(*v)[s.index] : nullptr;
+      } else if (v->is_object()) {
+        auto it = v->find(s.key);
+        v = it == v->end() ? nullptr : &*it;
+      } else {
+        v = nullptr;
+      }
+    }
+    if (v != nullptr) out.push_back(ResolvedDuplicate{v, &d});
+  }
+  return out;
+}
+
+std::string invalid_args_text(std::string_view command, std::string_view key, std::string_view reason) {
+  std::string out = "invalid args `";
+  out += key;
+  out += "` for command `";
+  out += command;
+  out += "`: ";
+  out += reason;
+  return out;
+}
+
 JsonError place_in_text(const DecodeError& e, std::string_view text) {
-  std::size_t end = locate_value_end(text, e.path);
+  std::size_t end = e.offset ? *e.offset : locate_value_end(text, e.path);
   TextPosition p = position_of(text, end);
   return JsonError{e.message, p.line, p.column};
 }

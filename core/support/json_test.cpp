@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -162,5 +164,65 @@ TEST(NumberFormat, JsonFloatWithoutPlusForMessages) {
   EXPECT_EQ(format_json_float(1e3, false), "1000.0");
 }
 
+}  // namespace
+}  // namespace velmar::support
+
+namespace velmar::support {
+namespace {
+
+// The layout rule of stored reports written out from shortest_digits, against which the fast path of
+// write_json_float is checked on random bit patterns; every text must also read back exactly.
+std::string reference_float(double v) {
+  if (v == 0.0) return std::signbit(v) ? "-0.0" : "0.0";
+  ShortestDigits d = shortest_digits(v);
+  std::string out = d.negative ? "-" : "";
+  int n = static_cast<int>(d.digits.size());
+  int e = d.exponent;
+  if (e >= -5 && e < 16) {
+    if (e >= 0) {
+      std::string whole = d.digits.substr(0, static_cast<std::size_t>(std::min(n, e + 1)));
+      whole.append(static_cast<std::size_t>(std::max(0, e + 1 - n)), '0');
+      std::string frac = n > e + 1 ? d.digits.substr(static_cast<std::size_t>(e + 1)) : "0";
+      return out + whole + "." + frac;
+    }
+    return out + "0." + std::string(static_cast<std::size_t>(-e - 1), '0') + d.digits;
+  }
+  out += d.digits[0];
+  if (n > 1) out += "." + d.digits.substr(1);
+  return out + "e" + (e < 0 ? "-" : "+") + std::to_string(std::abs(e));
+}
+
+TEST(JsonToVec, FloatFormMatchesTheRuleOnRandomBits) {
+  std::uint64_t x = 0x9E3779B97F4A7C15ULL;
+  for (int i = 0; i < 200000; ++i) {
+    x ^= x << 13;
+    x ^= x >> 7;
+    x ^= x << 17;
+    double v;
+    std::uint64_t bits = i % 2 ? x : (x & 0x800FFFFFFFFFFFFFULL) | (static_cast<std::uint64_t>(990 + (x >> 52) % 80) << 52);
+    std::memcpy(&v, &bits, sizeof v);
+    if (!std::isfinite(v)) continue;
+    char buf[40];
+    std::string got(buf, write_json_float(v, buf));
+    ASSERT_EQ(got, reference_float(v)) << bits;
+    ASSERT_EQ(std::strtod(got.c_str(), nullptr), v) << got;
+  }
+  for (double v : {1e-5, 9.999999999999999e-6, 1e16, 9999999999999998.0, 123456789.0, 1e15, 0.1, 5e-5})
+    EXPECT_EQ(format_json_float(v), reference_float(v)) << v;
+}
+
+}  // namespace
+}  // namespace velmar::support
+
+namespace velmar::support {
+namespace {
+TEST(JsonError, TextAndCodedError) {
+  EXPECT_EQ((JsonError{"trailing characters", 2, 5}).text(), "trailing characters at line 2 column 5");
+  EXPECT_EQ((JsonError{"a non-finite float cannot be written as JSON", 0, 0}).text(),
+            "a non-finite float cannot be written as JSON");
+  auto e = json_coded_error("dataset_storage", JsonError{"expected value", 1, 1});
+  EXPECT_EQ(e.display(), "dataset_storage: expected value at line 1 column 1");
+  EXPECT_EQ(json_to_pretty(Json::parse(R"({"b":[1,{}],"a":{}})")).value(), "{\n  \"a\": {},\n  \"b\": [\n    1,\n    {}\n  ]\n}");
+}
 }  // namespace
 }  // namespace velmar::support

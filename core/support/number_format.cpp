@@ -47,6 +47,20 @@ ShortestDigits shortest_digits(double v) {
 }
 
 std::size_t write_json_float(double v, char* buf, bool plus_exponent) {
+  // Fast path: in the plain range std::to_chars' shortest form is usually fixed notation with the
+  // same digits; only a whole number needs its ".0".
+  const double a = std::fabs(v);
+  if (a >= 1e-5 && a < 1e16) {
+    auto res = std::to_chars(buf, buf + 32, v);
+    auto len = static_cast<std::size_t>(res.ptr - buf);
+    if (std::memchr(buf, 'e', len) == nullptr) {
+      if (std::memchr(buf, '.', len) == nullptr) {
+        buf[len++] = '.';
+        buf[len++] = '0';
+      }
+      return len;
+    }
+  }
   char* p = buf;
   if (std::signbit(v)) *p++ = '-';
   if (v == 0.0) {

@@ -1,0 +1,57 @@
+#include "support/digest.hpp"
+
+#include <cstdlib>
+
+#include <openssl/evp.h>
+
+namespace velmar::support {
+
+std::string to_hex(const std::uint8_t* bytes, std::size_t n) {
+  static constexpr char hex[] = "0123456789abcdef";
+  std::string out(n * 2, '0');
+  for (std::size_t i = 0; i < n; ++i) {
+    out[2 * i] = hex[bytes[i] >> 4];
+    out[2 * i + 1] = hex[bytes[i] & 15];
+  }
+  return out;
+}
+
+Sha256Digest sha256(std::string_view bytes) {
+  Sha256Digest d{};
+  unsigned int len = 0;
+  if (EVP_Digest(bytes.data(), bytes.size(), d.data(), &len, EVP_sha256(), nullptr) != 1) std::abort();
+  return d;
+}
+
+std::string sha256_hex(std::string_view bytes) {
+  Sha256Digest d = sha256(bytes);
+  return to_hex(d.data(), d.size());
+}
+
+struct Sha256::Impl {
+  EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+  ~Impl() { EVP_MD_CTX_free(ctx); }
+};
+
+Sha256::Sha256() : impl_(std::make_unique<Impl>()) {
+  if (impl_->ctx == nullptr || EVP_DigestInit_ex(impl_->ctx, EVP_sha256(), nullptr) != 1) std::abort();
+}
+Sha256::~Sha256() = default;
+Sha256::Sha256(Sha256&&) noexcept = default;
+Sha256& Sha256::operator=(Sha256&&) noexcept = default;
+
+void Sha256::update(std::string_view bytes) {
+  if (EVP_DigestUpdate(impl_->ctx, bytes.data(), bytes.size()) != 1) std::abort();
+}
+Sha256Digest Sha256::finish() {
+  Sha256Digest d{};
+  unsigned int len = 0;
+  if (EVP_DigestFinal_ex(impl_->ctx, d.data(), &len) != 1) std::abort();
+  return d;
+}
+std::string Sha256::finish_hex() {
+  Sha256Digest d = finish();
+  return to_hex(d.data(), d.size());
+}
+
+}  // namespace velmar::support

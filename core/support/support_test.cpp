@@ -1,0 +1,194 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <stdexcept>
+#include <string>
+
+#include "support/clock.hpp"
+#include "support/digest.hpp"
+#include "support/files.hpp"
+#include "support/poisonable_mutex.hpp"
+#include "support/random.hpp"
+#include "support/text.hpp"
+
+namespace velmar::support {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TempDir {
+ public:
+  TempDir() {
+    path_ = fs::temp_directory_path() / ("velmar-support-" + uuid_v4());
+    fs::create_directories(path_);
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+TEST(Files, WriteNewFileRefusesAnExistingFile) {
+  TempDir d;
+  auto p = d.path() / "a.json";
+  ASSERT_TRUE(write_new_file(p, "one", "dataset_storage"));
+  auto again = write_new_file(p, "two", "dataset_storage");
+  ASSERT_FALSE(again);
+  EXPECT_EQ(again.error().code, "dataset_storage");
+  EXPECT_EQ(again.error().message, "File exists");
+  EXPECT_EQ(*read_file(p, "x"), "one");
+  auto missing = write_new_file(d.path() / "no" / "a", "x", "c");
+  EXPECT_EQ(missing.error().message, "No such file or directory");
+}
+
+TEST(Files, AtomicWriteReplacesThroughATemporary) {
+  TempDir d;
+  auto p = d.path() / "explorer.json";
+  ASSERT_TRUE(write_file_atomic(p, "v1", "io"));
+  ASSERT_TRUE(write_file_atomic(p, "v2", "io"));
+  EXPECT_EQ(*read_file(p, "io"), "v2");
+  EXPECT_FALSE(fs::exists(d.path() / "explorer.json.tmp"));
+  ASSERT_TRUE(write_file_atomic(p, "v3", "io", d.path() / ".snapshot-123.tmp"));
+  EXPECT_EQ(*read_file(p, "io"), "v3");
+  EXPECT_FALSE(fs::exists(d.path() / ".snapshot-123.tmp"));
+}
+
+TEST(Files, RenameNoReplaceRefusesAnExistingTarget) {
+  TempDir d;
+  fs::create_directory(d.path() / ".import-x");
+  fs::create_directory(d.path() / "id");
+  auto r = rename_no_replace(d.path() / ".import-x", d.path() / "id", "dataset_storage");
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().message, "File exists");
+  EXPECT_TRUE(fs::exists(d.path() / ".import-x"));
+  ASSERT_TRUE(rename_no_replace(d.path() / ".import-x", d.path() / "id2", "dataset_storage"));
+  EXPECT_TRUE(fs::is_directory(d.path() / "id2"));
+}
+
+TEST(Files, HardLinkIfAbsent) {
+  TempDir d;
+  ASSERT_TRUE(write_new_file(d.path() / ".run-1", "report", "s"));
+  ASSERT_TRUE(hard_link_no_replace(d.path() / ".run-1", d.path() / "r.json", "s"));
+  ASSERT_TRUE(write_new_file(d.path() / ".run-2", "other", "s"));
+  auto r = hard_link_no_replace(d.path() / ".run-2", d.path() / "r.json", "s");
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().message, "File exists");
+  EXPECT_EQ(*read_file(d.path() / "r.json", "s"), "report");
+}
+
+TEST(Files, BoundedReadTakesLimitPlusOne) {
+  TempDir d;
+  auto p = d.path() / "m.json";
+  ASSERT_TRUE(write_new_file(p, std::string(16384, 'x'), "s"));
+  auto ok = read_file_bounded(p, 16384, "s");
+  ASSERT_TRUE(ok);
+  EXPECT_FALSE(ok->over_limit);
+  EXPECT_EQ(ok->bytes.size(), 16384u);
+  ASSERT_TRUE(append_to_file(p, "yy", "s"));
+  auto over = read_file_bounded(p, 16384, "s");
+  ASSERT_TRUE(over);
+  EXPECT_TRUE(over->over_limit);
+  EXPECT_EQ(over->bytes.size(), 16385u);
+  auto big = read_file_bounded(p, 5, "s");
+  EXPECT_EQ(big->bytes.size(), 6u);
+  EXPECT_EQ(read_file_bounded(d.path() / "none", 5, "s").error().message, "No such file or directory");
+}
+
+TEST(Digest, Sha256KnownValues) {
+  EXPECT_EQ(sha256_hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+  EXPECT_EQ(sha256_hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  Sha256 h;
+  h.update("a");
+  h.update("bc");
+  EXPECT_EQ(h.finish_hex(), sha256_hex("abc"));
+}
+
+TEST(Random, UuidV4Form) {
+  std::set<std::string> seen;
+  for (int i = 0; i < 100; ++i) {
+    std::string u = uuid_v4();
+    ASSERT_EQ(u.size(), 36u);
+    EXPECT_EQ(u[8], '-');
+    EXPECT_EQ(u[13], '-');
+    EXPECT_EQ(u[14], '4');
+    EXPECT_TRUE(u[19] == '8' || u[19] == '9' || u[19] == 'a' || u[19] == 'b');
+    for (char c : u) EXPECT_TRUE(c == '-' || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'));
+    seen.insert(u);
+  }
+  EXPECT_EQ(seen.size(), 100u);
+  const std::uint8_t zero[16] = {};
+  EXPECT_EQ(uuid_v4_from_bytes(std::span<const std::uint8_t, 16>(zero, 16)), "00000000-0000-4000-8000-000000000000");
+  EXPECT_EQ(random_token_hex(32).size(), 64u);
+}
+
+TEST(Clock, ManualClockMovesOnlyWhenTold) {
+  ManualClock c{1000};
+  EXPECT_EQ(c.now_millis(), 1000);
+  c.advance(500);
+  EXPECT_EQ(c.now_millis(), 1500);
+  SystemClock s;
+  EXPECT_GT(s.now_millis(), 1'700'000'000'000);
+}
+
+TEST(PoisonableMutex, ExceptionPoisons) {
+  PoisonableMutex<int> m{5};
+  {
+    auto g = m.lock();
+    EXPECT_FALSE(g.poisoned());
+    *g = 6;
+  }
+  EXPECT_FALSE(m.is_poisoned());
+  try {
+    auto g = m.lock();
+    *g = 7;
+    throw std::runtime_error("boom");
+  } catch (const std::runtime_error&) {
+  }
+  EXPECT_TRUE(m.is_poisoned());
+  auto g = m.lock();
+  EXPECT_TRUE(g.poisoned());
+  EXPECT_EQ(*g, 7);  // read through
+}
+
+TEST(PoisonableMutex, WithLockAnswersThePoisonedText) {
+  PoisonableMutex<std::string> m{"a"};
+  auto ok = m.with_lock([](std::string& s) { return s + "b"; }, [] { return std::string("poisoned"); });
+  EXPECT_EQ(ok, "ab");
+  EXPECT_THROW(m.with_lock([](std::string&) -> std::string { throw 1; }, [] { return std::string("p"); }), int);
+  EXPECT_EQ(m.with_lock([](std::string& s) { return s; }, [] { return std::string("poisoned"); }), "poisoned");
+}
+
+TEST(Text, Utf8Validation) {
+  EXPECT_TRUE(is_valid_utf8("plain \xC3\xA9 \xE2\x80\x93 \xF0\x9F\x98\x80"));
+  for (std::string bad : {"\xff", "\xC0\x80", "\xE0\x80\x80", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xC3", "abcdefghij\x80"})
+    EXPECT_FALSE(is_valid_utf8(bad)) << bad.size();
+  EXPECT_EQ(first_invalid_utf8("abcdefghij\x80"), 10u);
+  EXPECT_EQ(sanitize_utf8("a\xffz"), "a\xEF\xBF\xBDz");
+}
+
+TEST(Text, WhiteSpaceTrimsAndControls) {
+  EXPECT_EQ(trim_white_space("\xC2\xA0 BTC\t\xE3\x80\x80\n"), "BTC");
+  EXPECT_EQ(trim_white_space("   "), "");
+  EXPECT_EQ(trim_white_space("\xE2\x80\x8B" "x"), "\xE2\x80\x8B" "x");  // ZWSP is not White_Space
+  EXPECT_EQ(trim_white_space("\xE2\x80\xA8" "a b\xC2\x85"), "a b");
+  EXPECT_TRUE(has_control_character("a\x7f"));
+  EXPECT_TRUE(has_control_character("a\xC2\x9F"));
+  EXPECT_FALSE(has_control_character("a\xC2\xA0"));
+  EXPECT_TRUE(has_control_character("a\tb"));
+}
+
+TEST(Text, CountsAndLowercase) {
+  EXPECT_EQ(count_scalars("a\xC3\xA9\xF0\x9F\x98\x80"), 3u);
+  EXPECT_EQ(count_utf16_units("a\xC3\xA9\xF0\x9F\x98\x80"), 4u);
+  EXPECT_EQ(to_lower_unicode("\xC3\x89T\xC3\x89 Strategy"), "\xC3\xA9t\xC3\xA9 strategy");
+  EXPECT_EQ(to_lower_unicode("\xCE\xA3\xCE\x91\xCE\xA3"), "\xCF\x83\xCE\xB1\xCF\x82");  // final sigma
+  EXPECT_EQ(to_lower_unicode("\xC4\xB0"), "i\xCC\x87");  // İ -> i + combining dot
+}
+
+}  // namespace
+}  // namespace velmar::support

@@ -1,0 +1,4 @@
+/** Place of the switch between the Pairs and World data views of the Market workspace. */
+export function MarketModeSwitch() {
+  return null;
+}

@@ -1,0 +1,47 @@
+import type { AiHost } from "../../ai/aiControl";
+import { sessionFor } from "../../canvas/documentSession";
+import { validateConnection } from "../../canvas/validateConnection";
+import { EngineApi } from "../../engine/engineApi";
+import { publishRun, rememberEngineState } from "../../engine/engineState";
+import { ExplorerApi } from "../../explorer/explorerApi";
+import type { ExplorerStore } from "../../explorer/explorerStore";
+import { loadCatalog } from "../commands/catalog";
+import type { AppStore } from "./appStore";
+
+/** Creates an environment at the top level and opens it. */
+export async function createEnvironment(explorer: ExplorerStore, name: string) {
+  const item = await ExplorerApi.create(null, "environment", name);
+  explorer.getState().adopt(item);
+  return item;
+}
+
+/** Brings the Strategy workspace forward, out from under a maximised panel. */
+export function showStrategy(app: AppStore): void {
+  app.getState().setActive("strategy");
+  app.getState().setPanel((p) => (p.maximized ? { ...p, maximized: false } : p));
+}
+
+/** What AI control may do on the page; every member acts on the current explorer and layout. */
+export function createAiHost(app: AppStore, explorer: ExplorerStore): AiHost {
+  return {
+    catalog: loadCatalog,
+    environments: () => explorer.getState().items,
+    createEnvironment: (name) => createEnvironment(explorer, name),
+    show(id) {
+      if (explorer.getState().openId !== id) explorer.getState().open(id);
+      showStrategy(app);
+    },
+    session: sessionFor,
+    validateConnection,
+    datasets: EngineApi.list,
+    downloadBinance: EngineApi.downloadBinance,
+    async backtest(id, graph, datasetId, settings, mode = "backtest") {
+      const report = await EngineApi.aiRun(structuredClone(graph), datasetId, settings, mode === "ablation", id);
+      app.getState().setPanel((p) => ({ ...p, view: "engine", open: true }));
+      publishRun(id, report);
+      rememberEngineState(id, { backtestRunId: report.runId });
+      return report;
+    },
+    newId: () => crypto.randomUUID(),
+  };
+}

@@ -1,0 +1,22 @@
+import { useEffect } from "react";
+import { isEditableTarget } from "../commands/chord";
+import { commandRegistry } from "../commands/commandRegistry";
+import type { AppStore } from "./appStore";
+
+/** The one shortcut listener of the page, and Escape closing the context menu wherever the focus is. */
+export function useGlobalKeys(app: AppStore): void {
+  useEffect(() => {
+    const dispatch = (e: KeyboardEvent) => {
+      if (commandRegistry.shortcut(e, isEditableTarget(e.target))) e.preventDefault();
+    };
+    const closeMenu = (e: KeyboardEvent) => {
+      if (e.key === "Escape" && app.getState().contextMenu) app.getState().set({ contextMenu: null });
+    };
+    window.addEventListener("keydown", dispatch);
+    window.addEventListener("keydown", closeMenu);
+    return () => {
+      window.removeEventListener("keydown", dispatch);
+      window.removeEventListener("keydown", closeMenu);
+    };
+  }, [app]);
+}
