@@ -1,10 +1,9 @@
 // The executable: `velmar --mcp` is the MCP server, anything else the window.
 #include <cstdlib>
 
-#include "app/mcp_role.hpp"
 #include "app/role.hpp"
 #include "app/window_role.hpp"
-#include "build_info.hpp"
+#include "mcp/mcp_role.hpp"
 
 namespace {
 
@@ -18,6 +17,6 @@ std::expected<std::unique_ptr<velmar::app::Host>, std::string> make_window_host(
 int main(int argc, char** argv) {
   using namespace velmar::app;
   if (choose_role(std::span<const char* const>(argv, static_cast<std::size_t>(argc))) == Role::mcp)
-    std::exit(run_mcp_role(velmar::build_info::version));
+    std::exit(velmar::mcp::run_mcp_process());
   return run_window_role({.env = process_environment(), .make_host = make_window_host});
 }

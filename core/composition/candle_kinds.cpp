@@ -1,8 +1,9 @@
 #include "composition/candle_kinds.hpp"
 
+#include "composition/comparison_kinds.hpp"
 #include "composition/definition_builders.hpp"
 #include "composition/indicator_frame.hpp"
-#include "composition/internal/signal_frame.hpp"
+#include "composition/time_kinds.hpp"
 
 namespace velmar::composition {
 
@@ -341,14 +342,13 @@ Definition candle_field() {
       "(high + low + close) / 3 or the average of open, high, low and close.",
       "A candle with open 10, high 14, low 8, close 12 -> high 14, median 11, typical 34/3");
   d.params = {ParamSpec{"field", "Field",
-                        ChoiceParam{"high",
-                                    {{"open", "Open"},
-                                     {"high", "High"},
-                                     {"low", "Low"},
-                                     {"close", "Close"},
-                                     {"hl2", "Median price (H+L)/2"},
-                                     {"hlc3", "Typical price (H+L+C)/3"},
-                                     {"ohlc4", "Average price (O+H+L+C)/4"}}}}};
+                        ChoiceParam{"high", labelled_choices({{"open", "Open"},
+                                                              {"high", "High"},
+                                                              {"low", "Low"},
+                                                              {"close", "Close"},
+                                                              {"hl2", "Median price (H+L)/2"},
+                                                              {"hlc3", "Typical price (H+L+C)/3"},
+                                                              {"ohlc4", "Average price (O+H+L+C)/4"}})}}};
   return d;
 }
 
@@ -361,7 +361,7 @@ Definition volume() {
 }
 
 Definition supertrend_up() {
-  Definition d = internal::signal_definition(
+  Definition d = condition_definition(
       "official.supertrend_up@1", "Supertrend uptrend", {candles_port()}, Body{Primitive(CandleOp::supertrend_up)},
       "True while the Supertrend is below the price, that is in an uptrend, as TradingView's ta.supertrend.",
       "Unknown until the ATR is known. The first known candle starts in a downtrend.",

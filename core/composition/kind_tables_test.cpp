@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "composition/base_kinds.hpp"
 #include "composition/candle_kinds.hpp"
 #include "composition/definition_builders.hpp"
 #include "composition/indicator_kinds.hpp"
@@ -12,28 +13,6 @@ namespace velmar::composition {
 namespace {
 
 using nlohmann::json;
-
-// Stand-ins with the ports and params of the base kinds the composites reference.
-std::vector<Definition> referenced_base_kinds() {
-  auto unary = [](std::string id, Operation op, bool with_period) {
-    Definition d =
-        primitive_definition(std::move(id), "stand-in", {variable_port("series", Shape::series)},
-                             op == Operation::window ? Shape::windows : Shape::series, Body{Primitive(op)}, "f", "e");
-    if (with_period) d.params = {period_param_spec()};
-    return d;
-  };
-  return {unary("math.window@1", Operation::window, true),
-          primitive_definition("math.window_mean@1", "stand-in", {variable_port("window", Shape::windows)},
-                               Shape::series, Body{Primitive(Operation::window_mean)}, "f", "e"),
-          primitive_definition("math.subtract@1", "stand-in",
-                               {variable_port("left", Shape::series), variable_port("right", Shape::series)},
-                               Shape::series, Body{Primitive(Operation::subtract)}, "f", "e"),
-          unary("math.wilder_mean@1", Operation::wilder_mean, true),
-          unary("math.positive_part@1", Operation::positive_part, false),
-          unary("math.negative_magnitude@1", Operation::negative_magnitude, false),
-          unary("official.price_difference@1", Operation::abs, false),
-          unary("official.rsi@1", Operation::abs, true)};
-}
 
 std::vector<std::string> kinds_of(const std::vector<Definition>& definitions) {
   std::vector<std::string> kinds;
@@ -63,7 +42,8 @@ TEST(IndicatorKinds, FiftyKindsInTheirFixedOrder) {
 }
 
 TEST(IndicatorKinds, EveryCompositePassesTheRegistryChecks) {
-  std::vector<Definition> all = referenced_base_kinds();
+  // The indicator table references only the base kinds and itself.
+  std::vector<Definition> all = base_definitions();
   for (Definition& d : indicator_definitions()) all.push_back(std::move(d));
   auto registry = index_definitions(std::move(all));
   ASSERT_TRUE(registry) << registry.error();

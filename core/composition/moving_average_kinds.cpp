@@ -1,8 +1,8 @@
 #include "composition/moving_average_kinds.hpp"
 
+#include "composition/comparison_kinds.hpp"
 #include "composition/definition_builders.hpp"
 #include "composition/indicator_frame.hpp"
-#include "composition/internal/signal_frame.hpp"
 
 namespace velmar::composition {
 
@@ -121,7 +121,7 @@ struct DirectionRow {
 
 Definition direction_definition(const DirectionRow& row) {
   std::string word = row.word;
-  Definition d = internal::signal_definition(
+  Definition d = condition_definition(
       row.kind, row.label, {variable_port("series", Shape::series)}, Body{Primitive(row.operation)},
       "True when each of the last n values closed " + word + " than the one before it, for n candles in a row.",
       "The first n values are unknown, because n changes are needed.",
