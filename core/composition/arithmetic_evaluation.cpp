@@ -4,38 +4,12 @@
 #include <cmath>
 #include <string>
 
+#include "composition/arithmetic_kinds.hpp"
 #include "composition/indicator_evaluation.hpp"
 
 namespace velmar::composition {
 
 namespace {
-
-// The unit rules of the arithmetic kinds; stands in for `arithmetic_unit` of the arithmetic
-// kind table until that table is merged.
-Result<Unit> result_unit(ArithmeticOp op, const Unit& left, const Unit& right) {
-  using K = Unit::Kind;
-  if (op == ArithmeticOp::multiply) {
-    if (left.is(K::ratio)) return right;
-    if (right.is(K::ratio)) return left;
-    if (left.is(K::price) && right.is(K::quantity)) return left;
-    if (left.is(K::quantity) && right.is(K::price)) return right;
-    if (left.is(K::price) && right.is(K::price)) {
-      return fail("unit",
-                  "A price times a price has no unit VELMAR can work with. Multiply a price by a ratio, a plain "
-                  "number or a volume.");
-    }
-    return fail("unit", "These two units cannot be multiplied. Multiply by a ratio or a plain number.");
-  }
-  if (op == ArithmeticOp::divide) {
-    if (right.is(K::ratio)) return left;
-    if (left == right) return Unit::ratio();
-    if (left.is(K::price) && right.is(K::price)) {
-      return fail("unit", "These prices are in different currencies. Their quotient has no unit VELMAR can work with.");
-    }
-    return fail("unit", "These two units cannot be divided. Divide values of the same unit, or divide by a ratio.");
-  }
-  return left;
-}
 
 double combine(ArithmeticOp op, double a, double b) {
   switch (op) {
@@ -53,7 +27,7 @@ double combine(ArithmeticOp op, double a, double b) {
 Result<NodeValue> binary_arithmetic(ArithmeticOp op, const NodeInputs& inputs) {
   VELMAR_TRY(const Series* left, series_input(inputs, "left"));
   VELMAR_TRY(const Series* right, series_input(inputs, "right"));
-  VELMAR_TRY(Unit unit, result_unit(op, left->unit, right->unit));
+  VELMAR_TRY(Unit unit, arithmetic_unit(op, left->unit, right->unit));
   std::size_t n = std::min(left->values.size(), right->values.size());
   Observations values = Observations::unknown(n);
   auto a = left->values.values();

@@ -59,14 +59,15 @@ Result<Unit> divided_unit(const Unit& left, const Unit& right) {
 }  // namespace
 
 std::vector<Definition> arithmetic_definitions() {
-  Definition multiply_by = unary_arithmetic_definition(
-      "official.multiply_by@1", "Multiply by number", ArithmeticOp::multiply_by,
-      "value(t) * factor. The unit stays the same, so an ATR times 1.5 is still a price.",
-      "ATR 2, 3 with factor 1.5 -> 3, 4.5");
+  Definition multiply_by =
+      unary_arithmetic_definition("official.multiply_by@1", "Multiply by number", ArithmeticOp::multiply_by,
+                                  "value(t) * factor. The unit stays the same, so an ATR times 1.5 is still a price.",
+                                  "ATR 2, 3 with factor 1.5 -> 3, 4.5");
   multiply_by.params = {number_param("factor", "Factor", 1)};
-  Definition add_number = unary_arithmetic_definition(
-      "official.add_number@1", "Add number", ArithmeticOp::add_number,
-      "value(t) + amount, in the unit of the input. A negative amount subtracts.", "RSI 28, 31 with amount 5 -> 33, 36");
+  Definition add_number =
+      unary_arithmetic_definition("official.add_number@1", "Add number", ArithmeticOp::add_number,
+                                  "value(t) + amount, in the unit of the input. A negative amount subtracts.",
+                                  "RSI 28, 31 with amount 5 -> 33, 36");
   add_number.params = {number_param("amount", "Amount", 0)};
   return {
       binary_arithmetic_definition("official.add@1", "Add", ArithmeticOp::add,

@@ -14,25 +14,24 @@ Definition unary(std::string id, std::string label, Shape input, Shape output, O
                               Body{Primitive(op)}, std::move(summary), std::move(example));
 }
 
-Definition window_reduction(std::string id, std::string label, Operation op, std::string summary,
-                            std::string example) {
+Definition window_reduction(std::string id, std::string label, Operation op, std::string summary, std::string example) {
   return unary(std::move(id), std::move(label), Shape::windows, Shape::series, op, std::move(summary),
                std::move(example), "window");
 }
 
 Definition binary(std::string id, std::string label, std::string left, std::string right, Operation op,
                   std::string summary, std::string example) {
-  return primitive_definition(std::move(id), std::move(label),
-                              {variable_port(std::move(left), Shape::series),
-                               variable_port(std::move(right), Shape::series)},
-                              Shape::series, Body{Primitive(op)}, std::move(summary), std::move(example));
+  return primitive_definition(
+      std::move(id), std::move(label),
+      {variable_port(std::move(left), Shape::series), variable_port(std::move(right), Shape::series)}, Shape::series,
+      Body{Primitive(op)}, std::move(summary), std::move(example));
 }
 
 Definition composite(std::string id, std::string label, std::vector<Step> steps, std::string output,
                      std::string summary, std::string example) {
-  return primitive_definition(std::move(id), std::move(label), {variable_port("series", Shape::series)},
-                              Shape::series, Body{Composition{std::move(steps), std::move(output)}},
-                              std::move(summary), std::move(example));
+  return primitive_definition(std::move(id), std::move(label), {variable_port("series", Shape::series)}, Shape::series,
+                              Body{Composition{std::move(steps), std::move(output)}}, std::move(summary),
+                              std::move(example));
 }
 
 Definition window_kind() {
@@ -62,31 +61,30 @@ Definition price_series_kind() {
 }
 
 Definition price_difference_kind() {
-  return composite(
-      "official.price_difference@1", "Price Difference",
-      {
-          composite_step("window", "math.window@1", {{"series", Source::input("series")}},
-                         {{"period", Binding::literal(2)}}),
-          composite_step("previous", "math.window_first@1", {{"window", Source::step("window")}}, {}),
-          composite_step("current", "math.window_last@1", {{"window", Source::step("window")}}, {}),
-          composite_step("difference", "math.subtract@1",
-                         {{"left", Source::step("current")}, {"right", Source::step("previous")}}, {}),
-      },
-      "difference",
-      "Difference(t) = price(t) - price(t-1). Output retains input units. First observation is null.",
-      "10,11,13,12 -> null,1,2,-1");
+  return composite("official.price_difference@1", "Price Difference",
+                   {
+                       composite_step("window", "math.window@1", {{"series", Source::input("series")}},
+                                      {{"period", Binding::literal(2)}}),
+                       composite_step("previous", "math.window_first@1", {{"window", Source::step("window")}}, {}),
+                       composite_step("current", "math.window_last@1", {{"window", Source::step("window")}}, {}),
+                       composite_step("difference", "math.subtract@1",
+                                      {{"left", Source::step("current")}, {"right", Source::step("previous")}}, {}),
+                   },
+                   "difference",
+                   "Difference(t) = price(t) - price(t-1). Output retains input units. First observation is null.",
+                   "10,11,13,12 -> null,1,2,-1");
 }
 
 Definition sma_kind() {
-  Definition d = composite(
-      "official.sma@1", "Simple Moving Average",
-      {
-          composite_step("window", "math.window@1", {{"series", Source::input("series")}},
-                         {{"period", Binding::parameter("period")}}),
-          composite_step("mean", "math.window_mean@1", {{"window", Source::step("window")}}, {}),
-      },
-      "mean", "SMA(t,p) = sum(price(t-p+1)..price(t)) / p. Positive integral period, full windows only.",
-      "10,11,13,12 with p=3 -> null,null,34/3,12");
+  Definition d =
+      composite("official.sma@1", "Simple Moving Average",
+                {
+                    composite_step("window", "math.window@1", {{"series", Source::input("series")}},
+                                   {{"period", Binding::parameter("period")}}),
+                    composite_step("mean", "math.window_mean@1", {{"window", Source::step("window")}}, {}),
+                },
+                "mean", "SMA(t,p) = sum(price(t-p+1)..price(t)) / p. Positive integral period, full windows only.",
+                "10,11,13,12 with p=3 -> null,null,34/3,12");
   d.category = "indicator";
   d.group = "Moving averages";
   d.params = {period_param_spec()};
@@ -140,8 +138,8 @@ Definition rsi_kind() {
 
 Definition timeframe_kind(std::string id, std::string label, Operation op, std::string summary, std::string example,
                           std::string warmup) {
-  Definition d = unary(std::move(id), std::move(label), Shape::series, Shape::series, op, std::move(summary),
-                       std::move(example));
+  Definition d =
+      unary(std::move(id), std::move(label), Shape::series, Shape::series, op, std::move(summary), std::move(example));
   d.category = "timeframe";
   d.output.alignment = "T";
   d.docs.warmup = std::move(warmup);
@@ -190,9 +188,8 @@ std::vector<Definition> base_definitions() {
       sma_kind(),
       unary("math.positive_part@1", "Positive changes", Shape::series, Shape::series, Operation::positive_part,
             "gain(t) = max(change(t), 0). Null changes remain null.", "[-2,0,3] -> [0,0,3]"),
-      unary("math.negative_magnitude@1", "Loss magnitudes", Shape::series, Shape::series,
-            Operation::negative_magnitude, "loss(t) = max(-change(t), 0). Null changes remain null.",
-            "[-2,0,3] -> [2,0,0]"),
+      unary("math.negative_magnitude@1", "Loss magnitudes", Shape::series, Shape::series, Operation::negative_magnitude,
+            "loss(t) = max(-change(t), 0). Null changes remain null.", "[-2,0,3] -> [2,0,0]"),
       wilder_mean_kind(),
       rsi_from_averages_kind(),
       rsi_kind(),

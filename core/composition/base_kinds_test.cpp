@@ -19,11 +19,10 @@ const Definition& find(const std::vector<Definition>& all, std::string_view kind
 
 TEST(BaseKinds, TablesInOrderPassTheRegistryChecks) {
   EXPECT_EQ(kinds_of(base_definitions()),
-            (std::vector<std::string>{"math.window@1", "math.window_first@1", "math.window_last@1",
-                                      "math.subtract@1", "math.window_mean@1", "official.price_series@1",
-                                      "official.price_difference@1", "official.sma@1", "math.positive_part@1",
-                                      "math.negative_magnitude@1", "math.wilder_mean@1", "math.rsi_from_averages@1",
-                                      "official.rsi@1"}));
+            (std::vector<std::string>{"math.window@1", "math.window_first@1", "math.window_last@1", "math.subtract@1",
+                                      "math.window_mean@1", "official.price_series@1", "official.price_difference@1",
+                                      "official.sma@1", "math.positive_part@1", "math.negative_magnitude@1",
+                                      "math.wilder_mean@1", "math.rsi_from_averages@1", "official.rsi@1"}));
   EXPECT_EQ(kinds_of(timeframe_definitions()),
             (std::vector<std::string>{"official.to_timeframe@1", "official.back_to_run_timeframe@1"}));
   std::vector<Definition> all = base_definitions();
@@ -76,14 +75,15 @@ TEST(BaseKinds, CompositeBodies) {
   for (const auto& s : body.steps) steps.push_back(s.id + "=" + s.definition);
   EXPECT_EQ(steps, (std::vector<std::string>{"changes=official.price_difference@1", "gains=math.positive_part@1",
                                              "losses=math.negative_magnitude@1", "average_gain=math.wilder_mean@1",
-                                             "average_loss=math.wilder_mean@1",
-                                             "rsi=math.rsi_from_averages@1"}));
+                                             "average_loss=math.wilder_mean@1", "rsi=math.rsi_from_averages@1"}));
   EXPECT_EQ(body.steps[4].params.at("period"), Binding::parameter("period"));
   EXPECT_EQ(body.output, "rsi");
   EXPECT_EQ(rsi.group, "Momentum and oscillators");
   EXPECT_EQ(rsi.output.unit, UnitRule::exact(Unit::ratio()));
   EXPECT_EQ(rsi.preview, (PreviewSpec{"series", std::pair{0.0, 100.0}}));
-  EXPECT_NE(rsi.summary.find("0\xE2\x80\x93" "100"), std::string::npos);
+  EXPECT_NE(rsi.summary.find("0\xE2\x80\x93"
+                             "100"),
+            std::string::npos);
 
   const Definition& sma = find(all, "official.sma@1");
   EXPECT_EQ(sma.category, "indicator");
@@ -97,11 +97,12 @@ TEST(BaseKinds, TimeframeKinds) {
   EXPECT_EQ(to.category, "timeframe");
   EXPECT_EQ(to.inputs[0].alignment, "A");
   EXPECT_EQ(to.output.alignment, "T");
-  EXPECT_EQ(to.docs.warmup, "Only complete candles are produced. A partial first or last candle is left out, never "
-                            "estimated.");
-  EXPECT_EQ(to.params, (std::vector<ParamSpec>{{"timeframe", "Timeframe",
-                                                ChoiceParam{"1d", same_label_choices({"5m", "15m", "30m", "1h", "4h",
-                                                                                      "1d"})}}}));
+  EXPECT_EQ(to.docs.warmup,
+            "Only complete candles are produced. A partial first or last candle is left out, never "
+            "estimated.");
+  EXPECT_EQ(to.params,
+            (std::vector<ParamSpec>{{"timeframe", "Timeframe",
+                                     ChoiceParam{"1d", same_label_choices({"5m", "15m", "30m", "1h", "4h", "1d"})}}}));
   const Definition& back = all[1];
   EXPECT_EQ(back.output.alignment, "T");
   EXPECT_TRUE(back.params.empty());

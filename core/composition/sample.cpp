@@ -65,7 +65,8 @@ std::vector<double> sample_volumes(std::size_t count) {
 Result<Series> sample_price_series(std::string_view instrument) {
   auto found = std::ranges::find(kInstruments, instrument, &SampleInstrument::symbol);
   if (found == kInstruments.end()) {
-    return fail("unavailable_dataset", "Select an available versioned sample instrument. No live provider is configured.");
+    return fail("unavailable_dataset",
+                "Select an available versioned sample instrument. No live provider is configured.");
   }
   return Series{Unit::price("USD"), sample_alignment(found->symbol),
                 Observations(std::vector<double>(found->closes.begin(), found->closes.end())), 0};

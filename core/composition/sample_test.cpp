@@ -58,8 +58,7 @@ TEST(SampleInstruments, CandlesDerivedFromCloses) {
     EXPECT_EQ(known_values(candles.high), c.high) << c.instrument;
     EXPECT_EQ(known_values(candles.low), c.low) << c.instrument;
     EXPECT_EQ(known_values(candles.close), c.close) << c.instrument;
-    EXPECT_EQ(known_values(candles.volume),
-              (std::vector<double>{100, 110, 120, 130, 140, 150, 160, 170, 180, 190}));
+    EXPECT_EQ(known_values(candles.volume), (std::vector<double>{100, 110, 120, 130, 140, 150, 160, 170, 180, 190}));
     EXPECT_EQ(candles.unit, Unit::price("USD"));
     EXPECT_EQ(candles.warmup, 0u);
     EXPECT_EQ(candles.alignment, sample_price_series(c.instrument)->alignment);

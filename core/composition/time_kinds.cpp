@@ -1,6 +1,7 @@
 #include "composition/time_kinds.hpp"
 
 #include "composition/definition_builders.hpp"
+#include "composition/indicator_frame.hpp"
 
 namespace velmar::composition {
 
@@ -12,10 +13,6 @@ const std::string kClock =
 const std::string kClockWarmup = "None. The clock is known at every candle.";
 const std::string kClockMissing =
     "The input only gives the timeline. Its values, known or not, do not change the result.";
-
-ParamSpec number_param(std::string id, std::string label, double default_value, double min, double max, double step) {
-  return ParamSpec{std::move(id), std::move(label), NumberParam{default_value, min, max, step}};
-}
 
 ParamSpec part_param() {
   return ParamSpec{"part", "Part",

@@ -115,7 +115,8 @@ Result<void> check_world_points(const WorldSeriesEntry& entry, const WorldSeries
   for (const auto& point : input.points) {
     if (point.time % kDayMs != 0 || !std::isfinite(point.value)) {
       return fail(CodedError::make_owned(
-          "world_data", std::string(entry.title) + " has an observation that is not a finite value dated at midnight UTC."));
+          "world_data",
+          std::string(entry.title) + " has an observation that is not a finite value dated at midnight UTC."));
     }
   }
   for (std::size_t i = 1; i < input.points.size(); ++i) {

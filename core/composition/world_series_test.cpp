@@ -21,8 +21,8 @@ const WorldSeriesEntry& entry(std::string_view id) { return *world_series_entry(
 const WorldSeriesEntry& treasury() { return entry("treasury.par.10y"); }
 
 // Candles opening at `first` + i * interval; the result as optional values.
-std::vector<std::optional<double>> placed(const WorldSeriesEntry& e, const WorldSeriesInput& input,
-                                          std::int64_t first, std::int64_t interval, std::size_t count) {
+std::vector<std::optional<double>> placed(const WorldSeriesEntry& e, const WorldSeriesInput& input, std::int64_t first,
+                                          std::int64_t interval, std::size_t count) {
   std::vector<std::int64_t> opens;
   for (std::size_t i = 0; i < count; ++i) opens.push_back(first + static_cast<std::int64_t>(i) * interval);
   Observations obs = place_world_values(opens, interval, input, e);
@@ -150,11 +150,11 @@ TEST(WorldCatalogue, Definition) {
   EXPECT_EQ(d.kind, "official.world_series@1");
   EXPECT_EQ(d.label, "World data series");
   EXPECT_EQ(d.category, "data");
-  EXPECT_EQ(d.inputs, (std::vector<PortContract>{
-                          {"series", Shape::series, UnitRule::variable("U"), "A", true, true, true}}));
+  EXPECT_EQ(d.inputs,
+            (std::vector<PortContract>{{"series", Shape::series, UnitRule::variable("U"), "A", true, true, true}}));
   EXPECT_EQ(d.output, (PortContract{"value", Shape::series, UnitRule::variable("W"), "A", true, true, false}));
-  EXPECT_EQ(d.params, (std::vector<ParamSpec>{{"series", "Series", ChoiceParam{"treasury.par.10y",
-                                                                                world_series_choices()}}}));
+  EXPECT_EQ(d.params,
+            (std::vector<ParamSpec>{{"series", "Series", ChoiceParam{"treasury.par.10y", world_series_choices()}}}));
   EXPECT_FALSE(d.preview);
   EXPECT_FALSE(d.group);
   EXPECT_EQ(d.summary, d.docs.formula);

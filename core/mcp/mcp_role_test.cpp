@@ -1,0 +1,43 @@
+#include "mcp/mcp_role.hpp"
+
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "mcp/test_support.hpp"
+
+namespace velmar::mcp {
+namespace {
+
+TEST(McpRoleTest, OnlyAnExactFirstArgumentSelectsTheRole) {
+  struct Row {
+    std::vector<const char*> argv;
+    bool mcp;
+  };
+  const std::vector<Row> rows = {
+      {{"velmar"}, false},
+      {{"velmar", "--mcp"}, true},
+      {{"velmar", "--mcp", "--other", "x"}, true},
+      {{"velmar", "--MCP"}, false},
+      {{"velmar", "-mcp"}, false},
+      {{"velmar", "--mcp=1"}, false},
+      {{"velmar", "--mcp "}, false},
+      {{"velmar", "/mcp"}, false},
+      {{"velmar", "x", "--mcp"}, false},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(selects_mcp_role(static_cast<int>(row.argv.size()), row.argv.data()), row.mcp) << row.argv.size();
+  }
+}
+
+TEST(McpRoleTest, ServesWithTheProgramVersion) {
+  testing::TempFolder folder;
+  std::istringstream in(R"({"id":1,"method":"initialize"})" "\n");
+  std::ostringstream out;
+  std::ostringstream err;
+  ASSERT_EQ(run_mcp_role(in, out, err, Environment{folder.path().string(), {}, {}}), 0);
+  EXPECT_NE(out.str().find(R"("serverInfo":{"name":"velmar","title":"VELMAR","version":"0.16.2"})"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace velmar::mcp
