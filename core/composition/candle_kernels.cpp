@@ -196,8 +196,11 @@ Observations obv_values(const Candles& candles) {
   auto close_known = candles.close.known();
   auto volume = candles.volume.values();
   return running_total(candles, [&](std::size_t i) {
-    if (i == 0 || !close_known[i - 1] || close[i - 1] == close[i]) return 0.0;
-    return close[i - 1] < close[i] ? volume[i] : -volume[i];
+    if (i == 0 || !close_known[i - 1]) return 0.0;
+    // Without branches on the direction, which a market does not predict.
+    double rises = close[i - 1] < close[i];
+    double falls = close[i - 1] > close[i];
+    return rises * volume[i] - falls * volume[i];
   });
 }
 

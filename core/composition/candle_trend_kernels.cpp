@@ -199,16 +199,16 @@ SupertrendValues supertrend_values(const Candles& c, std::size_t p, double facto
     double t = atr_v[i] * factor;
     double lb = mid - t;
     double ub = t + mid;
+    // Bitwise rather than short-circuit tests: the trend's turns are not predictable branches.
     bool has_pc = i > 0 && close_known[i - 1];
     double pc = has_pc ? close[i - 1] : 0.0;
-    bool keep_lower = state.previous_known && lb <= state.lower && !(has_pc && pc < state.lower);
+    bool keep_lower = state.previous_known & (lb <= state.lower) & !(has_pc & (pc < state.lower));
     double lower = keep_lower ? state.lower : lb;
-    bool keep_upper = state.previous_known && !(ub < state.upper) && !(has_pc && pc > state.upper);
+    bool keep_upper = state.previous_known & !(ub < state.upper) & !(has_pc & (pc > state.upper));
     double upper = keep_upper ? state.upper : ub;
-    double direction = 1;
-    if (state.previous_known) {
-      direction = state.line == state.upper ? (close[i] > upper ? -1 : 1) : (close[i] < lower ? 1 : -1);
-    }
+    bool on_upper = state.line == state.upper;
+    bool down = on_upper ? !(close[i] > upper) : close[i] < lower;
+    double direction = (!state.previous_known | down) ? 1.0 : -1.0;
     double line = direction < 0 ? lower : upper;
     out.line.set(i, line);
     out.direction.set(i, direction);
