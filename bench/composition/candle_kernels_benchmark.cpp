@@ -107,55 +107,38 @@ void BM_Macd12_26_9(benchmark::State& s) {
   });
 }
 
+// A window kernel over the period given as the benchmark's argument.
+template <class F>
+void run_window(benchmark::State& state, F f) {
+  std::size_t p = static_cast<std::size_t>(state.range(0));
+  run(
+      state, [&](const Candles& c) { return f(c, p); }, p);
+}
+
 void BM_Cci(benchmark::State& s) {
-  std::size_t p = static_cast<std::size_t>(s.range(0));
-  run(
-      s, [p](const Candles& c) { return cci_values(typical_price_values(c), p); }, p);
+  run_window(s, [](const Candles& c, std::size_t p) { return cci_values(typical_price_values(c), p); });
 }
-void BM_Mfi(benchmark::State& s) {
-  std::size_t p = static_cast<std::size_t>(s.range(0));
-  run(
-      s, [p](const Candles& c) { return mfi_values(c, p); }, p);
-}
-void BM_DonchianMiddle(benchmark::State& s) {
-  std::size_t p = static_cast<std::size_t>(s.range(0));
-  run(
-      s, [p](const Candles& c) { return channel_midpoint_values(c, p); }, p);
-}
-void BM_StochasticFraction(benchmark::State& s) {
-  std::size_t p = static_cast<std::size_t>(s.range(0));
-  run(
-      s, [p](const Candles& c) { return stochastic_fraction_values(c, p); }, p);
-}
+void BM_Mfi(benchmark::State& s) { run_window(s, mfi_values); }
+void BM_DonchianMiddle(benchmark::State& s) { run_window(s, channel_midpoint_values); }
+void BM_StochasticFraction(benchmark::State& s) { run_window(s, stochastic_fraction_values); }
 void BM_Vwma(benchmark::State& s) {
-  std::size_t p = static_cast<std::size_t>(s.range(0));
-  run(
-      s,
-      [p](const Candles& c) {
-        return zip_divide(window_sum_values(close_volume_values(c), p), window_sum_values(c.volume, p));
-      },
-      p);
+  run_window(s, [](const Candles& c, std::size_t p) {
+    return zip_divide(window_sum_values(close_volume_values(c), p), window_sum_values(c.volume, p));
+  });
 }
 void BM_Wma(benchmark::State& s) {
-  std::size_t p = static_cast<std::size_t>(s.range(0));
-  run(
-      s, [p](const Candles& c) { return weighted_mean_values(c.close, p); }, p);
+  run_window(s, [](const Candles& c, std::size_t p) { return weighted_mean_values(c.close, p); });
 }
 void BM_WindowStdev(benchmark::State& s) {
-  std::size_t p = static_cast<std::size_t>(s.range(0));
-  run(
-      s, [p](const Candles& c) { return window_statistic_values(c.close, p, WindowStatistic::stdev); }, p);
+  run_window(
+      s, [](const Candles& c, std::size_t p) { return window_statistic_values(c.close, p, WindowStatistic::stdev); });
 }
 // The Bollinger upper band from the kernels of its steps: window mean, deviation, scale and add.
 void BM_BollingerUpper(benchmark::State& s) {
-  std::size_t p = static_cast<std::size_t>(s.range(0));
-  run(
-      s,
-      [p](const Candles& c) {
-        Observations width = scale_values(window_statistic_values(c.close, p, WindowStatistic::stdev), 2);
-        return zip_add(trailing_mean_values(c.close, p), width);
-      },
-      p);
+  run_window(s, [](const Candles& c, std::size_t p) {
+    Observations width = scale_values(window_statistic_values(c.close, p, WindowStatistic::stdev), 2);
+    return zip_add(trailing_mean_values(c.close, p), width);
+  });
 }
 void BM_ResampleDaily(benchmark::State& s) {
   run(s, [](const Candles& c) { return resample_candles(c, 86'400); });
