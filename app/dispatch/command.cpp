@@ -1,0 +1,17 @@
+#include "app/dispatch/command.hpp"
+
+namespace velmar::app {
+
+Answer answer_json(const nlohmann::json& value) {
+  try {
+    return JsonText{value.dump()};
+  } catch (const nlohmann::json::exception& e) {
+    return std::unexpected(std::string(e.what()));  // such as text that is not UTF-8
+  }
+}
+
+Answer answer_null() { return JsonText{"null"}; }
+
+Answer not_available(std::string_view name) { return std::unexpected(std::string(name) + " is not available yet."); }
+
+}  // namespace velmar::app
