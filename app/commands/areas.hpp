@@ -1,0 +1,20 @@
+#pragma once
+// The command rows of each area; command_table() joins them. A later issue fills a body in by
+// replacing its `unavailable(...)` row with `command(..., body, ...)` in its area's file.
+#include <vector>
+
+#include "app/dispatch/command.hpp"
+
+namespace velmar::app {
+
+[[nodiscard]] std::vector<Command> explorer_commands();
+[[nodiscard]] std::vector<Command> datasets_commands();
+[[nodiscard]] std::vector<Command> runs_commands();
+[[nodiscard]] std::vector<Command> market_commands();
+[[nodiscard]] std::vector<Command> world_data_commands();
+[[nodiscard]] std::vector<Command> mql5_commands();
+[[nodiscard]] std::vector<Command> mcp_commands();
+[[nodiscard]] std::vector<Command> ai_data_commands();
+[[nodiscard]] std::vector<Command> updater_commands();
+
+}  // namespace velmar::app

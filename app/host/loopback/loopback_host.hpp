@@ -1,0 +1,71 @@
+#pragma once
+// The loopback page host, for tests and development only: the dispatcher and the page's files on
+// 127.0.0.1. Calls are `POST /ipc/<command>` with the JSON arguments as body and the header
+// `X-Velmar-Token`, answered 200 with the JSON value or 400 with the rejection as a JSON string;
+// `GET /ipc/events?token=…` is one ordered Server-Sent Events stream of events and channel
+// messages. Requests without the token, or with a foreign Host or Origin, are refused with 403.
+//   auto host = LoopbackHost::start(app, {.port = 0, .assets = nullptr});
+//   std::puts((*host)->url().c_str());  // http://127.0.0.1:PORT/?token=TOKEN
+//   (*host)->run();
+#include <httplib.h>
+
+#include <atomic>
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "app/application.hpp"
+#include "app/host/asset_source.hpp"
+#include "app/host/host.hpp"
+#include "app/host/loopback/event_stream.hpp"
+#include "app/host/loopback/page_token.hpp"
+
+namespace velmar::app {
+
+class LoopbackHost final : public Host {
+ public:
+  struct Options {
+    std::uint16_t port = 0;  // 0: any free port
+    std::shared_ptr<const AssetSource> assets;  // null: no page, only the IPC routes
+  };
+
+  // Binds and starts serving; calls reach the application once run() pumps the main thread.
+  [[nodiscard]] static std::expected<std::unique_ptr<LoopbackHost>, std::string> start(Application& app,
+                                                                                       Options options);
+  ~LoopbackHost() override;
+
+  [[nodiscard]] std::uint16_t port() const { return port_; }
+  [[nodiscard]] const PageToken& token() const { return token_; }
+  [[nodiscard]] std::string url() const;
+
+  void deliver(const PageMessage& message) override;
+  // The page in the browser stands for window "main"; window requests have nothing to change.
+  [[nodiscard]] bool has_window(std::string_view label) const override { return label == main_window_label; }
+  bool restore(std::string_view label) override { return has_window(label); }
+  bool show(std::string_view label) override { return has_window(label); }
+  bool focus(std::string_view label) override { return has_window(label); }
+  void run() override;
+  void quit() override;
+
+ private:
+  LoopbackHost(Application& app, Options options);
+  void install_routes();
+  // The refusal text for a request that is not from our own page, or empty.
+  [[nodiscard]] std::string refusal(const httplib::Request& request) const;
+  void answer_call(const httplib::Request& request, httplib::Response& response);
+  void open_events(httplib::Response& response);
+  void serve_asset(const httplib::Request& request, httplib::Response& response) const;
+
+  Application& app_;
+  Options options_;
+  PageToken token_;
+  httplib::Server server_;
+  EventStream events_;
+  std::uint16_t port_ = 0;
+  std::atomic<bool> stopping_ = false;
+  std::thread listener_;
+};
+
+}  // namespace velmar::app

@@ -1,0 +1,42 @@
+#pragma once
+// The ordered road from the core to the page: call answers, events and channel messages are
+// posted to the main-thread queue and reach their target there, in the order sent.
+//   outbox.emit("updater://available", "null");
+//   outbox.send_channel(7, R"({"downloaded":10,"total":100})");
+#include <functional>
+#include <string>
+
+#include "app/host/host.hpp"
+#include "app/runtime.hpp"
+
+namespace velmar::app {
+
+// How a call settled: ok with the answer's JSON text, or rejected with the text as a JSON string.
+struct Settlement {
+  bool ok = false;
+  std::string json;
+
+  friend bool operator==(const Settlement&, const Settlement&) = default;
+};
+// Settles one page call; run on the main thread, exactly once per call.
+using Reply = std::function<void(Settlement)>;
+
+class PageOutbox {
+ public:
+  explicit PageOutbox(Runtime& runtime) : runtime_(runtime) {}
+
+  // Where events and channel messages go; set once the host exists, read on the main thread.
+  void attach(Host* host) { host_ = host; }
+
+  void settle(Reply reply, Settlement settlement);
+  void emit(std::string event, std::string payload);
+  void send_channel(std::uint32_t channel, std::string payload);
+
+ private:
+  void send(PageMessage message);
+
+  Runtime& runtime_;
+  Host* host_ = nullptr;
+};
+
+}  // namespace velmar::app
