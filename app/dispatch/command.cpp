@@ -2,7 +2,13 @@
 
 namespace velmar::app {
 
-Answer answer_json(const nlohmann::json& value) { return JsonText{value.dump()}; }
+Answer answer_json(const nlohmann::json& value) {
+  try {
+    return JsonText{value.dump()};
+  } catch (const nlohmann::json::exception& e) {
+    return std::unexpected(std::string(e.what()));  // such as text that is not UTF-8
+  }
+}
 
 Answer answer_null() { return JsonText{"null"}; }
 

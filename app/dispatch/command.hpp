@@ -40,7 +40,8 @@ struct Command {
   std::function<Result<BoundBody>(const Args&)> bind;
 };
 
-// The answer for a JSON value (the value is written as compact JSON).
+// The answer for a JSON value, written as compact JSON; a value that cannot be written becomes a
+// rejection with the writer's description.
 [[nodiscard]] Answer answer_json(const nlohmann::json& value);
 [[nodiscard]] Answer answer_null();
 [[nodiscard]] Answer not_available(std::string_view name);

@@ -205,11 +205,14 @@ TEST(Dispatcher, ThrowingBodiesBecomeRejectionsAndLaterCallsWork) {
       command("boom_pool", pool, boom),
       Command{"boom_decode", task, [](const Args&) -> Result<BoundBody> { throw std::logic_error("bad decode"); }},
       command("fine", pool, [] { return answer_json(42); }),
+      command("unwritable", task, [] { return answer_json(std::string("\xff")); }),
   };
   Dispatcher dispatcher(app.app().runtime(), app.app().call_env(), std::move(table));
   for (std::string_view name : {"boom_main", "boom_task", "boom_pool"})
     EXPECT_EQ(app.dispatch(dispatcher, name, "{}"), rejected("command " + std::string(name) + " failed: kaboom"));
   EXPECT_EQ(app.dispatch(dispatcher, "boom_decode", "{}"), rejected("command boom_decode failed: bad decode"));
+  EXPECT_EQ(app.dispatch(dispatcher, "unwritable", "{}"),
+            rejected("[json.exception.type_error.316] invalid UTF-8 byte at index 0: 0xFF"));
   for (int i = 0; i < 3; ++i) EXPECT_EQ(app.dispatch(dispatcher, "fine", "{}"), answered("42"));
 }
 
