@@ -2,15 +2,14 @@
 #include <cstdlib>
 
 #include "app/host/gtk/gtk_host.hpp"
-#include "app/mcp_role.hpp"
 #include "app/role.hpp"
 #include "app/window_role.hpp"
-#include "build_info.hpp"
+#include "mcp/mcp_role.hpp"
 
 int main(int argc, char** argv) {
   using namespace velmar::app;
   if (choose_role(std::span<const char* const>(argv, static_cast<std::size_t>(argc))) == Role::mcp)
-    std::exit(run_mcp_role(velmar::build_info::version));
+    std::exit(velmar::mcp::run_mcp_process());
   return run_window_role(
       {.env = process_environment(), .make_host = make_gtk_host, .assets = embedded_asset_table()});
 }

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The executable's two roles, seen from outside: `--mcp` first is the MCP role (which reports
-# on standard error), anything else the window role.
+# The executable's two roles, seen from outside: `--mcp` first is the MCP role (which serves
+# standard input and ends cleanly with it), anything else the window role.
 set -euo pipefail
 velmar=$1
 tmp=$(mktemp -d)
@@ -13,7 +13,7 @@ failures=0
 
 code=0
 "$velmar" --mcp extra args </dev/null >"$tmp/out" 2>"$tmp/err" || code=$?
-[[ $code -eq 1 && $(cat "$tmp/err") == "VELMAR MCP: "* && ! -s "$tmp/out" ]] || {
+[[ $code -eq 0 && ! -s "$tmp/err" && ! -s "$tmp/out" ]] || {
   echo "FAIL: --mcp gave $code: $(cat "$tmp/err")"
   failures=1
 }

@@ -1,0 +1,222 @@
+#include "composition/candle_kernels.hpp"
+
+#include <cmath>
+#include <limits>
+#include <optional>
+
+#include "composition/candle_trend_kernels.hpp"
+#include "composition/series_kernels.hpp"
+
+namespace velmar::composition {
+
+namespace {
+
+constexpr double kLargest = std::numeric_limits<double>::max();
+
+// One value per known candle.
+template <class F>
+Observations per_candle(const Candles& candles, F f) {
+  std::size_t n = candles.close.size();
+  Observations out = Observations::unknown(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (auto c = candle_at(candles, i)) out.set(i, f(*c));
+  }
+  return out;
+}
+
+double money_flow_volume(const CandleValues& c) {
+  if (c.high == c.low) return 0.0;
+  return ((c.close - c.low) - (c.high - c.close)) / (c.high - c.low) * c.volume;
+}
+
+// f over each full known window of p observations ending at t.
+template <class F>
+Observations per_window(const Observations& values, std::size_t p, F f) {
+  std::size_t n = values.size();
+  Observations out = Observations::unknown(n);
+  for (std::size_t t = p - 1; p > 0 && t < n; ++t) {
+    if (auto window = collect_known_window(values, t + 1 - p, t + 1)) {
+      if (auto v = f(*window)) out.set(t, *v);
+    }
+  }
+  return out;
+}
+
+// A running total over the candles: `step(i, candle)` is added on each known candle; a missing
+// candle gives unknown and the next known one starts again from 0.
+template <class F>
+Observations running_total(const Candles& candles, F step) {
+  std::size_t n = candles.close.size();
+  Observations out = Observations::unknown(n);
+  std::optional<double> total;
+  for (std::size_t i = 0; i < n; ++i) {
+    auto c = candle_at(candles, i);
+    if (!c) {
+      total.reset();
+      continue;
+    }
+    total = total.value_or(0.0) + step(i, *c);
+    out.set(i, *total);
+  }
+  return out;
+}
+
+}  // namespace
+
+Observations median_price_values(const Candles& candles) {
+  return per_candle(candles, [](const CandleValues& c) { return (c.high + c.low) * 0.5; });
+}
+
+Observations typical_price_values(const Candles& candles) {
+  return per_candle(candles, [](const CandleValues& c) { return (c.high + c.low + c.close) / 3; });
+}
+
+Observations average_price_values(const Candles& candles) {
+  return per_candle(candles, [](const CandleValues& c) { return (c.open + c.high + c.low + c.close) * 0.25; });
+}
+
+Observations money_flow_volume_values(const Candles& candles) { return per_candle(candles, money_flow_volume); }
+
+Observations close_volume_values(const Candles& candles) {
+  return per_candle(candles, [](const CandleValues& c) { return c.volume * c.close; });
+}
+
+Observations window_sum_values(const Observations& values, std::size_t p) {
+  return per_window(values, p, [](std::span<const double> w) -> std::optional<double> {
+    double sum = -0.0;
+    for (double x : w) sum += x;
+    return sum;
+  });
+}
+
+Observations window_min_values(const Observations& values, std::size_t p) {
+  return per_window(values, p, [](std::span<const double> w) -> std::optional<double> {
+    double low = kLargest;
+    for (double x : w) low = std::min(low, x);
+    return low;
+  });
+}
+
+Observations window_max_values(const Observations& values, std::size_t p) {
+  return per_window(values, p, [](std::span<const double> w) -> std::optional<double> {
+    double high = -kLargest;
+    for (double x : w) high = std::max(high, x);
+    return high;
+  });
+}
+
+Observations stochastic_fraction_values(const Candles& candles, std::size_t p) {
+  Observations hh = window_max_values(candles.high, p);
+  Observations ll = window_min_values(candles.low, p);
+  std::size_t n = candles.close.size();
+  Observations out = Observations::unknown(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!hh.is_known(i) || !ll.is_known(i) || !candles.close.is_known(i)) continue;
+    double high = hh.values()[i];
+    double low = ll.values()[i];
+    out.set(i, high == low ? 0.5 : (candles.close.values()[i] - low) / (high - low));
+  }
+  return out;
+}
+
+Observations cci_values(const Observations& values, std::size_t p) {
+  double count = static_cast<double>(p);
+  return per_window(values, p, [count](std::span<const double> w) -> std::optional<double> {
+    NeumaierSum sum;
+    double low = kLargest;
+    double high = -kLargest;
+    for (double x : w) {
+      sum.add(x);
+      low = std::min(low, x);
+      high = std::max(high, x);
+    }
+    // A flat window has no deviation, whatever the rounding of its mean.
+    if (high == low) return std::nullopt;
+    double mean = sum.total() / count;
+    double deviation = -0.0;
+    for (double x : w) deviation += std::abs(x - mean);
+    double mad = deviation / count;
+    if (mad == 0) return std::nullopt;
+    return (w.back() - mean) / (mad * 0.015);
+  });
+}
+
+Observations mfi_values(const Candles& candles, std::size_t p) {
+  Observations tp = typical_price_values(candles);
+  std::size_t n = tp.size();
+  Observations positive = Observations::unknown(n);
+  Observations negative = Observations::unknown(n);
+  for (std::size_t t = 1; t < n; ++t) {
+    if (!tp.is_known(t - 1) || !tp.is_known(t) || !candles.volume.is_known(t)) continue;
+    double before = tp.values()[t - 1];
+    double now = tp.values()[t];
+    double flow = candles.volume.values()[t] * now;
+    positive.set(t, before < now ? flow : 0.0);
+    negative.set(t, before > now ? flow : 0.0);
+  }
+  return zip_known(window_sum_values(positive, p), window_sum_values(negative, p),
+                   [](double pos, double neg) { return neg + pos == 0 ? 50.0 : pos * 100 / (neg + pos); });
+}
+
+Observations daily_vwap_values(const Observations& typical, const Observations& volume,
+                               std::span<const std::int64_t> timestamps) {
+  constexpr std::int64_t kDayMs = 86'400'000;
+  std::size_t n = typical.size();
+  Observations out = Observations::unknown(n);
+  // The UTC day of the sums; cleared by an unknown candle.
+  bool in_day = false;
+  std::int64_t day_key = 0;
+  double price_volume = 0;
+  double traded = 0;
+  for (std::size_t t = 0; t < n; ++t) {
+    if (!typical.is_known(t) || !volume.is_known(t)) {
+      in_day = false;
+      continue;
+    }
+    std::int64_t ms = timestamps[t];
+    std::int64_t day = ms / kDayMs - (ms % kDayMs < 0 ? 1 : 0);
+    if (!in_day || day != day_key) {
+      in_day = true;
+      day_key = day;
+      price_volume = 0;
+      traded = 0;
+    }
+    double v = volume.values()[t];
+    price_volume = typical.values()[t] * v + price_volume;
+    traded = v + traded;
+    if (traded != 0) out.set(t, price_volume / traded);
+  }
+  return out;
+}
+
+Observations obv_values(const Candles& candles) {
+  return running_total(candles, [&](std::size_t i, const CandleValues& c) {
+    std::optional<double> previous = i == 0 ? std::nullopt : candles.close.at(i - 1);
+    if (!previous || *previous == c.close) return 0.0;
+    return *previous < c.close ? c.volume : -c.volume;
+  });
+}
+
+Observations ad_line_values(const Candles& candles) {
+  return running_total(candles, [](std::size_t, const CandleValues& c) { return money_flow_volume(c); });
+}
+
+Observations keltner_band_values(const Observations& ema, const Observations& atr, double sign, double multiplier) {
+  return zip_known(ema, atr, [&](double e, double a) { return ((sign * multiplier) * a) + e; });
+}
+
+Observations channel_midpoint_values(const Candles& candles, std::size_t p) {
+  return zip_known(window_max_values(candles.high, p), window_min_values(candles.low, p),
+                   [](double hh, double ll) { return (hh + ll) * 0.5; });
+}
+
+Observations shift_forward_values(const Observations& values, std::size_t k) {
+  std::size_t n = values.size();
+  Observations out = Observations::unknown(n);
+  for (std::size_t t = k; t < n; ++t) {
+    if (values.is_known(t - k)) out.set(t, values.values()[t - k]);
+  }
+  return out;
+}
+
+}  // namespace velmar::composition
