@@ -28,16 +28,16 @@ namespace velmar::app::updater {
 using namespace std::chrono_literals;
 
 struct UpdaterSettings {
-  std::string endpoint;    // the manifest's URL (https, path /latest.json)
-  std::string public_key;  // base64 of the minisign public-key file
-  std::string current_version;
+  std::string endpoint{};    // the manifest's URL (https, path /latest.json)
+  std::string public_key{};  // base64 of the minisign public-key file
+  std::string current_version{};
   Platform platform{"windows", "x86_64", "nsis"};
   std::chrono::milliseconds manifest_timeout = 10s;  // the whole manifest exchange
   std::chrono::milliseconds connect_timeout = 10s;   // the package download's connection
   std::chrono::milliseconds idle_timeout = 30s;      // the package download without a byte
   std::uint64_t max_manifest_bytes = 1 << 20;
   std::uint64_t max_package_bytes = 200ull << 20;
-  std::filesystem::path installer_root;  // a private folder for the installer is made below it
+  std::filesystem::path installer_root{};  // a private folder for the installer is made below it
 };
 
 // Ends the process once the installer has started; tests record the call instead.
@@ -54,7 +54,7 @@ class Updater;
 // The update a check found.
 struct AvailableUpdate {
   std::string version;  // canonical, without a leading "v"
-  std::string current_version;
+  std::string current_version{};
   std::optional<std::string> notes;
   std::optional<std::string> pub_date;
   std::string download_url;

@@ -1,13 +1,14 @@
 #pragma once
 // Test helper: a loopback fake of the update manifest service on 127.0.0.1 with an ephemeral port.
 // GET /latest.json answers the manifest that the test set; GET /package the package bytes, with
-// or without Content-Length; GET /moved redirects to /latest.json. Requests can be held until
-// the test releases them.
+// or without Content-Length; GET /moved redirects to /latest.json. Manifest and package requests
+// can be held until the test releases them.
 //   FakeUpdateService service;
 //   service.answer_manifest(200, manifest.dump());
 //   service.serve_package(bytes, PackageLength::chunked);
 #include <httplib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -23,7 +24,7 @@ class FakeUpdateService {
  public:
   FakeUpdateService() {
     server_.Get("/latest.json", [this](const httplib::Request& req, httplib::Response& res) { manifest(req, res); });
-    server_.Get("/package", [this](const httplib::Request&, httplib::Response& res) { package(res); });
+    server_.Get("/package", [this](const httplib::Request& req, httplib::Response& res) { package(req, res); });
     server_.Get("/moved", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/latest.json"); });
     port_ = server_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
@@ -51,7 +52,7 @@ class FakeUpdateService {
     package_status_ = status;
   }
 
-  // Manifest requests wait until release() (or the end of the service).
+  // Requests wait until release() (or the end of the service).
   void hold() {
     std::lock_guard lock(mutex_);
     held_ = true;
@@ -61,32 +62,46 @@ class FakeUpdateService {
     held_ = false;
     changed_.notify_all();
   }
-  // Waits until `n` manifest requests have arrived; false after 10 s.
-  bool wait_for_requests(std::size_t n) {
+  // Waits until `n` requests for `path` have arrived; false after 10 s.
+  bool wait_for_requests(std::string_view path, std::size_t n) {
     std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, std::chrono::seconds(10), [&] { return requests_.size() >= n; });
+    return changed_.wait_for(lock, std::chrono::seconds(10), [&] { return count(path) >= n; });
   }
   [[nodiscard]] std::size_t manifest_requests() const {
     std::lock_guard lock(mutex_);
-    return requests_.size();
+    return count("/latest.json");
   }
   [[nodiscard]] httplib::Headers last_request_headers() const {
     std::lock_guard lock(mutex_);
-    return requests_.empty() ? httplib::Headers{} : requests_.back();
+    return requests_.empty() ? httplib::Headers{} : requests_.back().headers;
   }
 
  private:
-  void manifest(const httplib::Request& req, httplib::Response& res) {
+  struct Seen {
+    std::string path;
+    httplib::Headers headers;
+  };
+
+  std::size_t count(std::string_view path) const {
+    return static_cast<std::size_t>(std::ranges::count(requests_, path, &Seen::path));
+  }
+  // Records the request and waits while requests are held.
+  std::unique_lock<std::mutex> arrive(const httplib::Request& req) {
     std::unique_lock lock(mutex_);
-    requests_.push_back(req.headers);
+    requests_.push_back({req.path, req.headers});
     changed_.notify_all();
     changed_.wait(lock, [&] { return !held_; });
+    return lock;
+  }
+
+  void manifest(const httplib::Request& req, httplib::Response& res) {
+    auto lock = arrive(req);
     res.status = manifest_status_;
     if (!manifest_body_.empty()) res.set_content(manifest_body_, "application/json");
   }
 
-  void package(httplib::Response& res) {
-    std::lock_guard lock(mutex_);
+  void package(const httplib::Request& req, httplib::Response& res) {
+    auto lock = arrive(req);
     res.status = package_status_;
     if (package_length_ == PackageLength::declared) {
       res.set_content(package_, "application/octet-stream");
@@ -112,7 +127,7 @@ class FakeUpdateService {
   PackageLength package_length_ = PackageLength::declared;
   int package_status_ = 200;
   bool held_ = false;
-  std::vector<httplib::Headers> requests_;
+  std::vector<Seen> requests_;
 };
 
 }  // namespace velmar::app::updater::testing
