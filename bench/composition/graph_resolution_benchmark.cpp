@@ -3,14 +3,15 @@
 #include <benchmark/benchmark.h>
 
 #include "composition/graph_resolution.hpp"
-#include "composition/test_kinds.hpp"
+#include "composition/testing/graph_fixture.hpp"
 
 namespace velmar::composition {
 namespace {
 
 std::vector<NodeInstance> chain(std::size_t count) {
-  std::vector<NodeInstance> instances = {{"n0000", "test.candles@1", {}, {}},
-                                         {"n0001", "test.close@1", {{"candles", "n0000"}}, {}}};
+  std::vector<NodeInstance> instances = {
+      {"n0000", "official.candles@1", {}, {}},
+      {"n0001", "official.candle_field@1", {{"candles", "n0000"}}, {{"field", "close"}}}};
   const char* kinds[] = {"official.sma@1", "official.rsi@1", "official.multiply_by@1"};
   for (std::size_t i = 2; i < count; ++i) {
     char id[8];
@@ -23,9 +24,9 @@ std::vector<NodeInstance> chain(std::size_t count) {
 }
 
 void BM_ResolveChain2000Over100kCandles(benchmark::State& state) {
-  const Registry registry = testing::checked_registry();
+  const Registry registry = testing::official_registry();
   const std::vector<NodeInstance> instances = chain(kMaxInstances);
-  const BoundValues bound = {{"n0000", testing::candles_on(testing::axis(100'000, testing::usd_market(60)))}};
+  const BoundValues bound = {{"n0000", testing::flat_candles_on(testing::test_axis(100'000, 60))}};
   for (auto _ : state) {
     auto plan = resolve_graph(registry, instances, true, bound);
     if (!plan) state.SkipWithError(plan.error().display().c_str());

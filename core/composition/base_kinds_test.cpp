@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "composition/test_kinds.hpp"
+#include "composition/definition_builders.hpp"
+#include "composition/registry.hpp"
 
 namespace velmar::composition {
 namespace {

@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "composition/sample.hpp"
-#include "composition/test_kinds.hpp"
+#include "composition/testing/graph_fixture.hpp"
 
 namespace velmar::composition {
 namespace {
 
-using testing::axis;
-using testing::usd_market;
+using testing::test_axis;
+using testing::test_market;
 
 NodeInstance node(std::string id, std::string kind, std::map<std::string, std::string, std::less<>> inputs = {},
                   ParamValues params = {}) {
@@ -34,8 +34,8 @@ Series world_values(const Alignment& alignment) {
 
 class GraphResolution : public ::testing::Test {
  protected:
-  Registry registry = testing::checked_registry();
-  Alignment hourly = axis(48);
+  Registry registry = testing::official_registry();
+  Alignment hourly = test_axis(48);
 
   Result<ExecutionPlan> strict(const std::vector<NodeInstance>& instances, const BoundValues& bound = {}) {
     return resolve_graph(registry, instances, true, bound);
@@ -116,10 +116,10 @@ TEST_F(GraphResolution, ClashesCarryInstanceAndKind) {
             CodedError::make("unit",
                              "prod: official.multiply@1: A price times a price has no unit VELMAR can work with. "
                              "Multiply a price by a ratio, a plain number or a volume."));
-  MarketContext euro = usd_market();
+  MarketContext euro = test_market();
   euro.currency = "EUR";
   Series eur{Unit::price("EUR"), Alignment(euro, {0, 3'600'000}), Observations({1, 2}), 0};
-  Series usd{Unit::price("USD"), Alignment(usd_market(), {0, 3'600'000}), Observations({1, 2}), 0};
+  Series usd{Unit::price("USD"), Alignment(test_market(), {0, 3'600'000}), Observations({1, 2}), 0};
   EXPECT_EQ(strict({price("e"), price("u"), node("rsi", "official.rsi@1", {{"series", "sum"}}),
                     node("sum", "official.add@1", {{"left", "u"}, {"right", "e"}})},
                    {{"e", eur}, {"u", usd}})
@@ -160,9 +160,9 @@ TEST_F(GraphResolution, StrictRefusesHalfConnectedNodesLenientKeepsThem) {
 
 TEST_F(GraphResolution, BoundSourcesAndTheRunAlignment) {
   Series closes = testing::closes_on(hourly);
-  Candles candles = testing::candles_on(hourly);
-  std::vector<NodeInstance> graph = {price("p"), node("c", "test.candles@1"),
-                                     node("close", "test.close@1", {{"candles", "c"}}),
+  Candles candles = testing::flat_candles_on(hourly);
+  std::vector<NodeInstance> graph = {price("p"), node("c", "official.candles@1"),
+                                     node("close", "official.candle_field@1", {{"candles", "c"}}, {{"field", "close"}}),
                                      node("diff", "math.subtract@1", {{"left", "p"}, {"right", "close"}})};
   ExecutionPlan plan = strict(graph, {{"c", candles}, {"p", closes}}).value();
   EXPECT_TRUE(plan.run_alignment->same_buffer(hourly));
@@ -184,7 +184,7 @@ TEST_F(GraphResolution, BindingRefusals) {
   warm.warmup = 1;
   Series gap = closes;
   gap.values.set_unknown(10);
-  Series empty{Unit::price("USD"), Alignment(usd_market(), {}), Observations(), 0};
+  Series empty{Unit::price("USD"), Alignment(test_market(), {}), Observations(), 0};
   Series ratio = closes;
   ratio.unit = Unit::ratio();
   Series not_finite = closes;
@@ -202,7 +202,8 @@ TEST_F(GraphResolution, BindingRefusals) {
       {"unknown kind", "k", closes, CodedError::make("unknown_definition", "Unknown pinned definition: test.none@1")},
       {"composite kind", "sma", closes, CodedError::make("source_binding", only_sources)},
       {"windows", "p", Windows{closes, 2}, CodedError::make("source_binding", only_sources)},
-      {"candles on a price series", "p", testing::candles_on(hourly), CodedError::make("source_binding", only_sources)},
+      {"candles on a price series", "p", testing::flat_candles_on(hourly),
+       CodedError::make("source_binding", only_sources)},
       {"series on a candle source", "c", closes, CodedError::make("source_binding", only_sources)},
       {"world series without a measure", "w", priced_world, CodedError::make("source_binding", only_sources)},
       {"world series with a connected input", "wc", world_values(hourly),
@@ -216,7 +217,7 @@ TEST_F(GraphResolution, BindingRefusals) {
       {"no value", "p", empty, CodedError::make("source_binding", complete)},
   };
   std::vector<NodeInstance> graph = {price("p"),
-                                     node("c", "test.candles@1"),
+                                     node("c", "official.candles@1"),
                                      node("k", "test.none@1"),
                                      node("sma", "official.sma@1", {{"series", "p"}}),
                                      node("w", "official.world_series@1"),

@@ -2,13 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include "composition/definition_builders.hpp"
 #include "composition/sample.hpp"
-#include "composition/test_kinds.hpp"
+#include "composition/testing/graph_fixture.hpp"
 
 namespace velmar::composition {
 namespace {
 
-using testing::axis;
+using testing::test_axis;
 
 const std::string kAlignmentMessage =
     "Symbol, venue, currency, timezone, calendar, session, interval and timestamps must match exactly. No implicit "
@@ -18,8 +19,8 @@ ValueSignature series_sig(Unit unit, const Alignment& alignment) { return {std::
 
 class StaticCheck : public ::testing::Test {
  protected:
-  Registry registry = testing::checked_registry();
-  Alignment hourly = axis(48);
+  Registry registry = testing::official_registry();
+  Alignment hourly = test_axis(48);
   ValueSignature usd = series_sig(Unit::price("USD"), hourly);
 
   Result<ValueSignature> infer(std::string_view kind, SignatureMap inputs, ParamValues params = {}) {
@@ -28,7 +29,7 @@ class StaticCheck : public ::testing::Test {
 };
 
 TEST_F(StaticCheck, UnifyPortRules) {
-  const Alignment longer = axis(49);
+  const Alignment longer = test_axis(49);
   const PortContract generic = variable_port("series", Shape::series);
   PortContract priced = generic;
   priced.unit = UnitRule::price();
@@ -104,7 +105,7 @@ TEST_F(StaticCheck, ErrorsCarryTheKindId) {
        {},
        CodedError::make("unit", "math.subtract@1: Numeric units or currencies do not unify.")},
       {"official.add@1",
-       {{"left", usd}, {"right", series_sig(Unit::price("USD"), axis(47))}},
+       {{"left", usd}, {"right", series_sig(Unit::price("USD"), test_axis(47))}},
        {},
        CodedError::make("time_alignment", "official.add@1: " + kAlignmentMessage)},
       {"official.sma@1",
@@ -159,10 +160,10 @@ TEST_F(StaticCheck, SourcesAndTimeframes) {
   EXPECT_EQ(infer("official.price_series@1", {}, {{"instrument", "SAMPLE:BETA"}}),
             series_sig(Unit::price("USD"), beta.alignment));
   EXPECT_EQ(
-      infer("test.candles@1", {}),
+      infer("official.candles@1", {}),
       (ValueSignature{Unit::price("USD"), sample_price_series("SAMPLE:ALPHA").value().alignment, Shape::candles}));
   auto candles = ValueSignature{Unit::price("USD"), hourly, Shape::candles};
-  EXPECT_EQ(infer("test.close@1", {{"candles", candles}}), usd);
+  EXPECT_EQ(infer("official.candle_field@1", {{"candles", candles}}, {{"field", "close"}}), usd);
 
   auto daily = infer("official.to_timeframe@1", {{"series", usd}}).value();
   EXPECT_EQ(daily.unit, Unit::price("USD"));
