@@ -42,7 +42,7 @@ Result<NodeValue> binary_arithmetic(ArithmeticOp op, const NodeInputs& inputs) {
   return finish_series(std::move(base), std::move(values), std::move(unit));
 }
 
-Result<double> finite_number_param(const ParamValues& params, const char* id) {
+Result<double> arithmetic_number_param(const ParamValues& params, const char* id) {
   auto found = params.find(id);
   if (found == params.end() || !found->second.is_number() || !std::isfinite(found->second.get<double>())) {
     return fail(CodedError::make_owned("parameter", std::string(id) + " must be a finite number."));
@@ -54,7 +54,7 @@ Result<NodeValue> unary_arithmetic(ArithmeticOp op, const NodeInputs& inputs, co
   VELMAR_TRY(const Series* series, series_input(inputs, "series"));
   double number = 0.0;
   if (op != ArithmeticOp::absolute) {
-    VELMAR_TRY(number, finite_number_param(params, op == ArithmeticOp::multiply_by ? "factor" : "amount"));
+    VELMAR_TRY(number, arithmetic_number_param(params, op == ArithmeticOp::multiply_by ? "factor" : "amount"));
   }
   Observations values = series->values;
   auto v = values.values();
