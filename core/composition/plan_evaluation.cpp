@@ -13,6 +13,13 @@ namespace velmar::composition {
 
 namespace {
 
+// Whether the input values already passed NodeValue::check; the checks are pure, so a value is
+// not checked twice.
+enum class InputsChecked : bool { no, yes };
+
+Result<NodeValue> evaluate_definition(const Registry& registry, std::string_view kind, const NodeInputs& inputs,
+                                      const ParamValues& params, InputsChecked checked);
+
 bool holds_unknown(const Observations& values) {
   auto known = values.known();
   return std::memchr(known.data(), 0, known.size()) != nullptr;
@@ -35,12 +42,13 @@ Result<void> check_inputs(const Definition& definition, const NodeInputs& inputs
   return {};
 }
 
+// A composite's result is its output step's value, which its own evaluation checked.
 Result<void> check_output(const Definition& definition, const ValueSignature& expected, const NodeValue& result) {
   if (!(result.signature() == expected)) {
     return fail(CodedError::make_owned("implementation_contract",
                                        definition.kind + " returned a value outside its declared contract."));
   }
-  VELMAR_CHECK(result.check());
+  if (definition.body.primitive() != nullptr) VELMAR_CHECK(result.check());
   if (!definition.output.nullable && holds_unknown(result)) {
     return fail("implementation_contract", "A non-null output returned missing values.");
   }
@@ -59,25 +67,47 @@ ParamValues step_params(const Step& step, const ParamValues& resolved) {
   return params;
 }
 
+// How many later readers each step value has: the last one takes the value instead of a copy.
+std::map<std::string_view, std::size_t> step_readers(const Composition& body) {
+  std::map<std::string_view, std::size_t> readers{{body.output, 1}};
+  for (const Step& step : body.steps) {
+    for (const auto& [port, source] : step.inputs) {
+      if (source.from == Source::From::step) ++readers[source.id];
+    }
+  }
+  return readers;
+}
+
+Result<NodeValue> take_step_value(std::map<std::string, NodeValue, std::less<>>& steps,
+                                  std::map<std::string_view, std::size_t>& readers, const std::string& id) {
+  auto found = steps.find(id);
+  if (found == steps.end()) return fail(CodedError::make_owned("missing_reference", id));
+  if (--readers[id] == 0) return std::move(found->second);
+  return found->second;
+}
+
 Result<NodeValue> run_composition(const Registry& registry, const Composition& body, const NodeInputs& inputs,
                                   const ParamValues& resolved) {
   VELMAR_TRY(std::vector<const Step*> order, order_steps(body.steps));
+  std::map<std::string_view, std::size_t> readers = step_readers(body);
   std::map<std::string, NodeValue, std::less<>> steps;
   for (const Step* step : order) {
     NodeInputs step_inputs;
     for (const auto& [port, source] : step->inputs) {
-      const auto& values = source.from == Source::From::input ? inputs : steps;
-      auto found = values.find(source.id);
-      if (found == values.end()) return fail(CodedError::make_owned("missing_reference", source.id));
+      if (source.from == Source::From::step) {
+        VELMAR_TRY(NodeValue value, take_step_value(steps, readers, source.id));
+        step_inputs.emplace(port, std::move(value));
+        continue;
+      }
+      auto found = inputs.find(source.id);
+      if (found == inputs.end()) return fail(CodedError::make_owned("missing_reference", source.id));
       step_inputs.emplace(port, found->second);
     }
-    VELMAR_TRY(NodeValue value,
-               execute_definition(registry, step->definition, step_inputs, step_params(*step, resolved)));
+    VELMAR_TRY(NodeValue value, evaluate_definition(registry, step->definition, step_inputs,
+                                                    step_params(*step, resolved), InputsChecked::yes));
     steps.insert_or_assign(step->id, std::move(value));
   }
-  auto output = steps.find(body.output);
-  if (output == steps.end()) return fail(CodedError::make_owned("missing_reference", body.output));
-  return std::move(output->second);
+  return take_step_value(steps, readers, body.output);
 }
 
 Result<const Series*> wired_series(const NodeInstance& instance, const ValueMap& values) {
@@ -145,6 +175,25 @@ Result<NodeValue> evaluate_instance(const ExecutionPlan& plan, const NodeInstanc
   return other_instance(plan, instance, values);
 }
 
+Result<NodeValue> evaluate_definition(const Registry& registry, std::string_view kind, const NodeInputs& inputs,
+                                      const ParamValues& params, InputsChecked checked) {
+  SignatureMap signatures;
+  for (const auto& [port, value] : inputs) {
+    if (checked == InputsChecked::no) VELMAR_CHECK(value.check());
+    signatures.emplace(port, value.signature());
+  }
+  VELMAR_TRY(ValueSignature expected, infer_output(registry, kind, signatures, params));
+  VELMAR_TRY(const Definition* definition, registry.get(kind));
+  VELMAR_CHECK(check_inputs(*definition, inputs));
+  VELMAR_TRY(ParamValues resolved, resolve_params(definition->params, params));
+  Result<NodeValue> result = definition->body.primitive() != nullptr
+                                 ? execute_primitive(*definition->body.primitive(), inputs, resolved)
+                                 : run_composition(registry, *definition->body.composition(), inputs, resolved);
+  if (!result) return result;
+  VELMAR_CHECK(check_output(*definition, expected, *result));
+  return result;
+}
+
 }  // namespace
 
 Result<ValueMap> evaluate_plan(ExecutionPlan plan) {
@@ -165,21 +214,7 @@ Result<ValueMap> evaluate_plan(ExecutionPlan plan) {
 
 Result<NodeValue> execute_definition(const Registry& registry, std::string_view kind, const NodeInputs& inputs,
                                      const ParamValues& params) {
-  SignatureMap signatures;
-  for (const auto& [port, value] : inputs) {
-    VELMAR_CHECK(value.check());
-    signatures.emplace(port, value.signature());
-  }
-  VELMAR_TRY(ValueSignature expected, infer_output(registry, kind, signatures, params));
-  VELMAR_TRY(const Definition* definition, registry.get(kind));
-  VELMAR_CHECK(check_inputs(*definition, inputs));
-  VELMAR_TRY(ParamValues resolved, resolve_params(definition->params, params));
-  Result<NodeValue> result = definition->body.primitive() != nullptr
-                                 ? execute_primitive(*definition->body.primitive(), inputs, resolved)
-                                 : run_composition(registry, *definition->body.composition(), inputs, resolved);
-  if (!result) return result;
-  VELMAR_CHECK(check_output(*definition, expected, *result));
-  return result;
+  return evaluate_definition(registry, kind, inputs, params, InputsChecked::no);
 }
 
 Observations align_to_run_values(std::span<const std::int64_t> run_timestamps, const Series& series,
