@@ -6,6 +6,7 @@
 
 #include "composition/arithmetic_kinds.hpp"
 #include "composition/indicator_evaluation.hpp"
+#include "composition/series_kernels.hpp"
 
 namespace velmar::composition {
 
@@ -28,15 +29,10 @@ Result<NodeValue> binary_arithmetic(ArithmeticOp op, const NodeInputs& inputs) {
   VELMAR_TRY(const Series* left, series_input(inputs, "left"));
   VELMAR_TRY(const Series* right, series_input(inputs, "right"));
   VELMAR_TRY(Unit unit, arithmetic_unit(op, left->unit, right->unit));
-  std::size_t n = std::min(left->values.size(), right->values.size());
-  Observations values = Observations::unknown(n);
-  auto a = left->values.values();
-  auto b = right->values.values();
-  for (std::size_t i = 0; i < n; ++i) {
-    if (!left->values.is_known(i) || !right->values.is_known(i)) continue;
-    if (op == ArithmeticOp::divide && b[i] == 0.0) continue;
-    values.set(i, combine(op, a[i], b[i]));
-  }
+  Observations values = zip_with(left->values, right->values, [op](double a, double b, double& out) {
+    out = combine(op, a, b);
+    return op != ArithmeticOp::divide || b != 0.0;
+  });
   Series base = result_template(*left);
   base.warmup = std::max(left->warmup, right->warmup);
   return finish_series(std::move(base), std::move(values), std::move(unit));

@@ -98,13 +98,10 @@ Result<NodeValue> window_operation(const NodeInputs& inputs, const ParamValues& 
 Result<NodeValue> subtract_operation(const NodeInputs& inputs) {
   VELMAR_TRY(const Series* left, series_input(inputs, "left"));
   VELMAR_TRY(const Series* right, series_input(inputs, "right"));
-  std::size_t n = std::min(left->values.size(), right->values.size());
-  Observations values = Observations::unknown(n);
-  auto a = left->values.values();
-  auto b = right->values.values();
-  for (std::size_t i = 0; i < n; ++i) {
-    if (left->values.is_known(i) && right->values.is_known(i)) values.set(i, a[i] - b[i]);
-  }
+  Observations values = zip_with(left->values, right->values, [](double a, double b, double& out) {
+    out = a - b;
+    return true;
+  });
   Series result = result_template(*left);
   result.values = std::move(values);
   result.warmup = std::max(left->warmup, right->warmup);
