@@ -111,14 +111,9 @@ Result<NodeValue> subtract_operation(const NodeInputs& inputs) {
 Result<NodeValue> part_operation(Operation op, const NodeInputs& inputs) {
   VELMAR_TRY(const Series* series, series_input(inputs, "series"));
   Series result = *series;
-  auto v = result.values.values();
-  auto known = result.values.known();
-  bool positive = op == Operation::positive_part;
-  for (std::size_t i = 0; i < v.size(); ++i) {
-    if (!known[i]) continue;
-    double x = positive ? v[i] : -v[i];
-    v[i] = x > 0.0 ? x : 0.0;
-  }
+  // max(0, x) is x when x > 0, else +0; unknown positions hold 0 and stay 0.
+  double sign = op == Operation::positive_part ? 1.0 : -1.0;
+  for (double& v : result.values.values()) v = std::max(0.0, sign * v);
   return NodeValue(std::move(result));
 }
 
