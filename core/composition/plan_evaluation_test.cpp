@@ -90,6 +90,23 @@ TEST(ExecuteDefinition, CrossingWarmupIsOneMoreThanTheInputs) {
   EXPECT_EQ(result->series()->warmup, 3u);
 }
 
+TEST(ExecuteDefinition, FlatWindowsOfInexactValuesHaveNoDeviation) {
+  // The mean of 0.1, 0.1, 0.1 comes out 1 ulp above 0.1; the deviation is still exactly 0.
+  Observed flat(3, 0.1);
+  auto zscore = execute_definition(builtin(), "official.zscore@1", one(flat), {{"period", 3}});
+  auto percent_b = execute_definition(builtin(), "official.bollinger_percent_b@1", one(flat), {{"period", 3}});
+  ASSERT_TRUE(zscore && percent_b) << (zscore ? percent_b.error() : zscore.error());
+  EXPECT_EQ(observed(*zscore), (Observed{u, u, u}));
+  EXPECT_EQ(observed(*percent_b), (Observed{u, u, 0.5}));
+  Alignment axis = test_axis(3);
+  Observations prices(std::vector<double>(3, 0.1));
+  Candles candles{
+      Unit::price("USD"), axis, prices, prices, prices, prices, Observations(std::vector<double>(3, 1.0)), 0};
+  auto cci = execute_definition(builtin(), "official.cci@1", {{"candles", NodeValue(candles)}}, {{"period", 3}});
+  ASSERT_TRUE(cci) << cci.error();
+  EXPECT_EQ(observed(*cci), (Observed{u, u, u}));
+}
+
 // A registry with one kind of each contract failure, beside the built-in kinds it uses.
 Registry contract_registry() {
   std::vector<Definition> kinds = official_definitions();
