@@ -110,6 +110,12 @@ Result<NodeValue> run_composition(const Registry& registry, const Composition& b
   return take_step_value(steps, readers, body.output);
 }
 
+// The error, if any, with the instance id in front of its message.
+Result<NodeValue> with_instance(Result<NodeValue> result, std::string_view id) {
+  if (!result) return fail(std::move(result).error().in_context(id));
+  return result;
+}
+
 Result<const Series*> wired_series(const NodeInstance& instance, const ValueMap& values) {
   auto port = instance.inputs.find("series");
   if (port == instance.inputs.end()) return fail("missing_input", "series");
@@ -136,14 +142,11 @@ Result<NodeValue> world_series_value(const ExecutionPlan& plan, const Definition
   VELMAR_TRY(const WorldSeriesEntry* entry, world_series_param_at_run(resolved));
   auto saved = plan.world_series.find(entry->id);
   if (saved == plan.world_series.end()) {
-    return fail(CodedError::make_owned("world_data", std::string(entry->title) +
-                                                         " has values only in Engine runs, read from the World data "
-                                                         "saved on this PC.")
-                    .in_context(instance.id));
+    return fail(CodedError::make_owned(
+        "world_data",
+        std::string(entry->title) + " has values only in Engine runs, read from the World data saved on this PC."));
   }
-  if (auto checked = check_world_points(*entry, saved->second); !checked) {
-    return fail(std::move(checked).error().in_context(instance.id));
-  }
+  VELMAR_CHECK(check_world_points(*entry, saved->second));
   Observations placed =
       place_world_values(series->alignment.timestamps(),
                          std::int64_t{series->alignment.market().interval_seconds} * 1000, saved->second, *entry);
@@ -158,9 +161,7 @@ Result<NodeValue> other_instance(const ExecutionPlan& plan, const NodeInstance& 
     if (found == values.end()) return fail(CodedError::make_owned("missing_reference", source));
     inputs.emplace(port, found->second);
   }
-  auto result = execute_definition(plan.definitions, instance.kind, inputs, instance.params);
-  if (!result) return fail(std::move(result).error().in_context(instance.id));
-  return result;
+  return with_instance(execute_definition(plan.definitions, instance.kind, inputs, instance.params), instance.id);
 }
 
 Result<NodeValue> evaluate_instance(const ExecutionPlan& plan, const NodeInstance& instance, const ValueMap& values) {
@@ -170,7 +171,7 @@ Result<NodeValue> evaluate_instance(const ExecutionPlan& plan, const NodeInstanc
     return back_to_run(plan, instance, values);
   }
   if (primitive != nullptr && primitive->operation() == Operation::world_series) {
-    return world_series_value(plan, *definition, instance, values);
+    return with_instance(world_series_value(plan, *definition, instance, values), instance.id);
   }
   return other_instance(plan, instance, values);
 }
