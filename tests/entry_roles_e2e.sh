@@ -7,6 +7,8 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 mkdir -m 0700 "$tmp/run"
 export XDG_RUNTIME_DIR="$tmp/run" XDG_DATA_HOME="$tmp/data" HOME="$tmp"
+# No display: the window role cannot open its window.
+unset DISPLAY WAYLAND_DISPLAY
 failures=0
 
 code=0
@@ -15,7 +17,7 @@ code=0
   echo "FAIL: --mcp gave $code: $(cat "$tmp/err")"
   failures=1
 }
-# The window role: without a window host in this build it stops at setup with 101.
+# The window role: without a display it stops at setup with 101.
 for first in --MCP -mcp --mcp=1 "--mcp " /mcp other; do
   code=0
   "$velmar" "$first" --mcp </dev/null >"$tmp/out" 2>"$tmp/err" || code=$?

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <vector>
 
 #include "composition/candle_trend_kernels.hpp"
 #include "composition/series_kernels.hpp"
@@ -17,9 +18,16 @@ constexpr double kLargest = std::numeric_limits<double>::max();
 template <class F>
 Observations per_candle(const Candles& candles, F f) {
   std::size_t n = candles.close.size();
+  std::vector<std::uint8_t> mask = candle_mask(candles);
   Observations out = Observations::unknown(n);
+  auto open = candles.open.values(), high = candles.high.values(), low = candles.low.values();
+  auto close = candles.close.values(), volume = candles.volume.values();
+  auto ov = out.values();
+  auto ok = out.known();
   for (std::size_t i = 0; i < n; ++i) {
-    if (auto c = candle_at(candles, i)) out.set(i, f(*c));
+    if (!mask[i]) continue;
+    ov[i] = f(CandleValues{open[i], high[i], low[i], close[i], volume[i]});
+    ok[i] = 1;
   }
   return out;
 }
@@ -42,21 +50,24 @@ Observations per_window(const Observations& values, std::size_t p, F f) {
   return out;
 }
 
-// A running total over the candles: `step(i, candle)` is added on each known candle; a missing
-// candle gives unknown and the next known one starts again from 0.
+// A running total over the candles: `step(i)` is added on each known candle; a missing candle gives
+// unknown and the next known one starts again from 0.
 template <class F>
 Observations running_total(const Candles& candles, F step) {
   std::size_t n = candles.close.size();
+  std::vector<std::uint8_t> mask = candle_mask(candles);
   Observations out = Observations::unknown(n);
-  std::optional<double> total;
+  auto ov = out.values();
+  auto ok = out.known();
+  double total = 0;
   for (std::size_t i = 0; i < n; ++i) {
-    auto c = candle_at(candles, i);
-    if (!c) {
-      total.reset();
+    if (!mask[i]) {
+      total = 0;
       continue;
     }
-    total = total.value_or(0.0) + step(i, *c);
-    out.set(i, *total);
+    total = total + step(i);
+    ov[i] = total;
+    ok[i] = 1;
   }
   return out;
 }
@@ -90,19 +101,11 @@ Observations window_sum_values(const Observations& values, std::size_t p) {
 }
 
 Observations window_min_values(const Observations& values, std::size_t p) {
-  return per_window(values, p, [](std::span<const double> w) -> std::optional<double> {
-    double low = kLargest;
-    for (double x : w) low = std::min(low, x);
-    return low;
-  });
+  return window_statistic_values(values, p, WindowStatistic::min);
 }
 
 Observations window_max_values(const Observations& values, std::size_t p) {
-  return per_window(values, p, [](std::span<const double> w) -> std::optional<double> {
-    double high = -kLargest;
-    for (double x : w) high = std::max(high, x);
-    return high;
-  });
+  return window_statistic_values(values, p, WindowStatistic::max);
 }
 
 Observations stochastic_fraction_values(const Candles& candles, std::size_t p) {
@@ -163,9 +166,9 @@ Observations daily_vwap_values(const Observations& typical, const Observations& 
   constexpr std::int64_t kDayMs = 86'400'000;
   std::size_t n = typical.size();
   Observations out = Observations::unknown(n);
-  // The UTC day of the sums; cleared by an unknown candle.
+  // The open time of the UTC day of the sums; cleared by an unknown candle.
   bool in_day = false;
-  std::int64_t day_key = 0;
+  std::int64_t day_start = 0;
   double price_volume = 0;
   double traded = 0;
   for (std::size_t t = 0; t < n; ++t) {
@@ -174,10 +177,9 @@ Observations daily_vwap_values(const Observations& typical, const Observations& 
       continue;
     }
     std::int64_t ms = timestamps[t];
-    std::int64_t day = ms / kDayMs - (ms % kDayMs < 0 ? 1 : 0);
-    if (!in_day || day != day_key) {
+    if (!in_day || ms < day_start || ms >= day_start + kDayMs) {
       in_day = true;
-      day_key = day;
+      day_start = ms / kDayMs * kDayMs - (ms % kDayMs < 0 ? kDayMs : 0);
       price_volume = 0;
       traded = 0;
     }
@@ -190,15 +192,22 @@ Observations daily_vwap_values(const Observations& typical, const Observations& 
 }
 
 Observations obv_values(const Candles& candles) {
-  return running_total(candles, [&](std::size_t i, const CandleValues& c) {
-    std::optional<double> previous = i == 0 ? std::nullopt : candles.close.at(i - 1);
-    if (!previous || *previous == c.close) return 0.0;
-    return *previous < c.close ? c.volume : -c.volume;
+  auto close = candles.close.values();
+  auto close_known = candles.close.known();
+  auto volume = candles.volume.values();
+  return running_total(candles, [&](std::size_t i) {
+    if (i == 0 || !close_known[i - 1]) return 0.0;
+    // Without branches on the direction, which a market does not predict.
+    double rises = close[i - 1] < close[i];
+    double falls = close[i - 1] > close[i];
+    return rises * volume[i] - falls * volume[i];
   });
 }
 
 Observations ad_line_values(const Candles& candles) {
-  return running_total(candles, [](std::size_t, const CandleValues& c) { return money_flow_volume(c); });
+  Observations flow = money_flow_volume_values(candles);
+  auto values = flow.values();
+  return running_total(candles, [&](std::size_t i) { return values[i]; });
 }
 
 Observations keltner_band_values(const Observations& ema, const Observations& atr, double sign, double multiplier) {

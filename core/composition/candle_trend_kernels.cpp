@@ -9,49 +9,28 @@ namespace velmar::composition {
 
 namespace {
 
-bool is_candle(const Candles& c, std::size_t i) {
-  return c.open.is_known(i) && c.high.is_known(i) && c.low.is_known(i) && c.close.is_known(i) && c.volume.is_known(i);
-}
-
-// The previous close of candle i, when there is a known one.
-std::optional<double> previous_close(const Candles& c, std::size_t i) {
-  if (i == 0) return std::nullopt;
-  return c.close.at(i - 1);
-}
-
-// The directional movement of candle i against i - 1, both known.
-struct Movement {
-  double plus;
-  double minus;
-};
-
-Movement movement(const Candles& c, std::size_t i) {
-  double up = c.high.values()[i] - c.high.values()[i - 1];
-  double down = c.low.values()[i - 1] - c.low.values()[i];
-  return {up > 0 && up > down ? up : 0.0, down > up ? std::max(down, 0.0) : 0.0};
-}
-
-// part × 100 / whole where both are known, 0 when the whole is 0.
-Observations percent_of(const Observations& part, const Observations& whole) {
-  Observations out = Observations::unknown(part.size());
-  for (std::size_t i = 0; i < part.size(); ++i) {
-    if (!part.is_known(i) || !whole.is_known(i)) continue;
-    double w = whole.values()[i];
-    out.set(i, w == 0 ? 0.0 : part.values()[i] * 100 / w);
+// f(a, b) where both are known.
+template <class F>
+Observations zip_both(const Observations& a, const Observations& b, F f) {
+  std::size_t n = a.size();
+  Observations out = Observations::unknown(n);
+  auto av = a.values(), bv = b.values();
+  auto ak = a.known(), bk = b.known();
+  auto ov = out.values();
+  auto ok = out.known();
+  for (std::size_t i = 0; i < n; ++i) {
+    ok[i] = ak[i] & bk[i];
+    ov[i] = ok[i] ? f(av[i], bv[i]) : 0.0;
   }
   return out;
 }
 
-Observations dx_values(const Observations& plus_di, const Observations& minus_di) {
-  Observations out = Observations::unknown(plus_di.size());
-  for (std::size_t i = 0; i < plus_di.size(); ++i) {
-    if (!plus_di.is_known(i) || !minus_di.is_known(i)) continue;
-    double p = plus_di.values()[i];
-    double m = minus_di.values()[i];
-    double sum = p + m;
-    out.set(i, sum == 0 ? 0.0 : std::abs(p - m) * 100 / sum);
-  }
-  return out;
+// part × 100 / whole, 0 when the whole is 0.
+double percent_of(double part, double whole) { return whole == 0 ? 0.0 : part * 100 / whole; }
+
+double dx(double plus_di, double minus_di) {
+  double sum = plus_di + minus_di;
+  return sum == 0 ? 0.0 : std::abs(plus_di - minus_di) * 100 / sum;
 }
 
 // The running state of one Supertrend run.
@@ -137,24 +116,40 @@ class ParabolicSar {
 
 }  // namespace
 
+std::vector<std::uint8_t> candle_mask(const Candles& c) {
+  std::size_t n = c.close.size();
+  std::vector<std::uint8_t> mask(n);
+  auto o = c.open.known(), h = c.high.known(), l = c.low.known(), cl = c.close.known(), v = c.volume.known();
+  for (std::size_t i = 0; i < n; ++i) mask[i] = o[i] & h[i] & l[i] & cl[i] & v[i];
+  return mask;
+}
+
 std::optional<CandleValues> candle_at(const Candles& c, std::size_t i) {
-  if (!is_candle(c, i)) return std::nullopt;
+  bool known =
+      c.open.is_known(i) && c.high.is_known(i) && c.low.is_known(i) && c.close.is_known(i) && c.volume.is_known(i);
+  if (!known) return std::nullopt;
   return CandleValues{c.open.values()[i], c.high.values()[i], c.low.values()[i], c.close.values()[i],
                       c.volume.values()[i]};
 }
 
 Observations true_range_values(const Candles& c, bool own_range_first) {
   std::size_t n = c.close.size();
+  std::vector<std::uint8_t> mask = candle_mask(c);
   Observations out = Observations::unknown(n);
+  auto high = c.high.values(), low = c.low.values(), close = c.close.values();
+  auto close_known = c.close.known();
+  auto ov = out.values();
+  auto ok = out.known();
   for (std::size_t i = 0; i < n; ++i) {
-    if (!is_candle(c, i)) continue;
-    double high = c.high.values()[i];
-    double low = c.low.values()[i];
-    double range = high - low;
-    if (auto pc = previous_close(c, i)) {
-      out.set(i, std::max(std::max(range, std::abs(high - *pc)), std::abs(low - *pc)));
+    if (!mask[i]) continue;
+    double range = high[i] - low[i];
+    if (i > 0 && close_known[i - 1]) {
+      double pc = close[i - 1];
+      ov[i] = std::max(std::max(range, std::abs(high[i] - pc)), std::abs(low[i] - pc));
+      ok[i] = 1;
     } else if (own_range_first) {
-      out.set(i, range);
+      ov[i] = range;
+      ok[i] = 1;
     }
   }
   return out;
@@ -166,46 +161,54 @@ Observations atr_values(const Candles& c, std::size_t p) {
 
 DirectionalValues directional_values(const Candles& c, std::size_t p, std::size_t q) {
   std::size_t n = c.close.size();
+  std::vector<std::uint8_t> mask = candle_mask(c);
   Observations plus_dm = Observations::unknown(n);
   Observations minus_dm = Observations::unknown(n);
+  auto high = c.high.values(), low = c.low.values();
   for (std::size_t i = 1; i < n; ++i) {
-    if (!is_candle(c, i) || !is_candle(c, i - 1)) continue;
-    Movement m = movement(c, i);
-    plus_dm.set(i, m.plus);
-    minus_dm.set(i, m.minus);
+    if (!mask[i] || !mask[i - 1]) continue;
+    double up = high[i] - high[i - 1];
+    double down = low[i - 1] - low[i];
+    plus_dm.set(i, up > 0 && up > down ? up : 0.0);
+    minus_dm.set(i, down > up ? std::max(down, 0.0) : 0.0);
   }
   double factor = 1.0 / static_cast<double>(p);
   Observations atr = exponential_mean_values(true_range_values(c, false), p, factor);
-  Observations plus_di = percent_of(exponential_mean_values(plus_dm, p, factor), atr);
-  Observations minus_di = percent_of(exponential_mean_values(minus_dm, p, factor), atr);
-  Observations adx = exponential_mean_values(dx_values(plus_di, minus_di), q, 1.0 / static_cast<double>(q));
+  Observations plus_di = zip_both(exponential_mean_values(plus_dm, p, factor), atr, percent_of);
+  Observations minus_di = zip_both(exponential_mean_values(minus_dm, p, factor), atr, percent_of);
+  Observations adx = exponential_mean_values(zip_both(plus_di, minus_di, dx), q, 1.0 / static_cast<double>(q));
   return {std::move(plus_di), std::move(minus_di), std::move(adx)};
 }
 
 SupertrendValues supertrend_values(const Candles& c, std::size_t p, double factor) {
   std::size_t n = c.close.size();
+  std::vector<std::uint8_t> mask = candle_mask(c);
   Observations atr = atr_values(c, p);
   SupertrendValues out{Observations::unknown(n), Observations::unknown(n)};
+  auto high = c.high.values(), low = c.low.values(), close = c.close.values();
+  auto close_known = c.close.known();
+  auto atr_v = atr.values();
+  auto atr_k = atr.known();
   SupertrendState state;
   for (std::size_t i = 0; i < n; ++i) {
-    if (!is_candle(c, i) || !atr.is_known(i)) {
+    if (!mask[i] || !atr_k[i]) {
       state.previous_known = false;
       continue;
     }
-    double close = c.close.values()[i];
-    double mid = (c.high.values()[i] + c.low.values()[i]) * 0.5;
-    double t = atr.values()[i] * factor;
+    double mid = (high[i] + low[i]) * 0.5;
+    double t = atr_v[i] * factor;
     double lb = mid - t;
     double ub = t + mid;
-    std::optional<double> pc = previous_close(c, i);
-    bool keep_lower = state.previous_known && lb <= state.lower && !(pc && *pc < state.lower);
+    // Bitwise rather than short-circuit tests: the trend's turns are not predictable branches.
+    bool has_pc = i > 0 && close_known[i - 1];
+    double pc = has_pc ? close[i - 1] : 0.0;
+    bool keep_lower = state.previous_known & (lb <= state.lower) & !(has_pc & (pc < state.lower));
     double lower = keep_lower ? state.lower : lb;
-    bool keep_upper = state.previous_known && !(ub < state.upper) && !(pc && *pc > state.upper);
+    bool keep_upper = state.previous_known & !(ub < state.upper) & !(has_pc & (pc > state.upper));
     double upper = keep_upper ? state.upper : ub;
-    double direction = 1;
-    if (state.previous_known) {
-      direction = state.line == state.upper ? (close > upper ? -1 : 1) : (close < lower ? 1 : -1);
-    }
+    bool on_upper = state.line == state.upper;
+    bool down = on_upper ? !(close[i] > upper) : close[i] < lower;
+    double direction = (!state.previous_known | down) ? 1.0 : -1.0;
     double line = direction < 0 ? lower : upper;
     out.line.set(i, line);
     out.direction.set(i, direction);
@@ -216,11 +219,12 @@ SupertrendValues supertrend_values(const Candles& c, std::size_t p, double facto
 
 Observations parabolic_sar_values(const Candles& c, double start, double increment, double maximum) {
   std::size_t n = c.close.size();
+  std::vector<std::uint8_t> mask = candle_mask(c);
   Observations out = Observations::unknown(n);
   ParabolicSar sar(c, start, increment, maximum);
   SarState& state = sar.state();
   for (std::size_t i = 0; i < n; ++i) {
-    if (!is_candle(c, i)) {
+    if (!mask[i]) {
       state.count = 0;
       continue;
     }
