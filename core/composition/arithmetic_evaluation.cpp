@@ -6,6 +6,7 @@
 
 #include "composition/arithmetic_kinds.hpp"
 #include "composition/indicator_evaluation.hpp"
+#include "composition/series_kernels.hpp"
 
 namespace velmar::composition {
 
@@ -28,21 +29,16 @@ Result<NodeValue> binary_arithmetic(ArithmeticOp op, const NodeInputs& inputs) {
   VELMAR_TRY(const Series* left, series_input(inputs, "left"));
   VELMAR_TRY(const Series* right, series_input(inputs, "right"));
   VELMAR_TRY(Unit unit, arithmetic_unit(op, left->unit, right->unit));
-  std::size_t n = std::min(left->values.size(), right->values.size());
-  Observations values = Observations::unknown(n);
-  auto a = left->values.values();
-  auto b = right->values.values();
-  for (std::size_t i = 0; i < n; ++i) {
-    if (!left->values.is_known(i) || !right->values.is_known(i)) continue;
-    if (op == ArithmeticOp::divide && b[i] == 0.0) continue;
-    values.set(i, combine(op, a[i], b[i]));
-  }
+  Observations values = zip_with(left->values, right->values, [op](double a, double b, double& out) {
+    out = combine(op, a, b);
+    return op != ArithmeticOp::divide || b != 0.0;
+  });
   Series base = result_template(*left);
   base.warmup = std::max(left->warmup, right->warmup);
   return finish_series(std::move(base), std::move(values), std::move(unit));
 }
 
-Result<double> finite_number_param(const ParamValues& params, const char* id) {
+Result<double> arithmetic_number_param(const ParamValues& params, const char* id) {
   auto found = params.find(id);
   if (found == params.end() || !found->second.is_number() || !std::isfinite(found->second.get<double>())) {
     return fail(CodedError::make_owned("parameter", std::string(id) + " must be a finite number."));
@@ -54,7 +50,7 @@ Result<NodeValue> unary_arithmetic(ArithmeticOp op, const NodeInputs& inputs, co
   VELMAR_TRY(const Series* series, series_input(inputs, "series"));
   double number = 0.0;
   if (op != ArithmeticOp::absolute) {
-    VELMAR_TRY(number, finite_number_param(params, op == ArithmeticOp::multiply_by ? "factor" : "amount"));
+    VELMAR_TRY(number, arithmetic_number_param(params, op == ArithmeticOp::multiply_by ? "factor" : "amount"));
   }
   Observations values = series->values;
   auto v = values.values();

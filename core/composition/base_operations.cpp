@@ -98,13 +98,10 @@ Result<NodeValue> window_operation(const NodeInputs& inputs, const ParamValues& 
 Result<NodeValue> subtract_operation(const NodeInputs& inputs) {
   VELMAR_TRY(const Series* left, series_input(inputs, "left"));
   VELMAR_TRY(const Series* right, series_input(inputs, "right"));
-  std::size_t n = std::min(left->values.size(), right->values.size());
-  Observations values = Observations::unknown(n);
-  auto a = left->values.values();
-  auto b = right->values.values();
-  for (std::size_t i = 0; i < n; ++i) {
-    if (left->values.is_known(i) && right->values.is_known(i)) values.set(i, a[i] - b[i]);
-  }
+  Observations values = zip_with(left->values, right->values, [](double a, double b, double& out) {
+    out = a - b;
+    return true;
+  });
   Series result = result_template(*left);
   result.values = std::move(values);
   result.warmup = std::max(left->warmup, right->warmup);
@@ -114,14 +111,9 @@ Result<NodeValue> subtract_operation(const NodeInputs& inputs) {
 Result<NodeValue> part_operation(Operation op, const NodeInputs& inputs) {
   VELMAR_TRY(const Series* series, series_input(inputs, "series"));
   Series result = *series;
-  auto v = result.values.values();
-  auto known = result.values.known();
-  bool positive = op == Operation::positive_part;
-  for (std::size_t i = 0; i < v.size(); ++i) {
-    if (!known[i]) continue;
-    double x = positive ? v[i] : -v[i];
-    v[i] = x > 0.0 ? x : 0.0;
-  }
+  // max(0, x) is x when x > 0, else +0; unknown positions hold 0 and stay 0.
+  double sign = op == Operation::positive_part ? 1.0 : -1.0;
+  for (double& v : result.values.values()) v = std::max(0.0, sign * v);
   return NodeValue(std::move(result));
 }
 

@@ -5,28 +5,11 @@
 #include <string>
 
 #include "composition/indicator_evaluation.hpp"
+#include "composition/series_kernels.hpp"
 
 namespace velmar::composition {
 
 namespace {
-
-template <class Test>
-Observations zip_with_test(const Observations& left, const Observations& right, Test test) {
-  std::size_t n = std::min(left.size(), right.size());
-  Observations out = Observations::unknown(n);
-  auto a = left.values();
-  auto b = right.values();
-  auto known_a = left.known();
-  auto known_b = right.known();
-  auto out_v = out.values();
-  auto out_known = out.known();
-  for (std::size_t i = 0; i < n; ++i) {
-    std::uint8_t known = known_a[i] & known_b[i];
-    out_known[i] = known;
-    out_v[i] = known && test(a[i], b[i]) ? 1.0 : 0.0;
-  }
-  return out;
-}
 
 // Calls `f` with the predicate as a function object, so that loops inline it.
 template <class F>
@@ -106,7 +89,12 @@ Result<Predicate> comparison_operator(const ParamValues& params) {
 }
 
 Observations zip_compare(const Observations& left, const Observations& right, Predicate predicate) {
-  return with_predicate(predicate, [&](auto test) { return zip_with_test(left, right, test); });
+  return with_predicate(predicate, [&](auto test) {
+    return zip_with(left, right, [test](double a, double b, double& out) {
+      out = test(a, b) ? 1.0 : 0.0;
+      return true;
+    });
+  });
 }
 
 Observations value_when_kernel(const Observations& condition, const Observations& series) {

@@ -2,6 +2,7 @@
 
 #include "composition/arithmetic_evaluation.hpp"
 #include "composition/base_operations.hpp"
+#include "composition/candle_evaluation.hpp"
 #include "composition/comparison_evaluation.hpp"
 #include "composition/indicator_evaluation.hpp"
 #include "composition/param_readers.hpp"
@@ -11,9 +12,6 @@
 namespace velmar::composition {
 
 namespace {
-
-// The answer for a family whose evaluator is not linked into this build yet.
-Result<NodeValue> unsupported() { return fail("implementation_contract", "Unsupported primitive operation."); }
 
 Result<NodeValue> sample_operation(Operation op, const ParamValues& params) {
   auto found = params.find("instrument");
@@ -31,9 +29,9 @@ Result<NodeValue> resample_candles_operation(const NodeInputs& inputs, const Par
   auto found = inputs.find("candles");
   if (found == inputs.end()) return fail("missing_input", "candles");
   if (found->second.candles() == nullptr) return fail("shape", "Candles are required. Connect a Candles node.");
-  VELMAR_CHECK(timeframe_param(params));
-  // Integration: resample_candles of the candle evaluation.
-  return unsupported();
+  VELMAR_TRY(std::uint32_t seconds, timeframe_param(params));
+  VELMAR_TRY(Candles grouped, resample_candles(*found->second.candles(), seconds));
+  return NodeValue(std::move(grouped));
 }
 
 }  // namespace
@@ -64,8 +62,7 @@ Result<NodeValue> execute_primitive(const Primitive& primitive, const NodeInputs
     case Operation::resample_candles:
       return resample_candles_operation(inputs, params);
     case Operation::candle:
-      // Integration: execute_candle_op of the candle evaluation.
-      return unsupported();
+      return execute_candle_op(std::get<CandleOp>(sub), inputs, params);
     case Operation::arithmetic:
       return execute_arithmetic(std::get<ArithmeticOp>(sub), inputs, params);
     case Operation::time:
@@ -75,7 +72,8 @@ Result<NodeValue> execute_primitive(const Primitive& primitive, const NodeInputs
     case Operation::world_series:
       return fail("world_data", "World data series only works inside a strategy run.");
     case Operation::align_to_run:
-      return unsupported();
+      // Computed by evaluate_plan; static checking refuses it everywhere else.
+      return fail("implementation_contract", "Unsupported primitive operation.");
     default:
       return execute_indicator_primitive(primitive, inputs, params);
   }

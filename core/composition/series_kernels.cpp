@@ -8,21 +8,6 @@ namespace velmar::composition {
 
 namespace {
 
-// Applies `op(a, b, out)` where both are known; `op` returns false for an
-// unknown result.
-template <class Op>
-Observations zip_with(const Observations& a, const Observations& b, Op op) {
-  std::size_t n = std::min(a.size(), b.size());
-  Observations out = Observations::unknown(n);
-  auto av = a.values();
-  auto bv = b.values();
-  for (std::size_t i = 0; i < n; ++i) {
-    double r = 0.0;
-    if (a.is_known(i) && b.is_known(i) && op(av[i], bv[i], r)) out.set(i, r);
-  }
-  return out;
-}
-
 // Applies `op` to every known value.
 template <class Op>
 Observations map_known(const Observations& values, Op op) {

@@ -5,6 +5,7 @@
 //   Observations ema = exponential_mean_values(closes, 14, 2.0 / 15.0);
 //   Observations sd = window_statistic_values(closes, 20,
 //   WindowStatistic::stdev);
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -34,6 +35,28 @@ struct NeumaierSum {
   void remove(double x) { add(-x); }
   [[nodiscard]] double total() const { return sum + correction; }
 };
+
+// Applies `op(a, b, out)` where both are known, over the shorter length; `op` returns false for
+// an unknown result.
+template <class Op>
+[[nodiscard]] Observations zip_with(const Observations& a, const Observations& b, Op op) {
+  std::size_t n = std::min(a.size(), b.size());
+  Observations out = Observations::unknown(n);
+  const double* av = a.values().data();
+  const double* bv = b.values().data();
+  const std::uint8_t* ak = a.known().data();
+  const std::uint8_t* bk = b.known().data();
+  double* out_v = out.values().data();
+  std::uint8_t* out_k = out.known().data();
+  for (std::size_t i = 0; i < n; ++i) {
+    double r = 0.0;
+    if (ak[i] && bk[i] && op(av[i], bv[i], r)) {
+      out_v[i] = r;
+      out_k[i] = 1;
+    }
+  }
+  return out;
+}
 
 // The numbers of positions [first, last) when all are known; none when one is
 // unknown or the slice is empty.
