@@ -157,7 +157,7 @@ TEST(Dispatcher, DecodesArgumentsInOrderWithTheShellTexts) {
       {"mql5_translate", R"({"source":"x","point":null})", "mql5_translate is not available yet."},
       {"strategy_trade_replay", replay_head + R"("entryBar":18446744073709551615})",
        "strategy_trade_replay is not available yet."},
-      {"download_update", R"({"onProgress":{"channel":3}})", "download_update is not available yet."},
+      {"download_update", R"({"onProgress":{"channel":3}})", "There is no update available."},
   };
   RunningApp app;
   for (const auto& c : cases) EXPECT_EQ(app.call_page(c.name, c.args), rejected(c.rejection)) << c.name << ' ' << c.args;

@@ -23,13 +23,14 @@ Result<std::size_t> window_warmup(std::size_t warmup, std::size_t period) {
 }
 
 // One pass with a count of unknowns in the window and, for the mean, a compensated sum.
-Result<Observations> reduce_windows(const Observations& values, std::size_t p, Reduction reduction) {
+template <Reduction kReduction>
+Result<Observations> reduce_windows(const Observations& values, std::size_t p) {
   std::size_t n = values.size();
   Observations out = Observations::unknown(n);
-  auto v = values.values();
-  auto known = values.known();
-  auto out_v = out.values();
-  auto out_known = out.known();
+  const double* v = values.values().data();
+  const std::uint8_t* known = values.known().data();
+  double* out_v = out.values().data();
+  std::uint8_t* out_known = out.known().data();
   double divisor = static_cast<double>(p);
   NeumaierSum sum;
   std::size_t unknown = 0;
@@ -37,25 +38,42 @@ Result<Observations> reduce_windows(const Observations& values, std::size_t p, R
     if (i >= p) {
       if (!known[i - p]) {
         --unknown;
-      } else if (reduction == Reduction::mean) {
+      } else if constexpr (kReduction == Reduction::mean) {
         sum.remove(v[i - p]);
       }
     }
     if (!known[i]) {
       ++unknown;
-    } else if (reduction == Reduction::mean) {
+    } else if constexpr (kReduction == Reduction::mean) {
       sum.add(v[i]);
     }
-    if (reduction == Reduction::mean && !(std::isfinite(sum.sum) && std::isfinite(sum.correction))) {
-      return fail("numeric_overflow", "A rolling sum overflowed. No non-finite output was produced.");
+    if constexpr (kReduction == Reduction::mean) {
+      if (!std::isfinite(sum.sum) || !std::isfinite(sum.correction)) {
+        return fail("numeric_overflow", "A rolling sum overflowed. No non-finite output was produced.");
+      }
     }
     if (i + 1 < p || unknown != 0) continue;
     out_known[i] = 1;
-    out_v[i] = reduction == Reduction::first  ? v[i + 1 - p]
-               : reduction == Reduction::last ? v[i]
-                                              : sum.total() / divisor;
+    if constexpr (kReduction == Reduction::first) {
+      out_v[i] = v[i + 1 - p];
+    } else if constexpr (kReduction == Reduction::last) {
+      out_v[i] = v[i];
+    } else {
+      out_v[i] = sum.total() / divisor;
+    }
   }
   return out;
+}
+
+Result<Observations> reduce_windows(const Observations& values, std::size_t p, Reduction reduction) {
+  switch (reduction) {
+    case Reduction::first:
+      return reduce_windows<Reduction::first>(values, p);
+    case Reduction::last:
+      return reduce_windows<Reduction::last>(values, p);
+    default:
+      return reduce_windows<Reduction::mean>(values, p);
+  }
 }
 
 Result<NodeValue> window_reduction(Reduction reduction, const NodeInputs& inputs) {

@@ -53,6 +53,9 @@ TEST_F(GraphResolution, EmptyGraph) {
   EXPECT_TRUE(plan.bound.empty());
   EXPECT_TRUE(plan.world_series.empty());
   EXPECT_EQ(plan.definitions.definitions().size(), registry.definitions().size());
+  WorldSeriesInput input{{{0, 4.2}}, 86'400'000};
+  ExecutionPlan with_world = std::move(plan).with_world_series({{"treasury.par.10y", input}});
+  EXPECT_EQ(with_world.world_series, (WorldSeriesInputs{{"treasury.par.10y", input}}));
 }
 
 TEST_F(GraphResolution, OrdersBySmallestReadyId) {
@@ -61,7 +64,9 @@ TEST_F(GraphResolution, OrdersBySmallestReadyId) {
   ExecutionPlan plan = strict({price("b"), a, price("c")}).value();
   EXPECT_EQ(ids_of(plan), (std::vector<std::string>{"b", "c", "a"}));
   EXPECT_EQ(plan.instances[2], a);
-  Alignment alpha = sample_price_series("SAMPLE:ALPHA")->alignment;
+  // Params stay as given: the default timeframe is not filled in.
+  EXPECT_EQ(plan.instances[0].params, (ParamValues{{"instrument", "SAMPLE:ALPHA"}}));
+  Alignment alpha = sample_price_series("SAMPLE:ALPHA").value().alignment;
   EXPECT_EQ(plan.run_alignment, alpha);
   EXPECT_EQ(plan.signatures.size(), 3u);
   EXPECT_EQ(plan.signatures.at("a"), (ValueSignature{Unit::price("USD"), alpha, Shape::series}));
@@ -133,7 +138,7 @@ TEST_F(GraphResolution, PriceSourceParamsFailBeforeAnyResolution) {
 TEST_F(GraphResolution, InstanceLimit) {
   std::vector<NodeInstance> many;
   for (int i = 0; i < 2'000; ++i) many.push_back(price("p" + std::to_string(i)));
-  EXPECT_EQ(strict(many)->instances.size(), 2'000u);
+  EXPECT_EQ(strict(many).value().instances.size(), 2'000u);
   many.push_back(price("extra"));
   EXPECT_EQ(strict(many).error(), CodedError::make("size_limit", "A calculation plan is limited to 2,000 instances."));
   EXPECT_EQ(strict(many, {{"ghost", testing::closes_on(hourly)}}).error(),
@@ -165,7 +170,8 @@ TEST_F(GraphResolution, BoundSourcesAndTheRunAlignment) {
   EXPECT_EQ(plan.signatures.at("diff"), NodeValue(closes).signature());
   EXPECT_EQ(plan.bound.at("p"), NodeValue(closes));
   // Left unbound, the price source falls back on its sample instrument: two markets, no run alignment.
-  EXPECT_FALSE(lenient(graph, {{"c", candles}})->run_alignment);
+  graph.pop_back();
+  EXPECT_FALSE(strict(graph, {{"c", candles}}).value().run_alignment);
 }
 
 TEST_F(GraphResolution, BindingRefusals) {
@@ -226,16 +232,16 @@ TEST_F(GraphResolution, WorldSeriesNodes) {
             CodedError::make("world_data",
                              "w: A World data series with no connected series takes the candles of an Engine run, so "
                              "it has values only there."));
-  EXPECT_FALSE(lenient(graph)->signatures.contains("w"));
+  EXPECT_FALSE(lenient(graph).value().signatures.contains("w"));
   // A placed series is bound as it is: its warmup and unknowns are the placement's.
   ExecutionPlan plan = strict(graph, {{"p", testing::closes_on(hourly)}, {"w", world_values(hourly)}}).value();
   EXPECT_EQ(plan.signatures.at("w"), NodeValue(world_values(hourly)).signature());
   // Connected, it takes the candles of its input and the unit of the chosen series.
   NodeInstance connected =
       node("w", "official.world_series@1", {{"series", "p"}}, {{"series", "eia.EMM_EPMR_PTE_NUS_DPG"}});
-  EXPECT_EQ(strict({price("p"), connected})->signatures.at("w"),
-            (ValueSignature{Unit::measure("US dollars per gallon"), sample_price_series("SAMPLE:ALPHA")->alignment,
-                            Shape::series}));
+  EXPECT_EQ(strict({price("p"), connected}).value().signatures.at("w"),
+            (ValueSignature{Unit::measure("US dollars per gallon"),
+                            sample_price_series("SAMPLE:ALPHA").value().alignment, Shape::series}));
 }
 
 TEST_F(GraphResolution, BackToRunTimeframe) {
@@ -252,8 +258,10 @@ TEST_F(GraphResolution, BackToRunTimeframe) {
             CodedError::make("timeframe",
                              "back: Back to run timeframe needs one Price Series or Candles market in the strategy."));
   // A series on the run's own timeframe comes back as it is.
-  EXPECT_EQ(
-      strict({price("p"), node("back", "official.back_to_run_timeframe@1", {{"series", "p"}})})->signatures.size(), 2u);
+  EXPECT_EQ(strict({price("p"), node("back", "official.back_to_run_timeframe@1", {{"series", "p"}})})
+                .value()
+                .signatures.size(),
+            2u);
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ namespace {
 constexpr double kSecondsPerYear = 31'536'000.0;
 
 // The kernels of one series and a period.
-Observations period_kernel(Operation op, const Observations &values, std::size_t p) {
+Observations period_kernel(Operation op, const Observations& values, std::size_t p) {
   switch (op) {
     case Operation::exponential_mean:
       return exponential_mean_values(values, p, 2.0 / (static_cast<double>(p) + 1.0));
@@ -33,8 +33,8 @@ Observations period_kernel(Operation op, const Observations &values, std::size_t
   }
 }
 
-Result<NodeValue> period_operation(Operation op, const NodeInputs &inputs, const ParamValues &params) {
-  VELMAR_TRY(const Series *series, series_input(inputs, "series"));
+Result<NodeValue> period_operation(Operation op, const NodeInputs& inputs, const ParamValues& params) {
+  VELMAR_TRY(const Series* series, series_input(inputs, "series"));
   VELMAR_TRY(std::uint32_t p, period_param(params));
   if (op == Operation::hull_mean && p < 2) return fail("parameter", "Hull needs a period of at least 2.");
   std::optional<Unit> unit;
@@ -42,16 +42,16 @@ Result<NodeValue> period_operation(Operation op, const NodeInputs &inputs, const
   return finish_series(result_template(*series), period_kernel(op, series->values, p), std::move(unit));
 }
 
-Result<NodeValue> kaufman_operation(const NodeInputs &inputs, const ParamValues &params) {
-  VELMAR_TRY(const Series *series, series_input(inputs, "series"));
+Result<NodeValue> kaufman_operation(const NodeInputs& inputs, const ParamValues& params) {
+  VELMAR_TRY(const Series* series, series_input(inputs, "series"));
   VELMAR_TRY(std::uint32_t n, period_param(params));
   VELMAR_TRY(std::uint32_t fast, integer_param(params, "fast"));
   VELMAR_TRY(std::uint32_t slow, integer_param(params, "slow"));
   return finish_series(result_template(*series), kaufman_mean_values(series->values, n, fast, slow), std::nullopt);
 }
 
-Result<NodeValue> scale_operation(const NodeInputs &inputs, const ParamValues &params) {
-  VELMAR_TRY(const Series *series, series_input(inputs, "series"));
+Result<NodeValue> scale_operation(const NodeInputs& inputs, const ParamValues& params) {
+  VELMAR_TRY(const Series* series, series_input(inputs, "series"));
   auto found = params.find("factor");
   if (found == params.end() || !found->second.is_number() || !std::isfinite(found->second.get<double>())) {
     return fail("parameter", "A finite factor is required.");
@@ -60,8 +60,8 @@ Result<NodeValue> scale_operation(const NodeInputs &inputs, const ParamValues &p
                        std::nullopt);
 }
 
-Result<NodeValue> unary_operation(Operation op, const NodeInputs &inputs) {
-  VELMAR_TRY(const Series *series, series_input(inputs, "series"));
+Result<NodeValue> unary_operation(Operation op, const NodeInputs& inputs) {
+  VELMAR_TRY(const Series* series, series_input(inputs, "series"));
   if (op == Operation::abs) return finish_series(result_template(*series), abs_values(series->values), std::nullopt);
   if (op == Operation::log_return) {
     return finish_series(result_template(*series), log_return_values(series->values), Unit::ratio());
@@ -78,15 +78,15 @@ Result<NodeValue> unary_operation(Operation op, const NodeInputs &inputs) {
 
 // The base of a result over several inputs: the first input, with the largest
 // warmup.
-Series widest_template(std::initializer_list<const Series *> inputs) {
+Series widest_template(std::initializer_list<const Series*> inputs) {
   Series base = result_template(**inputs.begin());
-  for (const Series *s : inputs) base.warmup = std::max(base.warmup, s->warmup);
+  for (const Series* s : inputs) base.warmup = std::max(base.warmup, s->warmup);
   return base;
 }
 
-Result<NodeValue> binary_operation(Operation op, const NodeInputs &inputs) {
-  VELMAR_TRY(const Series *left, series_input(inputs, "left"));
-  VELMAR_TRY(const Series *right, series_input(inputs, "right"));
+Result<NodeValue> binary_operation(Operation op, const NodeInputs& inputs) {
+  VELMAR_TRY(const Series* left, series_input(inputs, "left"));
+  VELMAR_TRY(const Series* right, series_input(inputs, "right"));
   Series base = widest_template({left, right});
   switch (op) {
     case Operation::add:
@@ -100,17 +100,17 @@ Result<NodeValue> binary_operation(Operation op, const NodeInputs &inputs) {
   }
 }
 
-Result<NodeValue> range_position_operation(const NodeInputs &inputs) {
-  VELMAR_TRY(const Series *value, series_input(inputs, "value"));
-  VELMAR_TRY(const Series *low, series_input(inputs, "low"));
-  VELMAR_TRY(const Series *high, series_input(inputs, "high"));
+Result<NodeValue> range_position_operation(const NodeInputs& inputs) {
+  VELMAR_TRY(const Series* value, series_input(inputs, "value"));
+  VELMAR_TRY(const Series* low, series_input(inputs, "low"));
+  VELMAR_TRY(const Series* high, series_input(inputs, "high"));
   return finish_series(widest_template({value, low, high}),
                        range_position_values(value->values, low->values, high->values), Unit::ratio());
 }
 
-Result<NodeValue> window_operation(WindowStatistic statistic, const NodeInputs &inputs) {
+Result<NodeValue> window_operation(WindowStatistic statistic, const NodeInputs& inputs) {
   auto found = inputs.find("window");
-  const Windows *window = found == inputs.end() ? nullptr : found->second.windows();
+  const Windows* window = found == inputs.end() ? nullptr : found->second.windows();
   if (window == nullptr) return fail("shape", "A trailing-window value is required.");
   return finish_series(result_template(window->series),
                        window_statistic_values(window->series.values, window->period, statistic), std::nullopt);
@@ -118,8 +118,8 @@ Result<NodeValue> window_operation(WindowStatistic statistic, const NodeInputs &
 
 }  // namespace
 
-Result<NodeValue> execute_indicator_primitive(const Primitive &primitive, const NodeInputs &inputs,
-                                              const ParamValues &params) {
+Result<NodeValue> execute_indicator_primitive(const Primitive& primitive, const NodeInputs& inputs,
+                                              const ParamValues& params) {
   switch (Operation op = primitive.operation()) {
     case Operation::exponential_mean:
     case Operation::weighted_mean:
@@ -175,21 +175,21 @@ Result<NodeValue> finish_series(Series series, Observations values, std::optiona
   return NodeValue(std::move(series));
 }
 
-Series result_template(const Series &series) { return Series{series.unit, series.alignment, {}, series.warmup}; }
+Series result_template(const Series& series) { return Series{series.unit, series.alignment, {}, series.warmup}; }
 
-Result<const Series *> series_input(const NodeInputs &inputs, std::string_view port) {
+Result<const Series*> series_input(const NodeInputs& inputs, std::string_view port) {
   auto found = inputs.find(port);
   if (found == inputs.end()) return fail("missing_input", port);
-  if (const Series *series = found->second.series()) return series;
+  if (const Series* series = found->second.series()) return series;
   return fail("shape", "A numeric series is required.");
 }
 
-Result<Series> indicator_series_input(const NodeInputs &inputs, std::string_view port) {
-  VELMAR_TRY(const Series *series, series_input(inputs, port));
+Result<Series> indicator_series_input(const NodeInputs& inputs, std::string_view port) {
+  VELMAR_TRY(const Series* series, series_input(inputs, port));
   return *series;
 }
 
-Result<std::uint32_t> integer_param(const ParamValues &params, std::string_view name) {
+Result<std::uint32_t> integer_param(const ParamValues& params, std::string_view name) {
   auto found = params.find(name);
   if (found == params.end() || !found->second.is_number()) {
     return fail(CodedError::make_owned("parameter", std::string(name) + " is required."));

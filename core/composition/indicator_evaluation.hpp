@@ -19,8 +19,8 @@ namespace velmar::composition {
 
 // `exponential_mean` .. `window_linreg_slope`; any other operation is
 // "implementation_contract".
-[[nodiscard]] Result<NodeValue> execute_indicator_primitive(const Primitive &primitive, const NodeInputs &inputs,
-                                                            const ParamValues &params);
+[[nodiscard]] Result<NodeValue> execute_indicator_primitive(const Primitive& primitive, const NodeInputs& inputs,
+                                                            const ParamValues& params);
 
 // Refuses a known value that is not finite, sets the warmup to at least the
 // leading unknowns, puts `values` in place and replaces the unit when one is
@@ -29,14 +29,14 @@ namespace velmar::composition {
 
 // The unit, alignment and warmup of `series`, without its observations: the
 // base of a result.
-[[nodiscard]] Series result_template(const Series &series);
+[[nodiscard]] Series result_template(const Series& series);
 
 // The series on `port`, borrowed: "missing_input" (the port id) or "shape".
-[[nodiscard]] Result<const Series *> series_input(const NodeInputs &inputs, std::string_view port);
+[[nodiscard]] Result<const Series*> series_input(const NodeInputs& inputs, std::string_view port);
 // A copy of the series on `port`, with the errors of `series_input`.
-[[nodiscard]] Result<Series> indicator_series_input(const NodeInputs &inputs, std::string_view port);
+[[nodiscard]] Result<Series> indicator_series_input(const NodeInputs& inputs, std::string_view port);
 
 // A whole number 1 to 100,000 under `name`.
-[[nodiscard]] Result<std::uint32_t> integer_param(const ParamValues &params, std::string_view name);
+[[nodiscard]] Result<std::uint32_t> integer_param(const ParamValues& params, std::string_view name);
 
 }  // namespace velmar::composition

@@ -17,17 +17,17 @@ using testing::series_on;
 using testing::test_axis;
 constexpr std::nullopt_t u = std::nullopt;
 
-NodeInputs one(const Series &s) { return {{"series", NodeValue(s)}}; }
-NodeInputs two(const Observed &left, const Observed &right) {
+NodeInputs one(const Series& s) { return {{"series", NodeValue(s)}}; }
+NodeInputs two(const Observed& left, const Observed& right) {
   Alignment axis = test_axis(left.size());
   return {{"left", NodeValue(series_on(axis, left))}, {"right", NodeValue(series_on(axis, right))}};
 }
-NodeInputs window_of(const Observed &values, std::uint32_t period) {
+NodeInputs window_of(const Observed& values, std::uint32_t period) {
   return {{"window", NodeValue(Windows{series_of(values), period})}};
 }
 
 struct Case {
-  const char *name;
+  const char* name;
   Operation op;
   NodeInputs inputs;
   ParamValues params;
@@ -92,7 +92,7 @@ TEST(IndicatorPrimitive, DocumentedExamples) {
       {"linreg slope of one value", Operation::window_linreg_slope, window_of({7, u}, 1), {}, {0, u}},
       {"flat window has no deviation", Operation::window_stdev, window_of({0.1, 0.1, 0.1}, 3), {}, {u, u, 0}},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     auto result = execute_indicator_primitive(Primitive(c.op), c.inputs, c.params);
     ASSERT_TRUE(result) << c.name << ": " << result.error();
     EXPECT_EQ(observed(*result), c.expected) << c.name;
@@ -148,7 +148,7 @@ TEST(IndicatorPrimitive, UnitsAndWarmups) {
 
 TEST(IndicatorPrimitive, Failures) {
   struct Failure {
-    const char *name;
+    const char* name;
     Operation op;
     NodeInputs inputs;
     ParamValues params;
@@ -220,7 +220,7 @@ TEST(IndicatorPrimitive, Failures) {
         "An indicator produced a value that is not finite. "
         "No result was kept."}},
   };
-  for (const Failure &f : failures) {
+  for (const Failure& f : failures) {
     auto result = execute_indicator_primitive(Primitive(f.op), f.inputs, f.params);
     ASSERT_FALSE(result) << f.name;
     EXPECT_EQ(result.error(), f.error) << f.name;

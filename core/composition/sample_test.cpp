@@ -61,7 +61,7 @@ TEST(SampleInstruments, CandlesDerivedFromCloses) {
     EXPECT_EQ(known_values(candles.volume), (std::vector<double>{100, 110, 120, 130, 140, 150, 160, 170, 180, 190}));
     EXPECT_EQ(candles.unit, Unit::price("USD"));
     EXPECT_EQ(candles.warmup, 0u);
-    EXPECT_EQ(candles.alignment, sample_price_series(c.instrument)->alignment);
+    EXPECT_EQ(candles.alignment, sample_price_series(c.instrument).value().alignment);
     EXPECT_TRUE(candles.check());
   }
 }
@@ -76,8 +76,8 @@ TEST(SampleInstruments, OnlyTheExactNamesExist) {
 }
 
 TEST(SampleInstruments, AlignmentsDifferOnlyInSymbol) {
-  Alignment alpha = sample_price_series("SAMPLE:ALPHA")->alignment;
-  Alignment beta = sample_price_series("SAMPLE:BETA")->alignment;
+  Alignment alpha = sample_price_series("SAMPLE:ALPHA").value().alignment;
+  Alignment beta = sample_price_series("SAMPLE:BETA").value().alignment;
   EXPECT_FALSE(alpha == beta);
   MarketContext renamed = beta.market();
   renamed.symbol = "SAMPLE:ALPHA";

@@ -11,7 +11,7 @@ namespace {
 // Applies `op(a, b, out)` where both are known; `op` returns false for an
 // unknown result.
 template <class Op>
-Observations zip_with(const Observations &a, const Observations &b, Op op) {
+Observations zip_with(const Observations& a, const Observations& b, Op op) {
   std::size_t n = std::min(a.size(), b.size());
   Observations out = Observations::unknown(n);
   auto av = a.values();
@@ -25,7 +25,7 @@ Observations zip_with(const Observations &a, const Observations &b, Op op) {
 
 // Applies `op` to every known value.
 template <class Op>
-Observations map_known(const Observations &values, Op op) {
+Observations map_known(const Observations& values, Op op) {
   Observations out = values;
   auto v = out.values();
   auto known = out.known();
@@ -38,7 +38,7 @@ Observations map_known(const Observations &values, Op op) {
 // `statistic(window)` for every full window of `width` known observations
 // ending at t.
 template <class Statistic>
-Observations per_known_window(const Observations &values, std::size_t width, Statistic statistic) {
+Observations per_known_window(const Observations& values, std::size_t width, Statistic statistic) {
   Observations out = Observations::unknown(values.size());
   for (std::size_t t = width - 1; t < values.size(); ++t) {
     if (auto window = collect_known_window(values, t + 1 - width, t + 1)) out.set(t, statistic(*window));
@@ -84,7 +84,7 @@ double linreg(std::span<const double> window, bool end) {
 
 // Exact trailing maximum (or minimum) by a monotonic deque of indices over the
 // current run of known observations.
-Observations window_extreme_values(const Observations &values, std::size_t p, bool maximum) {
+Observations window_extreme_values(const Observations& values, std::size_t p, bool maximum) {
   std::size_t n = values.size();
   Observations out = Observations::unknown(n);
   auto v = values.values();
@@ -92,7 +92,7 @@ Observations window_extreme_values(const Observations &values, std::size_t p, bo
   std::size_t head = 0;
   std::size_t size = 0;
   std::size_t run = 0;
-  auto at = [&](std::size_t k) -> std::size_t & { return ring[(head + k) % ring.size()]; };
+  auto at = [&](std::size_t k) -> std::size_t& { return ring[(head + k) % ring.size()]; };
   for (std::size_t t = 0; t < n; ++t) {
     if (!values.is_known(t)) {
       run = size = 0;
@@ -112,7 +112,7 @@ Observations window_extreme_values(const Observations &values, std::size_t p, bo
 
 }  // namespace
 
-std::optional<std::span<const double>> collect_known_window(const Observations &values, std::size_t first,
+std::optional<std::span<const double>> collect_known_window(const Observations& values, std::size_t first,
                                                             std::size_t last) {
   if (first >= last || last > values.size()) return std::nullopt;
   auto known = values.known().subspan(first, last - first);
@@ -120,32 +120,38 @@ std::optional<std::span<const double>> collect_known_window(const Observations &
   return values.values().subspan(first, last - first);
 }
 
-Observations trailing_mean_values(const Observations &values, std::size_t p) {
+Observations trailing_mean_values(const Observations& values, std::size_t p) {
   std::size_t n = values.size();
   Observations out = Observations::unknown(n);
-  auto v = values.values();
+  const double* v = values.values().data();
+  const std::uint8_t* known = values.known().data();
+  double* out_v = out.values().data();
+  std::uint8_t* out_known = out.known().data();
   NeumaierSum sum;
   std::size_t unknown = 0;
   double divisor = static_cast<double>(p);
   for (std::size_t t = 0; t < n; ++t) {
-    if (values.is_known(t)) {
+    if (known[t]) {
       sum.add(v[t]);
     } else {
       ++unknown;
     }
     if (t >= p) {
-      if (values.is_known(t - p)) {
+      if (known[t - p]) {
         sum.remove(v[t - p]);
       } else {
         --unknown;
       }
     }
-    if (t + 1 >= p && unknown == 0) out.set(t, sum.total() / divisor);
+    if (t + 1 >= p && unknown == 0) {
+      out_v[t] = sum.total() / divisor;
+      out_known[t] = 1;
+    }
   }
   return out;
 }
 
-Observations weighted_mean_values(const Observations &values, std::size_t p) {
+Observations weighted_mean_values(const Observations& values, std::size_t p) {
   double denominator = static_cast<double>(static_cast<std::uint64_t>(p) * (p + 1)) / 2.0;
   return per_known_window(values, p, [denominator](std::span<const double> window) {
     NeumaierSum sum;
@@ -154,7 +160,7 @@ Observations weighted_mean_values(const Observations &values, std::size_t p) {
   });
 }
 
-Observations exponential_mean_values(const Observations &values, std::size_t p, double factor) {
+Observations exponential_mean_values(const Observations& values, std::size_t p, double factor) {
   std::size_t n = values.size();
   Observations out = Observations::unknown(n);
   auto v = values.values();
@@ -187,18 +193,18 @@ Observations exponential_mean_values(const Observations &values, std::size_t p, 
   return out;
 }
 
-Observations hull_mean_values(const Observations &values, std::size_t p) {
+Observations hull_mean_values(const Observations& values, std::size_t p) {
   Observations half = weighted_mean_values(values, p / 2);
   Observations full = weighted_mean_values(values, p);
   auto q = static_cast<std::size_t>(std::floor(std::sqrt(static_cast<double>(p))));
   return weighted_mean_values(zip_hull_difference(half, full), q);
 }
 
-Observations triangular_mean_values(const Observations &values, std::size_t p) {
+Observations triangular_mean_values(const Observations& values, std::size_t p) {
   return trailing_mean_values(trailing_mean_values(values, p - p / 2), p / 2 + 1);
 }
 
-Observations kaufman_mean_values(const Observations &values, std::size_t n, std::size_t fast, std::size_t slow) {
+Observations kaufman_mean_values(const Observations& values, std::size_t n, std::size_t fast, std::size_t slow) {
   double r = 2.0 / (static_cast<double>(slow) + 1.0);
   double g = 2.0 / (static_cast<double>(fast) + 1.0) - r;
   Observations out = Observations::unknown(values.size());
@@ -210,7 +216,7 @@ Observations kaufman_mean_values(const Observations &values, std::size_t n, std:
       previous = false;
       continue;
     }
-    const auto &w = *window;
+    const auto& w = *window;
     double volatility = 0.0;
     for (std::size_t i = 1; i <= n; ++i) volatility += std::abs(w[i] - w[i - 1]);
     double efficiency = volatility == 0.0 ? 0.0 : std::abs(w[n] - w[0]) / volatility;
@@ -223,7 +229,7 @@ Observations kaufman_mean_values(const Observations &values, std::size_t n, std:
   return out;
 }
 
-Observations lag_values(const Observations &values, std::size_t p) {
+Observations lag_values(const Observations& values, std::size_t p) {
   Observations out = Observations::unknown(values.size());
   for (std::size_t t = p; t < values.size(); ++t) {
     if (values.is_known(t - p)) out.set(t, values.values()[t - p]);
@@ -231,15 +237,15 @@ Observations lag_values(const Observations &values, std::size_t p) {
   return out;
 }
 
-Observations scale_values(const Observations &values, double factor) {
+Observations scale_values(const Observations& values, double factor) {
   return map_known(values, [factor](double x) { return x * factor; });
 }
 
-Observations abs_values(const Observations &values) {
+Observations abs_values(const Observations& values) {
   return map_known(values, [](double x) { return std::abs(x); });
 }
 
-Observations log_return_values(const Observations &values) {
+Observations log_return_values(const Observations& values) {
   Observations out = Observations::unknown(values.size());
   auto v = values.values();
   for (std::size_t t = 1; t < values.size(); ++t) {
@@ -250,7 +256,7 @@ Observations log_return_values(const Observations &values) {
   return out;
 }
 
-Observations run_direction_values(const Observations &values, std::size_t p, bool rising) {
+Observations run_direction_values(const Observations& values, std::size_t p, bool rising) {
   return per_known_window(values, p + 1, [rising](std::span<const double> window) {
     for (std::size_t i = 1; i < window.size(); ++i) {
       if (rising ? !(window[i] > window[i - 1]) : !(window[i] < window[i - 1])) return 0.0;
@@ -259,7 +265,7 @@ Observations run_direction_values(const Observations &values, std::size_t p, boo
   });
 }
 
-Observations range_position_values(const Observations &value, const Observations &low, const Observations &high) {
+Observations range_position_values(const Observations& value, const Observations& low, const Observations& high) {
   Observations out = Observations::unknown(value.size());
   for (std::size_t t = 0; t < value.size(); ++t) {
     if (!value.is_known(t) || !low.is_known(t) || !high.is_known(t)) continue;
@@ -271,7 +277,7 @@ Observations range_position_values(const Observations &value, const Observations
   return out;
 }
 
-Observations window_statistic_values(const Observations &values, std::size_t p, WindowStatistic statistic) {
+Observations window_statistic_values(const Observations& values, std::size_t p, WindowStatistic statistic) {
   switch (statistic) {
     case WindowStatistic::max:
       return window_extreme_values(values, p, true);
@@ -287,29 +293,29 @@ Observations window_statistic_values(const Observations &values, std::size_t p, 
   return Observations::unknown(values.size());
 }
 
-Observations zip_add(const Observations &a, const Observations &b) {
-  return zip_with(a, b, [](double x, double y, double &out) {
+Observations zip_add(const Observations& a, const Observations& b) {
+  return zip_with(a, b, [](double x, double y, double& out) {
     out = x + y;
     return true;
   });
 }
 
-Observations zip_divide(const Observations &a, const Observations &b) {
-  return zip_with(a, b, [](double x, double y, double &out) {
+Observations zip_divide(const Observations& a, const Observations& b) {
+  return zip_with(a, b, [](double x, double y, double& out) {
     out = x / y;
     return y != 0.0;
   });
 }
 
-Observations zip_percent_change(const Observations &a, const Observations &b) {
-  return zip_with(a, b, [](double x, double y, double &out) {
+Observations zip_percent_change(const Observations& a, const Observations& b) {
+  return zip_with(a, b, [](double x, double y, double& out) {
     out = (x / y - 1.0) * 100.0;
     return y != 0.0;
   });
 }
 
-Observations zip_balance(const Observations &a, const Observations &b) {
-  return zip_with(a, b, [](double x, double y, double &out) {
+Observations zip_balance(const Observations& a, const Observations& b) {
+  return zip_with(a, b, [](double x, double y, double& out) {
     double total = x + y;
     if (total != 0.0) {
       out = (x - y) * 100.0 / total;
@@ -320,8 +326,8 @@ Observations zip_balance(const Observations &a, const Observations &b) {
   });
 }
 
-Observations zip_hull_difference(const Observations &a, const Observations &b) {
-  return zip_with(a, b, [](double x, double y, double &out) {
+Observations zip_hull_difference(const Observations& a, const Observations& b) {
+  return zip_with(a, b, [](double x, double y, double& out) {
     out = 2.0 * x - y;
     return true;
   });

@@ -32,7 +32,7 @@ Result<void> unify_unit(VariableBindings& bindings, const UnitRule& rule, const 
   return {};
 }
 
-// Checks and inference of one definition; `wrap` puts the kind id in front of a message.
+// The output signature of one definition's body, from its checked inputs and resolved params.
 class Inference {
  public:
   Inference(const Registry& registry, const Definition& definition, const SignatureMap& inputs,

@@ -158,8 +158,9 @@ TEST_F(StaticCheck, SourcesAndTimeframes) {
   Series beta = sample_price_series("SAMPLE:BETA").value();
   EXPECT_EQ(infer("official.price_series@1", {}, {{"instrument", "SAMPLE:BETA"}}),
             series_sig(Unit::price("USD"), beta.alignment));
-  EXPECT_EQ(infer("test.candles@1", {}),
-            (ValueSignature{Unit::price("USD"), sample_price_series("SAMPLE:ALPHA")->alignment, Shape::candles}));
+  EXPECT_EQ(
+      infer("test.candles@1", {}),
+      (ValueSignature{Unit::price("USD"), sample_price_series("SAMPLE:ALPHA").value().alignment, Shape::candles}));
   auto candles = ValueSignature{Unit::price("USD"), hourly, Shape::candles};
   EXPECT_EQ(infer("test.close@1", {{"candles", candles}}), usd);
 

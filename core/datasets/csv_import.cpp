@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "datasets/import_spec.hpp"
 #include "datasets/internal/csv_reader.hpp"
 #include "datasets/internal/csv_values.hpp"
+#include "datasets/internal/plain_row.hpp"
 #include "support/digest.hpp"
 #include "support/text.hpp"
 
@@ -46,18 +48,22 @@ Result<void> check_header(internal::CsvReader& reader, std::vector<std::string_v
   return {};
 }
 
-// Reads one row's candle; `previous` is the open time of the candle before it, if any.
+// The number fields of a row, each parsed or not.
+using RowNumbers = std::array<std::optional<double>, kNumberColumns.size()>;
+
+// Checks one row and makes its candle; `previous` is the candle before it, if any.
 class RowReader {
  public:
   explicit RowReader(const ImportSpec& spec)
       : format_(spec.timestamp_format), step_(static_cast<std::int64_t>(spec.interval_seconds) * 1000) {}
 
-  Result<Candle> read(std::size_t row, const std::vector<std::string_view>& fields, const Candle* previous) const {
+  Result<Candle> read(std::size_t row, std::string_view timestamp, const RowNumbers& numbers,
+                      const Candle* previous) const {
     Candle candle;
-    VELMAR_TRY(candle.open_time, read_open_time(row, fields[0], previous));
+    VELMAR_TRY(candle.open_time, read_open_time(row, timestamp, previous));
     for (std::size_t i = 0; i < kNumberColumns.size(); ++i) {
       const NumberColumn& column = kNumberColumns[i];
-      auto value = internal::parse_decimal(fields[i + 1]);
+      const std::optional<double> value = numbers[i];
       if (!value) return fail(csv_row_error(row, column.name, "expected a finite decimal number"));
       if (!std::isfinite(*value) || (column.is_price ? *value <= 0 : *value < 0)) {
         return fail(csv_row_error(row, column.name, "spot prices must be positive, volume nonnegative and all values finite"));
@@ -98,22 +104,54 @@ class RowReader {
   std::int64_t step_;
 };
 
+// The next row's timestamp field and numbers: straight from the text when the row is plain, else
+// through the CSV reader. False at the end of the text.
+class RowSource {
+ public:
+  explicit RowSource(internal::CsvReader& reader) : reader_(reader) { fields_.reserve(kHeader.size()); }
+
+  Result<bool> next() {
+    if (auto plain = internal::scan_plain_row(reader_.peek_record())) {
+      reader_.skip_record(plain->length);
+      timestamp_ = plain->timestamp;
+      for (std::size_t i = 0; i < numbers_.size(); ++i) numbers_[i] = plain->numbers[i];
+      return true;
+    }
+    auto read = reader_.next(fields_);
+    if (!read) return fail(csv_error(read.error()));
+    if (!*read) return false;
+    timestamp_ = fields_[0];
+    for (std::size_t i = 0; i < numbers_.size(); ++i) numbers_[i] = internal::parse_decimal(fields_[i + 1]);
+    return true;
+  }
+
+  [[nodiscard]] std::size_t row() const { return reader_.record_line(); }
+  [[nodiscard]] std::string_view timestamp() const { return timestamp_; }
+  [[nodiscard]] const RowNumbers& numbers() const { return numbers_; }
+
+ private:
+  internal::CsvReader& reader_;
+  std::vector<std::string_view> fields_;
+  std::string_view timestamp_;
+  RowNumbers numbers_;
+};
+
 Result<std::vector<Candle>> read_candles(std::string_view text, const ImportSpec& spec) {
   internal::CsvReader reader(text);
-  std::vector<std::string_view> fields;
-  fields.reserve(kHeader.size());
-  VELMAR_CHECK(check_header(reader, fields));
+  std::vector<std::string_view> header;
+  VELMAR_CHECK(check_header(reader, header));
+  RowSource source(reader);
   const RowReader rows(spec);
   std::vector<Candle> candles;
   candles.reserve(std::min(kMaxCandles, text.size() / 32 + 1));
   for (;;) {
-    auto read = reader.next(fields);
-    if (!read) return fail(csv_error(read.error()));
-    if (!*read) return candles;
+    VELMAR_TRY(const bool more, source.next());
+    if (!more) return candles;
     if (candles.size() == kMaxCandles) {
       return fail("dataset_size", "CSV exceeds 100,000 observations. No rows were imported or truncated.");
     }
-    VELMAR_TRY(Candle candle, rows.read(reader.record_line(), fields, candles.empty() ? nullptr : &candles.back()));
+    VELMAR_TRY(Candle candle, rows.read(source.row(), source.timestamp(), source.numbers(),
+                                        candles.empty() ? nullptr : &candles.back()));
     candles.push_back(candle);
   }
 }

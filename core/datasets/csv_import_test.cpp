@@ -234,6 +234,31 @@ TEST(ImportCsv, IdDependsOnBytesAndSpecButNotOnTheDisplayName) {
   EXPECT_NE(other->manifest.id, plain->manifest.id);
 }
 
+TEST(ImportCsv, PlainQuotedAndPaddedFieldsGiveTheSameCandles) {
+  // Plain rows take the fast road; quoted or padded ones go through the general reader.
+  const std::vector<std::string> prices = {"43210.12000000", "0.000123456789012345678901", "1e-7",
+                                           "98765432109876543210.5", "7.", ".25", "1E+3"};
+  std::string plain = kHeader;
+  std::string quoted = kHeader;
+  std::string padded = kHeader;
+  for (std::size_t i = 0; i < prices.size(); ++i) {
+    const std::string time = std::to_string(i * 3'600'000);
+    const std::string& p = prices[i];
+    plain += time + "," + p + "," + p + "," + p + "," + p + ",0\n";
+    quoted += "\"" + time + "\",\"" + p + "\"," + p + ",\"" + p + "\"," + p + ",\"0\"\r\n";
+    padded += " " + time + "\t," + p + " , " + p + "," + p + ",\u00a0" + p + ",+0\n";
+  }
+  auto from_plain = import_csv(plain, "a.csv", hourly_spec());
+  auto from_quoted = import_csv(quoted, "a.csv", hourly_spec());
+  auto from_padded = import_csv(padded, "a.csv", hourly_spec());
+  ASSERT_TRUE(from_plain.has_value()) << from_plain.error();
+  ASSERT_TRUE(from_quoted.has_value()) << from_quoted.error();
+  ASSERT_TRUE(from_padded.has_value()) << from_padded.error();
+  EXPECT_EQ(from_quoted->candles, from_plain->candles);
+  EXPECT_EQ(from_padded->candles, from_plain->candles);
+  EXPECT_EQ(from_plain->candles[1].close, 0.000123456789012345678901);
+}
+
 TEST(ImportCsv, AcceptsExactly100000Rows) {
   ImportSpec spec = hourly_spec();
   spec.interval_seconds = 60;

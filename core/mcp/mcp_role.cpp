@@ -13,7 +13,6 @@
 
 namespace velmar::mcp {
 
-bool selects_mcp_role(int argc, const char* const* argv) { return argc > 1 && std::string_view(argv[1]) == "--mcp"; }
 
 int run_mcp_role(std::istream& in, std::ostream& out, std::ostream& err, const Environment& environment,
                  const ClientTimes& times) {

@@ -9,27 +9,6 @@
 namespace velmar::mcp {
 namespace {
 
-TEST(McpRoleTest, OnlyAnExactFirstArgumentSelectsTheRole) {
-  struct Row {
-    std::vector<const char*> argv;
-    bool mcp;
-  };
-  const std::vector<Row> rows = {
-      {{"velmar"}, false},
-      {{"velmar", "--mcp"}, true},
-      {{"velmar", "--mcp", "--other", "x"}, true},
-      {{"velmar", "--MCP"}, false},
-      {{"velmar", "-mcp"}, false},
-      {{"velmar", "--mcp=1"}, false},
-      {{"velmar", "--mcp "}, false},
-      {{"velmar", "/mcp"}, false},
-      {{"velmar", "x", "--mcp"}, false},
-  };
-  for (const Row& row : rows) {
-    EXPECT_EQ(selects_mcp_role(static_cast<int>(row.argv.size()), row.argv.data()), row.mcp) << row.argv.size();
-  }
-}
-
 TEST(McpRoleTest, ServesWithTheProgramVersion) {
   testing::TempFolder folder;
   std::istringstream in(R"({"id":1,"method":"initialize"})" "\n");

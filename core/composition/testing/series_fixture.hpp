@@ -23,23 +23,23 @@ inline Alignment test_axis(std::size_t n, std::uint32_t interval_seconds = 3600,
   return Alignment(test_market(interval_seconds), std::move(times));
 }
 
-inline Series series_on(const Alignment &axis, const Observed &values, Unit unit = Unit::price("USD")) {
+inline Series series_on(const Alignment& axis, const Observed& values, Unit unit = Unit::price("USD")) {
   return Series{std::move(unit), axis, Observations::from(values), 0};
 }
 
-inline Series series_of(const Observed &values, Unit unit = Unit::price("USD")) {
+inline Series series_of(const Observed& values, Unit unit = Unit::price("USD")) {
   return series_on(test_axis(values.size()), values, std::move(unit));
 }
 
-inline Observed observed(const Observations &values) {
+inline Observed observed(const Observations& values) {
   Observed out;
   for (std::size_t i = 0; i < values.size(); ++i) out.push_back(values.at(i));
   return out;
 }
 
-inline Observed observed(const NodeValue &value) {
-  if (const Series *s = value.series()) return observed(s->values);
-  if (const Windows *w = value.windows()) return observed(w->series.values);
+inline Observed observed(const NodeValue& value) {
+  if (const Series* s = value.series()) return observed(s->values);
+  if (const Windows* w = value.windows()) return observed(w->series.values);
   return observed(value.candles()->close);
 }
 

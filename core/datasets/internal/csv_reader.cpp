@@ -1,5 +1,7 @@
 #include "datasets/internal/csv_reader.hpp"
 
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 #include "support/text.hpp"
@@ -11,19 +13,36 @@ namespace {
 bool is_line_end(char c) { return c == '\n' || c == '\r'; }
 bool ends_field(char c) { return c == ',' || is_line_end(c); }
 
-// True when the byte may start or end a white-space character: ASCII 0x09-0x0D and 0x20, or any
-// non-ASCII byte (U+0085, U+00A0, U+2000 ... are multi-byte).
-bool may_be_white_space(char c) {
-  auto b = static_cast<unsigned char>(c);
-  return b == ' ' || (b >= 0x09 && b <= 0x0D) || b >= 0x80;
-}
-
 std::string_view trim_field(std::string_view field) {
   if (field.empty() || (!may_be_white_space(field.front()) && !may_be_white_space(field.back()))) return field;
   return support::trim_white_space(field);
 }
 
 }  // namespace
+
+bool may_be_white_space(char c) {
+  auto b = static_cast<unsigned char>(c);
+  return b == ' ' || (b >= 0x09 && b <= 0x0D) || b >= 0x80;
+}
+
+// In each word the lowest flagged byte is a true match (false flags only appear above one).
+const char* find_field_end(const char* p, const char* end) {
+  static_assert(std::endian::native == std::endian::little);
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+  auto flags = [](std::uint64_t word, char c) {
+    const std::uint64_t x = word ^ (kOnes * static_cast<unsigned char>(c));
+    return (x - kOnes) & ~x & kHighs;
+  };
+  for (; end - p >= 8; p += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    const std::uint64_t found = flags(word, ',') | flags(word, '\n') | flags(word, '\r');
+    if (found != 0) return p + (std::countr_zero(found) >> 3);
+  }
+  while (p < end && !ends_field(*p)) ++p;
+  return p;
+}
 
 Result<void> check_quotes(std::string_view text) {
   std::size_t pos = 0;
@@ -45,6 +64,12 @@ void CsvReader::skip_line_ends() {
     ++pos_;
     ++line_;
   }
+}
+
+std::string_view CsvReader::peek_record() {
+  skip_line_ends();
+  record_line_ = line_;
+  return text_.substr(pos_);
 }
 
 std::expected<bool, std::string> CsvReader::next(std::vector<std::string_view>& fields) {
@@ -69,7 +94,7 @@ std::expected<bool, std::string> CsvReader::next(std::vector<std::string_view>& 
 std::string_view CsvReader::read_field() {
   if (pos_ < text_.size() && text_[pos_] == '"') return read_quoted_field();
   const std::size_t start = pos_;
-  while (pos_ < text_.size() && !ends_field(text_[pos_])) ++pos_;
+  pos_ = static_cast<std::size_t>(find_field_end(text_.data() + pos_, text_.data() + text_.size()) - text_.data());
   return text_.substr(start, pos_ - start);
 }
 

@@ -36,22 +36,21 @@ std::string_view strip_plus(std::string_view field) {
 double out_of_range_value(std::string_view field) {
   bool negative = field.front() == '-';
   std::size_t i = (negative || field.front() == '+') ? 1 : 0;
-  std::int64_t magnitude = -1;  // power of ten of the first nonzero digit, relative to the point
+  std::int64_t integer_digits = 0;
+  std::int64_t digit_index = 0;        // over the integer digits, then the fraction digits
+  std::int64_t first_nonzero = -1;     // index of the first significant digit
   bool seen_point = false;
-  bool found = false;
-  std::int64_t position = 0;  // digits before the point so far
   for (; i < field.size() && (is_digit(field[i]) || field[i] == '.'); ++i) {
     if (field[i] == '.') {
       seen_point = true;
       continue;
     }
-    if (!seen_point) ++position;
-    else --position;
-    if (!found && field[i] != '0') {
-      found = true;
-      magnitude = seen_point ? position : position - 1;
-    }
+    if (!seen_point) ++integer_digits;
+    if (first_nonzero < 0 && field[i] != '0') first_nonzero = digit_index;
+    ++digit_index;
   }
+  // The power of ten of the first significant digit.
+  const std::int64_t magnitude = integer_digits - 1 - first_nonzero;
   std::int64_t exponent = 0;  // saturated: its size only decides the direction
   bool negative_exponent = false;
   for (++i; i < field.size(); ++i) {
@@ -139,17 +138,23 @@ std::expected<std::int64_t, std::string_view> parse_rfc3339_millis(std::string_v
   return seconds * 1000 + nanos / 1'000'000;
 }
 
+const char* read_decimal_prefix(const char* first, const char* last, double& value) {
+  auto [end, ec] = std::from_chars(first, last, value);
+  if (ec != std::errc()) return nullptr;
+  // from_chars also reads "nan(chars)"; only the plain words count.
+  if (std::isnan(value) && end - first > 4) return nullptr;
+  return end;
+}
+
 std::optional<double> parse_decimal(std::string_view field) {
   field = strip_plus(field);
   if (field.empty()) return std::nullopt;
+  const char* end = field.data() + field.size();
   double value = 0;
-  auto [end, ec] = std::from_chars(field.data(), field.data() + field.size(), value);
-  if (end != field.data() + field.size()) return std::nullopt;
-  if (ec == std::errc::result_out_of_range) return out_of_range_value(field);
-  if (ec != std::errc()) return std::nullopt;
-  // from_chars also reads "nan(chars)"; only the plain words count.
-  if (std::isnan(value) && field.size() > 4) return std::nullopt;
-  return value;
+  if (read_decimal_prefix(field.data(), end, value) == end) return value;
+  auto [stop, ec] = std::from_chars(field.data(), end, value);
+  if (stop == end && ec == std::errc::result_out_of_range) return out_of_range_value(field);
+  return std::nullopt;
 }
 
 }  // namespace velmar::datasets::internal

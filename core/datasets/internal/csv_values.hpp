@@ -30,5 +30,8 @@ inline constexpr std::string_view kOnlyUtcMillis = "only UTC timestamps with mil
 // or the words for infinity and not-a-number in any case. Out-of-range values read as infinity or
 // zero. Nothing for any other text.
 [[nodiscard]] std::optional<double> parse_decimal(std::string_view field);
+// The number at the front of [first, last) as parse_decimal reads it, except that a leading + and
+// out-of-range values are not read: the end of the number, or nullptr.
+[[nodiscard]] const char* read_decimal_prefix(const char* first, const char* last, double& value);
 
 }  // namespace velmar::datasets::internal

@@ -1,4 +1,4 @@
-// Starts mcp_stdio_probe as a process and talks to it through pipes.
+// Starts `velmar --mcp` as a process and talks to it through pipes.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -33,9 +33,9 @@ std::string read_all(int fd) {
   return bytes;
 }
 
-// Runs the probe with exactly `environment`, writes `input` to it and closes its input. With
+// Runs the executable with exactly `environment`, writes `input` to it and closes its input. With
 // `close_output_first`, the output pipe's reading end is closed before anything is written.
-Finished run_probe(const std::vector<std::string>& environment, const std::string& input,
+Finished run_mcp(const std::vector<std::string>& environment, const std::string& input,
                    bool close_output_first = false) {
   int in[2], out[2], err[2];
   EXPECT_EQ(::pipe2(in, O_CLOEXEC) | ::pipe2(out, O_CLOEXEC) | ::pipe2(err, O_CLOEXEC), 0);
@@ -47,7 +47,7 @@ Finished run_probe(const std::vector<std::string>& environment, const std::strin
   std::vector<char*> envp;
   for (const std::string& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
   envp.push_back(nullptr);
-  char program[] = MCP_STDIO_PROBE;
+  char program[] = VELMAR_EXECUTABLE;
   char* argv[] = {program, const_cast<char*>("--mcp"), nullptr};
   pid_t pid = 0;
   EXPECT_EQ(posix_spawn(&pid, program, &actions, nullptr, argv, envp.data()), 0);
@@ -71,7 +71,7 @@ constexpr std::string_view ping = R"({"id":1,"method":"ping"})" "\n";
 
 TEST(StdioProcessTest, AnswersAndExitsWithZeroWhenInputEnds) {
   TempFolder folder;
-  const Finished finished = run_probe({"VELMAR_MCP_DIR=" + folder.path().string()},
+  const Finished finished = run_mcp({"VELMAR_MCP_DIR=" + folder.path().string()},
                                       std::string(ping) + "\n" + R"({"id":"b","method":"nope"})" "\n");
   EXPECT_EQ(finished.exit_code, 0);
   EXPECT_EQ(finished.out, "{\"id\":1,\"jsonrpc\":\"2.0\",\"result\":{}}\n"
@@ -81,7 +81,7 @@ TEST(StdioProcessTest, AnswersAndExitsWithZeroWhenInputEnds) {
 
 TEST(StdioProcessTest, ToolCallWithoutWindowIsAToolError) {
   TempFolder folder;
-  const Finished finished = run_probe({"VELMAR_MCP_DIR=" + folder.path().string(), "HOME=/nonexistent"},
+  const Finished finished = run_mcp({"VELMAR_MCP_DIR=" + folder.path().string(), "HOME=/nonexistent"},
                                       R"({"id":3,"method":"tools/call","params":{"name":"undo"}})" "\n");
   EXPECT_EQ(finished.exit_code, 0);
   EXPECT_EQ(finished.out, R"({"id":3,"jsonrpc":"2.0","result":{"content":[{"text":"VELMAR is not running or AI )"
@@ -101,7 +101,7 @@ TEST(StdioProcessTest, RelaysToAWindowInAnotherProcess) {
   ASSERT_TRUE(write_endpoint(folder.path(), server->endpoint()).has_value());
   // The data home would be used without VELMAR_MCP_DIR; it has no endpoint file.
   const Finished finished =
-      run_probe({"VELMAR_MCP_DIR=" + folder.path().string(), "XDG_DATA_HOME=/nonexistent"},
+      run_mcp({"VELMAR_MCP_DIR=" + folder.path().string(), "XDG_DATA_HOME=/nonexistent"},
                 R"({"id":4,"method":"tools/call","params":{"name":"get_graph","arguments":{"environment":"e"}}})" "\n");
   EXPECT_EQ(finished.exit_code, 0);
   EXPECT_EQ(finished.out, R"({"id":4,"jsonrpc":"2.0","result":{"content":[{"text":"{\n  \"arguments\": {\n    )"
@@ -111,13 +111,13 @@ TEST(StdioProcessTest, RelaysToAWindowInAnotherProcess) {
 }
 
 TEST(StdioProcessTest, FailuresEndWithOneAndOneLineOnStandardError) {
-  const Finished unresolved = run_probe({}, std::string(ping));
+  const Finished unresolved = run_mcp({}, std::string(ping));
   EXPECT_EQ(unresolved.exit_code, 1);
   EXPECT_EQ(unresolved.out, "");
   EXPECT_EQ(unresolved.err, "VELMAR MCP: the application data folder could not be resolved.\n");
 
   TempFolder folder;
-  const Finished vanished_client = run_probe({"VELMAR_MCP_DIR=" + folder.path().string()}, std::string(ping), true);
+  const Finished vanished_client = run_mcp({"VELMAR_MCP_DIR=" + folder.path().string()}, std::string(ping), true);
   EXPECT_EQ(vanished_client.exit_code, 1);
   EXPECT_EQ(vanished_client.err, "VELMAR MCP: Broken pipe\n");
 }
