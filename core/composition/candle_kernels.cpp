@@ -1,5 +1,7 @@
 #include "composition/candle_kernels.hpp"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -37,17 +39,56 @@ double money_flow_volume(const CandleValues& c) {
   return ((c.close - c.low) - (c.high - c.close)) / (c.high - c.low) * c.volume;
 }
 
-// f over each full known window of p observations ending at t.
+constexpr std::size_t kLanes = 4;
+
+template <std::size_t L>
+using LaneResults = std::array<std::optional<double>, L>;
+
+// `f(start, results)` over each full known window of p observations: the windows that start at
+// start[0..L) at once. Each window keeps its own order of operations; computing several windows
+// side by side only lets their chains of additions overlap.
 template <class F>
 Observations per_window(const Observations& values, std::size_t p, F f) {
   std::size_t n = values.size();
   Observations out = Observations::unknown(n);
-  for (std::size_t t = p - 1; p > 0 && t < n; ++t) {
-    if (auto window = collect_known_window(values, t + 1 - p, t + 1)) {
-      if (auto v = f(*window)) out.set(t, *v);
+  if (p == 0 || n < p) return out;
+  std::vector<std::uint8_t> full(n, 0);
+  for (std::size_t t = p - 1; t < n; ++t) full[t] = collect_known_window(values, t + 1 - p, t + 1).has_value();
+  const double* v = values.values().data();
+  auto store = [&](std::size_t t, const std::optional<double>& result) {
+    if (result) out.set(t, *result);
+  };
+  auto single = [&](std::size_t t) {
+    if (!full[t]) return;
+    LaneResults<1> one;
+    f(v + t + 1 - p, one);
+    store(t, one[0]);
+  };
+  std::size_t t = p - 1;
+  for (; t + kLanes <= n; t += kLanes) {
+    if (std::all_of(full.begin() + t, full.begin() + t + kLanes, [](std::uint8_t f) { return f != 0; })) {
+      LaneResults<kLanes> group;
+      f(v + t + 1 - p, group);
+      for (std::size_t j = 0; j < kLanes; ++j) store(t + j, group[j]);
+    } else {
+      for (std::size_t j = 0; j < kLanes; ++j) single(t + j);
     }
   }
+  for (; t < n; ++t) single(t);
   return out;
+}
+
+// A plain fold of each window from `init`, in index order.
+template <class Step>
+Observations window_fold(const Observations& values, std::size_t p, double init, Step step) {
+  return per_window(values, p, [&]<std::size_t L>(const double* w, LaneResults<L>& results) {
+    std::array<double, L> acc;
+    acc.fill(init);
+    for (std::size_t k = 0; k < p; ++k) {
+      for (std::size_t j = 0; j < L; ++j) acc[j] = step(acc[j], w[j + k]);
+    }
+    for (std::size_t j = 0; j < L; ++j) results[j] = acc[j];
+  });
 }
 
 // A running total over the candles: `step(i)` is added on each known candle; a missing candle gives
@@ -93,19 +134,15 @@ Observations close_volume_values(const Candles& candles) {
 }
 
 Observations window_sum_values(const Observations& values, std::size_t p) {
-  return per_window(values, p, [](std::span<const double> w) -> std::optional<double> {
-    double sum = -0.0;
-    for (double x : w) sum += x;
-    return sum;
-  });
+  return window_fold(values, p, -0.0, [](double sum, double x) { return sum + x; });
 }
 
 Observations window_min_values(const Observations& values, std::size_t p) {
-  return window_statistic_values(values, p, WindowStatistic::min);
+  return window_fold(values, p, kLargest, [](double low, double x) { return std::min(low, x); });
 }
 
 Observations window_max_values(const Observations& values, std::size_t p) {
-  return window_statistic_values(values, p, WindowStatistic::max);
+  return window_fold(values, p, -kLargest, [](double high, double x) { return std::max(high, x); });
 }
 
 Observations stochastic_fraction_values(const Candles& candles, std::size_t p) {
@@ -124,23 +161,29 @@ Observations stochastic_fraction_values(const Candles& candles, std::size_t p) {
 
 Observations cci_values(const Observations& values, std::size_t p) {
   double count = static_cast<double>(p);
-  return per_window(values, p, [count](std::span<const double> w) -> std::optional<double> {
-    NeumaierSum sum;
-    double low = kLargest;
-    double high = -kLargest;
-    for (double x : w) {
-      sum.add(x);
-      low = std::min(low, x);
-      high = std::max(high, x);
+  return per_window(values, p, [&]<std::size_t L>(const double* w, LaneResults<L>& results) {
+    std::array<NeumaierSum, L> sum{};
+    std::array<double, L> low, high, mean, deviation;
+    low.fill(kLargest);
+    high.fill(-kLargest);
+    deviation.fill(-0.0);
+    for (std::size_t k = 0; k < p; ++k) {
+      for (std::size_t j = 0; j < L; ++j) {
+        sum[j].add(w[j + k]);
+        low[j] = std::min(low[j], w[j + k]);
+        high[j] = std::max(high[j], w[j + k]);
+      }
     }
-    // A flat window has no deviation, whatever the rounding of its mean.
-    if (high == low) return std::nullopt;
-    double mean = sum.total() / count;
-    double deviation = -0.0;
-    for (double x : w) deviation += std::abs(x - mean);
-    double mad = deviation / count;
-    if (mad == 0) return std::nullopt;
-    return (w.back() - mean) / (mad * 0.015);
+    for (std::size_t j = 0; j < L; ++j) mean[j] = sum[j].total() / count;
+    for (std::size_t k = 0; k < p; ++k) {
+      for (std::size_t j = 0; j < L; ++j) deviation[j] += std::abs(w[j + k] - mean[j]);
+    }
+    for (std::size_t j = 0; j < L; ++j) {
+      double mad = deviation[j] / count;
+      // A flat window has no deviation, whatever the rounding of its mean.
+      bool flat = high[j] == low[j] || mad == 0;
+      results[j] = flat ? std::nullopt : std::optional((w[j + p - 1] - mean[j]) / (mad * 0.015));
+    }
   });
 }
 

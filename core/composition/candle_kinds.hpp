@@ -2,6 +2,7 @@
 // The 33 kinds that read whole candles: the candle source, the change of timeframe, the field and
 // volume readers, the Supertrend condition and 28 candle indicators.
 //   std::vector<Definition> kinds = candle_definitions();   // "official.candles@1" first, vwma last
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>

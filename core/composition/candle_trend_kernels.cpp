@@ -26,12 +26,12 @@ Observations zip_both(const Observations& a, const Observations& b, F f) {
 }
 
 // part × 100 / whole, 0 when the whole is 0.
-double percent_of(double part, double whole) { return whole == 0 ? 0.0 : part * 100 / whole; }
+constexpr auto percent_of = [](double part, double whole) { return whole == 0 ? 0.0 : part * 100 / whole; };
 
-double dx(double plus_di, double minus_di) {
+constexpr auto dx = [](double plus_di, double minus_di) {
   double sum = plus_di + minus_di;
   return sum == 0 ? 0.0 : std::abs(plus_di - minus_di) * 100 / sum;
-}
+};
 
 // The running state of one Supertrend run.
 struct SupertrendState {
@@ -169,7 +169,8 @@ DirectionalValues directional_values(const Candles& c, std::size_t p, std::size_
     if (!mask[i] || !mask[i - 1]) continue;
     double up = high[i] - high[i - 1];
     double down = low[i - 1] - low[i];
-    plus_dm.set(i, up > 0 && up > down ? up : 0.0);
+    // Bitwise tests: which side moved more is not a predictable branch.
+    plus_dm.set(i, (up > 0) & (up > down) ? up : 0.0);
     minus_dm.set(i, down > up ? std::max(down, 0.0) : 0.0);
   }
   double factor = 1.0 / static_cast<double>(p);

@@ -6,6 +6,7 @@
 //                                                    Primitive(Operation::add), summary, example, {}, false);
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 

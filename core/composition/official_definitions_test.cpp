@@ -56,8 +56,9 @@ TEST(OfficialDefinitions, DefinitionsMatchTheGoldenFile) {
   std::string actual = all.dump(2) + "\n";
   const std::string golden = std::string(VELMAR_SOURCE_DIR) + "/core/composition/testdata/official_definitions.json";
   if (actual != read_file(golden)) {
-    std::ofstream(golden + ".actual", std::ios::binary) << actual;
-    FAIL() << "Definitions differ from " << golden << "; the actual text is in " << golden << ".actual";
+    std::ofstream("official_definitions.json.actual", std::ios::binary) << actual;
+    FAIL() << "Definitions differ from " << golden
+           << "; the actual text is in official_definitions.json.actual in the working folder";
   }
 }
 
