@@ -26,7 +26,6 @@ class ContentSecurityPolicy {
   // Appends a source to a directive the policy has; a missing directive is left missing.
   void add_source(std::string_view directive, std::string source);
   [[nodiscard]] std::string text() const;
-  [[nodiscard]] const std::vector<PolicyDirective>& directives() const { return directives_; }
 
  private:
   std::vector<PolicyDirective> directives_;

@@ -4,7 +4,6 @@
 #include <brotli/encode.h>
 #include <openssl/evp.h>
 
-#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
