@@ -1,0 +1,34 @@
+#include "app/updater/app_updater.hpp"
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "app/states/updater_state.hpp"
+#include "app/updater/curl_agent.hpp"
+#include "build_info.hpp"
+
+namespace velmar::app {
+
+support::Result<std::shared_ptr<const updater::Updater>> make_app_updater(const AppHandle& handle,
+                                                                          const UpdaterBuildSettings& build) {
+  const std::string& test_service = handle.services.updates;
+  std::error_code ignored;
+  updater::UpdaterSettings settings{
+      .endpoint = test_service.empty() ? std::string(build.endpoint) : test_service + "/latest.json",
+      .public_key = std::string(build.public_key),
+      .current_version = std::string(build_info::version),
+      .installer_root = std::filesystem::temp_directory_path(ignored),
+  };
+  auto agent = test_service.empty() ? std::make_shared<updater::CurlAgent>()
+                                    : std::make_shared<updater::CurlAgent>(updater::CurlAgent::allow_plain_http);
+  return updater::Updater::create(std::move(settings), {std::move(agent), std::make_shared<updater::SpawnLauncher>(),
+                                                        [](int code) { std::_Exit(code); }});
+}
+
+void configure_updater(Application& app, const UpdaterBuildSettings& build) {
+  auto* state = app.states().find<UpdaterState>();
+  if (state == nullptr) return;
+  if (auto made = make_app_updater(app.call_env().app, build)) state->configure(std::move(*made));
+}
+
+}  // namespace velmar::app
