@@ -74,6 +74,13 @@ TEST(WorldPlacement, KnownUntilIsInclusive) {
   EXPECT_EQ(placed(ecb, input, kMonday, kDay, 4), (Values{0.86, 0.87, none, none}));
 }
 
+TEST(WorldPlacement, TimesAtTheEndOfTheRangeDoNotWrapAround) {
+  const std::int64_t last_midnight = kFarFuture / kDay * kDay;
+  WorldSeriesInput input{{{last_midnight, 7.0}}, kFarFuture};
+  // Its first use lies beyond the range; wrapped around, it would be seen by a candle of 2024.
+  EXPECT_EQ(placed(treasury(), input, kMonday, kDay, 1), (Values{none}));
+}
+
 TEST(WorldPlacement, OnCandlesChecksThenCountsTheWarmup) {
   Alignment hourly(MarketContext{"BTCUSDT", "exchange", "USD", "UTC", "24x7", "continuous", 3'600},
                    {kTuesday + 10 * kHour, kTuesday + 11 * kHour, kTuesday + 12 * kHour});
