@@ -1,6 +1,6 @@
 #pragma once
 // Runs one job on a thread of its own with an 8 MiB stack and waits for it to end.
-//   auto done = run_on_context_thread([&] { context = generate_context(); });
+//   auto done = run_on_context_thread([&] { context = generate_context(assets); });
 //   if (!done) fail: "unable to create thread with 8MiB stack: ..."
 #include <cstddef>
 #include <functional>

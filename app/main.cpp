@@ -1,23 +1,15 @@
 // The executable: `velmar --mcp` is the MCP server, anything else the window.
 #include <cstdlib>
 
-#include "app/mcp_role.hpp"
+#include "app/host/gtk/gtk_host.hpp"
 #include "app/role.hpp"
 #include "app/window_role.hpp"
-#include "build_info.hpp"
-
-namespace {
-
-// The GTK window host joins the build later; until then the window cannot be created.
-std::expected<std::unique_ptr<velmar::app::Host>, std::string> make_window_host(velmar::app::Application&) {
-  return std::unexpected<std::string>("the window host is not part of this build");
-}
-
-}  // namespace
+#include "mcp/mcp_role.hpp"
 
 int main(int argc, char** argv) {
   using namespace velmar::app;
   if (choose_role(std::span<const char* const>(argv, static_cast<std::size_t>(argc))) == Role::mcp)
-    std::exit(run_mcp_role(velmar::build_info::version));
-  return run_window_role({.env = process_environment(), .make_host = make_window_host});
+    std::exit(velmar::mcp::run_mcp_process());
+  return run_window_role(
+      {.env = process_environment(), .make_host = make_gtk_host, .assets = embedded_asset_table()});
 }

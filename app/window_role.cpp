@@ -28,7 +28,7 @@ int run_window_role(const WindowRoleOptions& options) {
   Application app(AppHandle{resolve_app_paths(options.env), {}});
 
   std::optional<support::Result<GeneratedContext>> context;
-  if (auto started = run_on_context_thread([&] { context = generate_context(); }); !started)
+  if (auto started = run_on_context_thread([&] { context = generate_context(options.assets); }); !started)
     return startup_failure(context_thread_failed, started.error().message);
   if (!*context) return startup_failure(context_failed, context->error().display());
 
@@ -44,7 +44,7 @@ int run_window_role(const WindowRoleOptions& options) {
   if (!claim) return startup_failure(build_failed, claim.error().message);
   if (!claim->primary) return 0;
 
-  auto made = options.make_host(app);
+  auto made = options.make_host(app, **context);
   if (!made) return startup_failure(setup_failed, made.error());
   host = made->get();
   app.outbox().attach(host);

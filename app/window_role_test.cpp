@@ -68,7 +68,7 @@ TEST_F(WindowRoleTest, SecondLaunchRestoresShowsAndFocusesTheRunningWindowAndEnd
   std::promise<FakeWindowHost*> ready;
   std::atomic<bool> second_made_a_host = false;
   auto running = std::async(std::launch::async, [&] {
-    return run_window_role({.env = env(), .make_host = [&](Application& app) {
+    return run_window_role({.env = env(), .make_host = [&](Application& app, const GeneratedContext&) {
                               auto host = std::make_unique<FakeWindowHost>(app.runtime());
                               app.runtime().post_main([&ready, raw = host.get()] { ready.set_value(raw); });
                               return std::expected<std::unique_ptr<Host>, std::string>(std::move(host));
@@ -78,7 +78,7 @@ TEST_F(WindowRoleTest, SecondLaunchRestoresShowsAndFocusesTheRunningWindowAndEnd
   ASSERT_EQ(first_ready.wait_for(10s), std::future_status::ready);
   FakeWindowHost* host = first_ready.get();
 
-  int second = run_window_role({.env = env(), .make_host = [&](Application&) {
+  int second = run_window_role({.env = env(), .make_host = [&](Application&, const GeneratedContext&) {
                                   second_made_a_host = true;
                                   return std::expected<std::unique_ptr<Host>, std::string>(std::unexpected("no"));
                                 }});
@@ -94,7 +94,7 @@ TEST_F(WindowRoleTest, SecondLaunchRestoresShowsAndFocusesTheRunningWindowAndEnd
 
 TEST_F(WindowRoleTest, AWindowThatCannotBeCreatedEndsStartUpWith101) {
   ::testing::internal::CaptureStderr();
-  int code = run_window_role({.env = env(), .make_host = [](Application&) {
+  int code = run_window_role({.env = env(), .make_host = [](Application&, const GeneratedContext&) {
                                 return std::expected<std::unique_ptr<Host>, std::string>(
                                     std::unexpected("no display"));
                               }});

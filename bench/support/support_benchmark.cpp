@@ -58,4 +58,21 @@ BENCHMARK(BM_Sha256_20MiB)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
+
+
+namespace {
+// The same writer into a buffer reused across iterations (no allocation, no page faults).
+void BM_AppendJsonReusedBuffer(benchmark::State& state) {
+  Json report = report_like();
+  std::string out;
+  out.reserve(32u << 20);
+  for (auto _ : state) {
+    out.clear();
+    auto r = velmar::support::append_json(out, report);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(out.size()) * state.iterations());
+}
+BENCHMARK(BM_AppendJsonReusedBuffer)->Unit(benchmark::kMillisecond);
+}  // namespace
 BENCHMARK_MAIN();

@@ -150,6 +150,24 @@ JsonResult<void> write(std::string& out, const Json& v) {
   return {};
 }
 
+// A close upper estimate of the compact size, so that the output is reserved once.
+std::size_t estimate_size(const Json& v) {
+  switch (v.type()) {
+    case Json::value_t::string: return v.get_ref<const Json::string_t&>().size() + 8;
+    case Json::value_t::array: {
+      std::size_t n = 2;
+      for (const auto& e : v.get_ref<const Json::array_t&>()) n += 1 + (e.is_primitive() && !e.is_string() ? kMaxFloatChars : estimate_size(e));
+      return n;
+    }
+    case Json::value_t::object: {
+      std::size_t n = 2;
+      for (const auto& [k, e] : v.get_ref<const Json::object_t&>()) n += k.size() + 4 + estimate_size(e);
+      return n;
+    }
+    default: return kMaxFloatChars;
+  }
+}
+
 }  // namespace
 
 void append_json_string(std::string& out, std::string_view s) {
@@ -189,7 +207,7 @@ JsonResult<void> append_json(std::string& out, const Json& value) { return write
 
 JsonResult<std::string> json_to_vec(const Json& value) {
   std::string out;
-  out.reserve(4096);
+  out.reserve(estimate_size(value));
   auto r = write(out, value);
   if (!r) return std::unexpected(std::move(r).error());
   return out;

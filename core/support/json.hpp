@@ -1,5 +1,5 @@
 #pragma once
-// The JSON value of the core and its compact canonical form (Part 3.103).
+// The JSON value of the core and its compact canonical form.
 //   Json report = {{"b", 1}, {"a", 0.5}};
 //   auto bytes = json_to_vec(report);   // {"a":0.5,"b":1}
 //   if (!bytes) return fail("dataset_storage", bytes.error().text());
@@ -9,6 +9,8 @@
 #include <string_view>
 
 #include <nlohmann/json.hpp>
+
+#include "support/coded_error.hpp"
 
 namespace velmar::support {
 
@@ -31,7 +33,13 @@ struct JsonError {
 template <class T>
 using JsonResult = std::expected<T, JsonError>;
 
-// The compact canonical bytes of Part 3.103: no white space, object keys in ascending byte order at
+// A JSON error as a CodedError with the caller's code and the error's text as message
+// (the stores' `storage_json_error` is `json_coded_error("dataset_storage", e)`).
+[[nodiscard]] inline CodedError json_coded_error(std::string_view code, const JsonError& e) {
+  return CodedError::make_owned(code, e.text());
+}
+
+// The compact canonical bytes of stored reports: no white space, object keys in ascending byte order at
 // every level, the escape set below, integers in decimal, floats in their shortest round-trip form
 // (14.0, 0.5, 0.00001, 1e+16, 1.5e-7, -0.0). A non-finite float or a string that is not valid
 // UTF-8 is a JSON error. Stored reports, journal lines and signatures are these bytes.
@@ -39,10 +47,10 @@ using JsonResult = std::expected<T, JsonError>;
 // The same, appended to `out`.
 [[nodiscard]] JsonResult<void> append_json(std::string& out, const Json& value);
 
-// Appends `s` as a JSON string with the escapes of Part 3.103: \" \\ \b \t \n \f \r, every other
+// Appends `s` as a JSON string with the escapes of stored reports: \" \\ \b \t \n \f \r, every other
 // byte below 0x20 as \u00xx (lowercase hex), everything else unchanged. Does not check UTF-8.
 void append_json_string(std::string& out, std::string_view s);
-// Appends `s` as a JSON string of the dataset identity text (Part 3.101): only " and \ escaped.
+// Appends `s` as a JSON string of the dataset identity text: only " and \ escaped.
 void append_identity_string(std::string& out, std::string_view s);
 
 }  // namespace velmar::support

@@ -179,6 +179,16 @@ std::vector<ResolvedDuplicate> resolve_duplicates(const ParsedJson& doc) {
   return out;
 }
 
+std::string invalid_args_text(std::string_view command, std::string_view key, std::string_view reason) {
+  std::string out = "invalid args `";
+  out += key;
+  out += "` for command `";
+  out += command;
+  out += "`: ";
+  out += reason;
+  return out;
+}
+
 JsonError place_in_text(const DecodeError& e, std::string_view text) {
   std::size_t end = e.offset ? *e.offset : locate_value_end(text, e.path);
   TextPosition p = position_of(text, end);

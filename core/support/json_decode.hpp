@@ -1,6 +1,6 @@
 #pragma once
 // Record decoders: a record's fields declared once as a table, read from a JSON object or array,
-// with the serde-style messages the Parts quote ("missing field `x`", "invalid length 2, expected
+// with the messages of the record formats ("missing field `x`", "invalid length 2, expected
 // struct BacktestSettings with 6 elements", "invalid type: string \"1\", expected u32", ...).
 //
 //   struct Viewport { double x = 0, y = 0, zoom = 1; };
@@ -49,9 +49,9 @@ struct DecodeContext {
   const std::vector<ResolvedDuplicate>* duplicates = nullptr;
 };
 
-// ---- Message texts (serde's wording) ----
+// ---- Message texts ----
 
-// serde's description of a found value: "null", "boolean `true`", "integer `5`", "integer `-5`",
+// The description of a found value: "null", "boolean `true`", "integer `5`", "integer `-5`",
 // "floating point `3.5`", "string \"x\"", "sequence", "map".
 [[nodiscard]] std::string unexpected_text(const Json& v);
 // Rust's Debug form of a text: "\"a\\\"b\"".
@@ -191,13 +191,13 @@ template <class A, class B>
   return PairReader<A, B>{a, b};
 }
 
-// A unit-only enum: the text "name", or an object {"name": null} (serde's two forms). Unknown
+// A unit-only enum: the text "name", or an object {"name": null} (both forms). Unknown
 // names give "unknown variant `x`, expected `a` or `b`" unless `other` catches them.
 template <class E>
 struct VariantReader {
   using value_type = E;
   std::vector<std::pair<std::string_view, E>> variants;
-  std::optional<E> other;  // serde's #[serde(other)]
+  std::optional<E> other;  // the catch-all variant
 
   [[nodiscard]] DecodeResult<E> read(const Json& v, const DecodeContext&) const {
     const std::string* name = nullptr;
@@ -233,8 +233,8 @@ template <class E>
 
 enum class UnknownKeys { ignore, refuse };
 enum class DuplicateFields {
-  last_wins,  // the later value counts (Part 7.104)
-  refuse,     // "duplicate field `x`" (Parts 11.110, 11.120); needs a text parsed with DuplicateKeys::record
+  last_wins,  // the later value counts
+  refuse,     // "duplicate field `x`"; needs a text parsed with DuplicateKeys::record
 };
 struct KeyPolicy {
   UnknownKeys unknown = UnknownKeys::ignore;
@@ -436,6 +436,39 @@ template <class R>
   auto r = from_document(reader, *doc);
   if (!r) return std::unexpected(place_in_text(r.error(), text));
   return std::move(*r);
+}
+
+// ---- Command arguments ----
+
+// "invalid args `{key}` for command `{command}`: {reason}".
+[[nodiscard]] std::string invalid_args_text(std::string_view command, std::string_view key, std::string_view reason);
+
+// The argument under `key` of a command's argument object, read by `reader`. A missing key (or
+// arguments that are not an object) gives the reason "command {command} missing required key
+// {key}"; a value the reader refuses gives the reader's message. The error is the full rejection text.
+template <class R>
+[[nodiscard]] std::expected<typename R::value_type, std::string> argument(const Json& args, std::string_view command,
+                                                                        std::string_view key, const R& reader) {
+  const Json* v = nullptr;
+  if (args.is_object()) {
+    auto it = args.find(key);
+    if (it != args.end()) v = &*it;
+  }
+  if (v == nullptr)
+    return std::unexpected(invalid_args_text(
+        command, key, "command " + std::string(command) + " missing required key " + std::string(key)));
+  auto r = reader.read(*v, DecodeContext{});
+  if (!r) return std::unexpected(invalid_args_text(command, key, r.error().message));
+  return std::move(*r);
+}
+// An optional kind (optional text, optional number): a missing key or null is absent.
+template <class R>
+[[nodiscard]] std::expected<std::optional<typename R::value_type>, std::string> optional_argument(
+    const Json& args, std::string_view command, std::string_view key, const R& reader) {
+  if (!args.is_object()) return std::optional<typename R::value_type>{};
+  auto it = args.find(key);
+  if (it == args.end()) return std::optional<typename R::value_type>{};
+  return argument(args, command, key, optional(reader));
 }
 
 }  // namespace velmar::support::decode

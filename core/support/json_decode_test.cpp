@@ -17,7 +17,7 @@ Json J(std::string_view text) {
   return v ? *v : Json();
 }
 
-// Part 8.106.
+// Run settings: exact keys.
 struct EventWindow {
   std::uint32_t before = 0, after = 0;
 };
@@ -100,7 +100,7 @@ TEST(RecordDecoder, MessageForms) {
   for (const auto& c : cases) EXPECT_EQ(settings_error(c.text), c.message) << c.text;
 }
 
-// Part 8.101: TimestampFormat variants and exact-keys ImportSpec.
+// Import spec: TimestampFormat variants and exact-keys ImportSpec.
 enum class TimestampFormat { unix_millis, rfc3339 };
 struct ImportSpec {
   std::string symbol, venue, base, quote;
@@ -144,7 +144,7 @@ TEST(RecordDecoder, VariantsOneTwoMany) {
             "invalid value: integer `4294967296`, expected u32");
 }
 
-// Part 7.104: unknown keys ignored, later duplicate wins, integers as floats, params a map.
+// Graph document: unknown keys ignored, later duplicate wins, integers as floats, params a map.
 struct Viewport { double x = 0, y = 0, zoom = 1; };
 struct GraphNode { std::string id, kind; double x = 0, y = 0; Json params = Json::object(); };
 struct GraphDocument { std::uint32_t format_version = 0; std::vector<GraphNode> nodes; std::vector<Json> edges; Viewport viewport; };
@@ -240,6 +240,41 @@ TEST(RecordDecoder, DebugStringEscapes) {
   EXPECT_EQ(debug_string("é'"), "\"é'\"");
   EXPECT_EQ(unexpected_text(Json(1e16)), "floating point `1e16`");
   EXPECT_EQ(unexpected_text(Json::array()), "sequence");
+}
+
+TEST(RecordDecoder, ManifestStyleTextRefusesDuplicatesAndUnknownKeys) {
+  const auto strict = record<EventWindow>("EventWindow", KeyPolicy{UnknownKeys::refuse, DuplicateFields::refuse},
+                                          field("beforeMinutes", &EventWindow::before, u32),
+                                          field("afterMinutes", &EventWindow::after, u32));
+  auto ok = from_text(strict, "{\n  \"beforeMinutes\": 60,\n  \"afterMinutes\": 240\n}");
+  ASSERT_TRUE(ok) << ok.error().text();
+  EXPECT_EQ(ok->after, 240u);
+  auto dup = from_text(strict, R"({"beforeMinutes":1,"afterMinutes":2,"afterMinutes":2})");
+  EXPECT_EQ(dup.error().text(), "duplicate field `afterMinutes` at line 1 column 50");
+  auto bom = from_text(strict, "\xEF\xBB\xBF{}");
+  EXPECT_EQ(bom.error().text(), "expected value at line 1 column 1");
+  auto trailing = from_text(strict, R"({"beforeMinutes":1,"afterMinutes":2} x)");
+  EXPECT_EQ(trailing.error().message, "trailing characters");
+  auto three = from_text(strict, R"({"beforeMinutes":3.0,"afterMinutes":2})");
+  EXPECT_EQ(three.error().text(), "invalid type: floating point `3.0`, expected u32 at line 1 column 21");
+}
+
+TEST(RecordDecoder, CommandArguments) {
+  EXPECT_EQ(argument(J("{}"), "world_data", "refresh", boolean).error(),
+            "invalid args `refresh` for command `world_data`: command world_data missing required key refresh");
+  EXPECT_EQ(argument(J("[1]"), "world_data", "refresh", boolean).error(),
+            "invalid args `refresh` for command `world_data`: command world_data missing required key refresh");
+  EXPECT_EQ(argument(J(R"({"entryBar": 3.5})"), "strategy_trade_replay", "entryBar", u64).error(),
+            "invalid args `entryBar` for command `strategy_trade_replay`: invalid type: floating point `3.5`, expected u64");
+  EXPECT_EQ(argument(J(R"({"entryBar": -1})"), "strategy_trade_replay", "entryBar", u64).error(),
+            "invalid args `entryBar` for command `strategy_trade_replay`: invalid value: integer `-1`, expected u64");
+  EXPECT_EQ(*argument(J(R"({"value": null})"), "mcp_reply", "value", any), Json(nullptr));
+  EXPECT_FALSE(optional_argument(J("{}"), "explorer_create", "parent", string)->has_value());
+  EXPECT_FALSE(optional_argument(J(R"({"parent": null})"), "explorer_create", "parent", string)->has_value());
+  EXPECT_EQ(**optional_argument(J(R"({"parent": "f"})"), "explorer_create", "parent", string), "f");
+  EXPECT_EQ(argument(J(R"({"settings": [1, 2]})"), "strategy_backtest_csv", "settings", settings_reader).error(),
+            "invalid args `settings` for command `strategy_backtest_csv`: invalid length 2, expected struct "
+            "BacktestSettings with 6 elements");
 }
 
 }  // namespace

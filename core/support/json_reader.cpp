@@ -145,7 +145,7 @@ class DomBuilder {
     Json* slot;  // the object entry the next value goes into
   };
 
-  // nlohmann reads "-0" as the integer 0; serde_json (and so the stored formats) as -0.0.
+  // nlohmann reads "-0" as the integer 0; the stored formats as -0.0.
   bool is_negative_zero() const {
     std::size_t end = offset();
     if (end > text_.size()) end = text_.size();

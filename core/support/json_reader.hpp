@@ -54,7 +54,7 @@ struct ParsedJson {
 
 // Reads exactly one JSON value from `text`:
 // - integer tokens stay integers (u64 when not negative, i64 when negative; a larger one or "-0"
-//   becomes a float, as serde_json reads them), float tokens stay floats;
+//   becomes a float, as the stored formats read them), float tokens stay floats;
 // - nothing but white space may follow the value ("trailing characters");
 // - a byte order mark is not skipped ("expected value" at line 1 column 1);
 // - strings must be valid UTF-8, control characters in strings are refused;

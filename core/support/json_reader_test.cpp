@@ -18,7 +18,7 @@ TEST(StrictReader, IntegerAndFloatTokensStayApart) {
   EXPECT_TRUE((*v)[4].is_number_unsigned());
   EXPECT_TRUE((*v)[5].is_number_float());
   EXPECT_TRUE((*v)[6].is_number_integer());
-  EXPECT_TRUE((*v)[7].is_number_float());  // serde_json reads -0 as -0.0
+  EXPECT_TRUE((*v)[7].is_number_float());  // the stored formats read -0 as -0.0
   EXPECT_TRUE(std::signbit((*v)[7].get<double>()));
   EXPECT_TRUE((*v)[8].is_number_unsigned());
 }

@@ -170,7 +170,7 @@ TEST(NumberFormat, JsonFloatWithoutPlusForMessages) {
 namespace velmar::support {
 namespace {
 
-// The layout rule of Part 3.103 written out from shortest_digits, against which the fast path of
+// The layout rule of stored reports written out from shortest_digits, against which the fast path of
 // write_json_float is checked on random bit patterns; every text must also read back exactly.
 std::string reference_float(double v) {
   if (v == 0.0) return std::signbit(v) ? "-0.0" : "0.0";
@@ -211,5 +211,18 @@ TEST(JsonToVec, FloatFormMatchesTheRuleOnRandomBits) {
     EXPECT_EQ(format_json_float(v), reference_float(v)) << v;
 }
 
+}  // namespace
+}  // namespace velmar::support
+
+namespace velmar::support {
+namespace {
+TEST(JsonError, TextAndCodedError) {
+  EXPECT_EQ((JsonError{"trailing characters", 2, 5}).text(), "trailing characters at line 2 column 5");
+  EXPECT_EQ((JsonError{"a non-finite float cannot be written as JSON", 0, 0}).text(),
+            "a non-finite float cannot be written as JSON");
+  auto e = json_coded_error("dataset_storage", JsonError{"expected value", 1, 1});
+  EXPECT_EQ(e.display(), "dataset_storage: expected value at line 1 column 1");
+  EXPECT_EQ(json_to_pretty(Json::parse(R"({"b":[1,{}],"a":{}})")).value(), "{\n  \"a\": {},\n  \"b\": [\n    1,\n    {}\n  ]\n}");
+}
 }  // namespace
 }  // namespace velmar::support

@@ -1,5 +1,6 @@
 #include "support/json_writer.hpp"
 
+#include <charconv>
 #include <cmath>
 
 #include "support/number_format.hpp"
@@ -81,11 +82,15 @@ void JsonWriter::boolean(bool b) {
 }
 void JsonWriter::u64(std::uint64_t v) {
   before_value();
-  out_ += std::to_string(v);
+  char buf[24];
+  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  out_.append(buf, static_cast<std::size_t>(r.ptr - buf));
 }
 void JsonWriter::i64(std::int64_t v) {
   before_value();
-  out_ += std::to_string(v);
+  char buf[24];
+  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  out_.append(buf, static_cast<std::size_t>(r.ptr - buf));
 }
 void JsonWriter::f64(double v) {
   before_value();

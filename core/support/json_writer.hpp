@@ -1,7 +1,7 @@
 #pragma once
 // Record writers: JSON text with the fields in the order the caller writes them (declared field
-// order), the number and escape rules of Part 3.103, compact or in the two-space pretty form of
-// manifest.json (Part 3.102), or with the identity-text escapes of Part 3.101.
+// order), the number and escape rules of stored reports, compact or in the two-space pretty form of
+// manifest.json, or with the dataset identity-text escapes.
 //   JsonWriter w;                        // compact
 //   w.begin_object();
 //   w.key("formatVersion"); w.u64(1);
@@ -19,11 +19,11 @@ namespace velmar::support {
 
 enum class JsonLayout {
   compact,  // no white space
-  pretty,   // serde_json's pretty form: two spaces per level, "key": value, "{}" / "[]" when empty
+  pretty,   // the pretty form: two spaces per level, "key": value, "{}" / "[]" when empty
 };
 enum class JsonEscapes {
-  standard,  // Part 3.103: \" \\ \b \t \n \f \r and \u00xx
-  identity,  // Part 3.101: only \" and \\, everything else unchanged
+  standard,  // stored reports: \" \\ \b \t \n \f \r and \u00xx
+  identity,  // dataset identity: only \" and \\, everything else unchanged
 };
 enum class NonFinite {
   error,  // a non-finite float is a JSON error (json_to_vec, stored reports)

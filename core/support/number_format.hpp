@@ -25,9 +25,9 @@ struct ShortestDecimal {
 };
 [[nodiscard]] ShortestDecimal shortest_decimal(double v);
 
-// The float form of the JSON writers (Part 3.103), written into buf (at least 32 bytes); returns
+// The float form of the JSON writers, written into buf (at least 32 bytes); returns
 // the count of bytes. Finite v only: 14.0, 0.5, 0.00001, 1000.0, 1e+16, 1.5e-7, 1e-6, 0.0, -0.0.
-// With plus_exponent false the positive exponent has no sign (1e16): the form serde-style
+// With plus_exponent false the positive exponent has no sign (1e16): the form
 // messages use for a found float ("floating point `1e16`").
 std::size_t write_json_float(double v, char* buf, bool plus_exponent = true);
 [[nodiscard]] std::string format_json_float(double v, bool plus_exponent = true);

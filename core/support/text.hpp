@@ -21,7 +21,7 @@ namespace velmar::support {
 [[nodiscard]] std::string_view trim_end_white_space(std::string_view s);
 [[nodiscard]] bool is_white_space(char32_t c);
 
-// A control character as the Parts define it: below U+0020, or U+007F to U+009F.
+// A control character as the formats define it: below U+0020, or U+007F to U+009F.
 [[nodiscard]] constexpr bool is_control(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
 // True when valid UTF-8 `s` holds a control character.
 [[nodiscard]] bool has_control_character(std::string_view s);

@@ -64,6 +64,9 @@ test("the menu bar opens and moves with the keyboard", async () => {
 });
 
 test("closing the active middle tab of three opens the rightmost", async () => {
+  // New environments need the explorer commands, which the core does not carry yet.
+  await app.close();
+  app = await openApp({ core: "fake" });
   const { page } = app;
   for (let i = 0; i < 3; i++) {
     const count = await page.locator(".document-tab").count();

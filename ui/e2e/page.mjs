@@ -1,10 +1,12 @@
-// Opens the page in Debian's chromium: against VELMAR_PAGE_URL when it is set (the real host),
-// otherwise against a fresh fake host with an in-memory core.
+// Opens the page in Debian's chromium: against VELMAR_PAGE_URL when it is set, otherwise against
+// a fresh velmar-page-host (the real core; VELMAR_PAGE_HOST names the executable). A test whose
+// flow needs commands the core does not carry yet asks for { core: "fake" }, an in-memory core.
 import { execFileSync } from "node:child_process";
 import { mkdirSync } from "node:fs";
 import { fileURLToPath } from "node:url";
 import { chromium } from "playwright-core";
 import { startFakeHost } from "./fakeHost.mjs";
+import { startPageHost } from "./pageHost.mjs";
 
 export const RESULTS = fileURLToPath(new URL("../test-results/", import.meta.url));
 
@@ -20,10 +22,15 @@ function chromiumPath() {
   throw new Error("chromium was not found on PATH");
 }
 
+function startHost(core) {
+  if (process.env.VELMAR_PAGE_URL) return null;
+  return core === "fake" ? startFakeHost() : startPageHost();
+}
+
 /** A fresh browser page on the app, started and past its start-up mark; `policyErrors` gathers CSP reports. */
-export async function openApp({ viewport = { width: 1100, height: 720 }, reducedMotion = "no-preference" } = {}) {
+export async function openApp({ viewport = { width: 1100, height: 720 }, reducedMotion = "no-preference", core = "real" } = {}) {
   mkdirSync(RESULTS, { recursive: true });
-  const host = process.env.VELMAR_PAGE_URL ? null : await startFakeHost();
+  const host = await startHost(core);
   const url = process.env.VELMAR_PAGE_URL ?? host.url;
   const browser = await chromium.launch({ executablePath: chromiumPath() });
   const page = await browser.newPage({ viewport, reducedMotion });
@@ -37,6 +44,7 @@ export async function openApp({ viewport = { width: 1100, height: 720 }, reduced
   return {
     page,
     policyErrors,
+    url,
     async close() {
       await browser.close();
       await host?.close();

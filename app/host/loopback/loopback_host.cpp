@@ -5,6 +5,8 @@
 #include <chrono>
 #include <future>
 
+#include "app/page_message_json.hpp"
+
 namespace velmar::app {
 namespace {
 
@@ -15,19 +17,8 @@ constexpr auto keepalive_after = 15s;
 // Larger than any command takes (an exported report is at most 20 MB).
 constexpr std::size_t max_call_bytes = 256u << 20;
 
-// One SSE frame: a data line with {"kind":"event","event":…,"payload":…} or
-// {"kind":"channel","channel":N,"message":…}; payloads are compact JSON, so one line each.
-std::string frame_of(const PageMessage& message) {
-  struct Writer {
-    std::string operator()(const PageEvent& e) const {
-      return R"({"kind":"event","event":)" + nlohmann::json(e.event).dump() + R"(,"payload":)" + e.payload + "}";
-    }
-    std::string operator()(const ChannelMessage& m) const {
-      return R"({"kind":"channel","channel":)" + std::to_string(m.channel) + R"(,"message":)" + m.payload + "}";
-    }
-  };
-  return "data: " + std::visit(Writer{}, message) + "\n\n";
-}
+// One SSE frame: a data line with the message's JSON text (page_message_json).
+std::string frame_of(const PageMessage& message) { return "data: " + page_message_json(message) + "\n\n"; }
 
 void refuse(httplib::Response& response, int status, std::string_view text) {
   response.status = status;

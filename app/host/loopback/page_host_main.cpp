@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "app/generated_context.hpp"
 #include "app/host/loopback/loopback_host.hpp"
 #include "app/host/loopback/page_host_options.hpp"
 
@@ -20,8 +21,13 @@ int main(int argc, char** argv) {
                  options.error().c_str());
     return 2;
   }
+  auto context = generate_context(embedded_asset_table());
+  if (!context) {
+    std::fprintf(stderr, "velmar-page-host: %s\n", context.error().display().c_str());
+    return 1;
+  }
   Application app(options->app);
-  auto host = LoopbackHost::start(app, {.port = options->port, .assets = nullptr});
+  auto host = LoopbackHost::start(app, {.port = options->port, .assets = context->assets});
   if (!host) {
     std::fprintf(stderr, "velmar-page-host: %s\n", host.error().c_str());
     return 1;

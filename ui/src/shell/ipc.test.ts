@@ -25,7 +25,7 @@ describe("invoke over the in-memory core", () => {
   it("delivers events until the listener is removed, and channel messages in order", async () => {
     const core = createFakeCore({
       download_update: (args) => {
-        const id = (args.onProgress as { velmarChannel: number }).velmarChannel;
+        const id = (args.onProgress as { channel: number }).channel;
         core.send(id, { downloaded: 1, total: 2 });
         core.send(id, { downloaded: 2, total: 2 });
         return null;
@@ -82,7 +82,7 @@ describe("loopback host", () => {
     t.router.attachChannel(7, (m) => got.push(m));
     const push = (data: string) => (stream.onmessage as (e: { data: string }) => void)({ data });
     push(JSON.stringify({ kind: "event", event: "mcp://cancel", payload: { id: 3 } }));
-    push(JSON.stringify({ kind: "channel", id: 7, message: { downloaded: 5, total: null } }));
+    push(JSON.stringify({ kind: "channel", channel: 7, message: { downloaded: 5, total: null } }));
     push("not json");
     expect(got).toEqual([{ id: 3 }, { downloaded: 5, total: null }]);
   });

@@ -64,7 +64,8 @@ export class Channel<T = unknown> {
     this.detach();
   }
 
-  toJSON(): { velmarChannel: number } {
-    return { velmarChannel: this.id };
+  /** The wire form the dispatcher decodes: {"channel": id}. */
+  toJSON(): { channel: number } {
+    return { channel: this.id };
   }
 }

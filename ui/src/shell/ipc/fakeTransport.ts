@@ -23,7 +23,7 @@ export function createFakeCore(commands: Record<string, FakeCommand> = {}): Fake
     ready: () => Promise.resolve(),
     handle: (name, command) => void table.set(name, command),
     emit: (event, payload) => router.deliver({ kind: "event", event, payload }),
-    send: (id, message) => router.deliver({ kind: "channel", id, message }),
+    send: (channel, message) => router.deliver({ kind: "channel", channel, message }),
     async call(name, args) {
       calls.push({ name, args });
       const command = table.get(name);

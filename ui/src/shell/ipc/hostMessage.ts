@@ -1,9 +1,11 @@
 // What the core pushes to the page, whatever the transport: a named event, or one message of a
 // progress channel. The loopback host sends these as the data of its event stream; the window host
-// hands them to the page's dispatcher function.
+// hands them to the page's dispatcher function. The same JSON on both roads:
+//   {"kind":"event","event":"updater://available","payload":null}
+//   {"kind":"channel","channel":7,"message":{"downloaded":10,"total":100}}
 export type HostMessage =
   | { kind: "event"; event: string; payload: unknown }
-  | { kind: "channel"; id: number; message: unknown };
+  | { kind: "channel"; channel: number; message: unknown };
 
 export function parseHostMessage(value: unknown): HostMessage | null {
   if (typeof value !== "object" || value === null) return null;
@@ -11,8 +13,8 @@ export function parseHostMessage(value: unknown): HostMessage | null {
   if (m.kind === "event" && typeof m.event === "string") {
     return { kind: "event", event: m.event, payload: m.payload ?? null };
   }
-  if (m.kind === "channel" && typeof m.id === "number") {
-    return { kind: "channel", id: m.id, message: m.message ?? null };
+  if (m.kind === "channel" && typeof m.channel === "number") {
+    return { kind: "channel", channel: m.channel, message: m.message ?? null };
   }
   return null;
 }
@@ -38,7 +40,7 @@ export class HostMessageRouter {
     if (message.kind === "event") {
       for (const handler of [...(this.handlers.get(message.event) ?? [])]) handler(message.payload);
     } else {
-      this.channels.get(message.id)?.(message.message);
+      this.channels.get(message.channel)?.(message.message);
     }
   }
 }

@@ -143,7 +143,7 @@ describe("update notice", () => {
     const fake = createFakeCore({
       update_pending: () => false,
       download_update: (args) => {
-        const id = (args.onProgress as { velmarChannel: number }).velmarChannel;
+        const id = (args.onProgress as { channel: number }).channel;
         fake.send(id, { downloaded: 3, total: 4 });
         return null;
       },

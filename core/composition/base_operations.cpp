@@ -1,0 +1,223 @@
+#include "composition/base_operations.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "composition/indicator_evaluation.hpp"
+#include "composition/param_readers.hpp"
+#include "composition/series_kernels.hpp"
+#include "composition/timeframe.hpp"
+
+namespace velmar::composition {
+
+namespace {
+
+enum class Reduction : std::uint8_t { first, last, mean };
+
+Result<std::size_t> window_warmup(std::size_t warmup, std::size_t period) {
+  if (warmup > std::numeric_limits<std::size_t>::max() - (period - 1)) {
+    return fail("numeric_overflow", "Warmup exceeds the supported range.");
+  }
+  return warmup + (period - 1);
+}
+
+// One pass with a count of unknowns in the window and, for the mean, a compensated sum.
+template <Reduction kReduction>
+Result<Observations> reduce_windows(const Observations& values, std::size_t p) {
+  std::size_t n = values.size();
+  Observations out = Observations::unknown(n);
+  const double* v = values.values().data();
+  const std::uint8_t* known = values.known().data();
+  double* out_v = out.values().data();
+  std::uint8_t* out_known = out.known().data();
+  double divisor = static_cast<double>(p);
+  NeumaierSum sum;
+  std::size_t unknown = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i >= p) {
+      if (!known[i - p]) {
+        --unknown;
+      } else if constexpr (kReduction == Reduction::mean) {
+        sum.remove(v[i - p]);
+      }
+    }
+    if (!known[i]) {
+      ++unknown;
+    } else if constexpr (kReduction == Reduction::mean) {
+      sum.add(v[i]);
+    }
+    if constexpr (kReduction == Reduction::mean) {
+      if (!std::isfinite(sum.sum) || !std::isfinite(sum.correction)) {
+        return fail("numeric_overflow", "A rolling sum overflowed. No non-finite output was produced.");
+      }
+    }
+    if (i + 1 < p || unknown != 0) continue;
+    out_known[i] = 1;
+    if constexpr (kReduction == Reduction::first) {
+      out_v[i] = v[i + 1 - p];
+    } else if constexpr (kReduction == Reduction::last) {
+      out_v[i] = v[i];
+    } else {
+      out_v[i] = sum.total() / divisor;
+    }
+  }
+  return out;
+}
+
+Result<Observations> reduce_windows(const Observations& values, std::size_t p, Reduction reduction) {
+  switch (reduction) {
+    case Reduction::first:
+      return reduce_windows<Reduction::first>(values, p);
+    case Reduction::last:
+      return reduce_windows<Reduction::last>(values, p);
+    default:
+      return reduce_windows<Reduction::mean>(values, p);
+  }
+}
+
+Result<NodeValue> window_reduction(Reduction reduction, const NodeInputs& inputs) {
+  auto found = inputs.find("window");
+  if (found == inputs.end()) return fail("missing_input", "window");
+  const Windows* window = found->second.windows();
+  if (window == nullptr) return fail("shape", "A trailing-window value is required.");
+  VELMAR_TRY(Observations values, reduce_windows(window->series.values, window->period, reduction));
+  VELMAR_TRY(std::size_t warmup, window_warmup(window->series.warmup, window->period));
+  Series result = result_template(window->series);
+  result.values = std::move(values);
+  result.warmup = warmup;
+  return NodeValue(std::move(result));
+}
+
+Result<NodeValue> window_operation(const NodeInputs& inputs, const ParamValues& params) {
+  VELMAR_TRY(const Series* series, series_input(inputs, "series"));
+  VELMAR_TRY(std::uint32_t period, period_param(params));
+  return NodeValue(Windows{*series, period});
+}
+
+Result<NodeValue> subtract_operation(const NodeInputs& inputs) {
+  VELMAR_TRY(const Series* left, series_input(inputs, "left"));
+  VELMAR_TRY(const Series* right, series_input(inputs, "right"));
+  Observations values = zip_with(left->values, right->values, [](double a, double b, double& out) {
+    out = a - b;
+    return true;
+  });
+  Series result = result_template(*left);
+  result.values = std::move(values);
+  result.warmup = std::max(left->warmup, right->warmup);
+  return NodeValue(std::move(result));
+}
+
+Result<NodeValue> part_operation(Operation op, const NodeInputs& inputs) {
+  VELMAR_TRY(const Series* series, series_input(inputs, "series"));
+  Series result = *series;
+  // max(0, x) is x when x > 0, else +0; unknown positions hold 0 and stay 0.
+  double sign = op == Operation::positive_part ? 1.0 : -1.0;
+  for (double& v : result.values.values()) v = std::max(0.0, sign * v);
+  return NodeValue(std::move(result));
+}
+
+Result<NodeValue> wilder_operation(const NodeInputs& inputs, const ParamValues& params) {
+  VELMAR_TRY(const Series* series, series_input(inputs, "series"));
+  VELMAR_TRY(std::uint32_t p, period_param(params));
+  VELMAR_TRY(Observations values, wilder_mean_values(series->values, p));
+  VELMAR_TRY(std::size_t warmup, window_warmup(series->warmup, p));
+  Series result = result_template(*series);
+  result.values = std::move(values);
+  result.warmup = warmup;
+  return NodeValue(std::move(result));
+}
+
+Result<NodeValue> rsi_operation(const NodeInputs& inputs) {
+  VELMAR_TRY(const Series* gain, series_input(inputs, "gain"));
+  VELMAR_TRY(const Series* loss, series_input(inputs, "loss"));
+  std::size_t n = std::min(gain->values.size(), loss->values.size());
+  Observations values = Observations::unknown(n);
+  auto gv = gain->values.values();
+  auto lv = loss->values.values();
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!gain->values.is_known(i) || !loss->values.is_known(i)) continue;
+    double g = gv[i];
+    double l = lv[i];
+    if (g < 0.0 || l < 0.0) return fail("parameter", "RSI requires nonnegative smoothed gains and losses.");
+    double m = std::max(g, l);
+    values.set(i, m == 0.0 ? 50.0 : 100.0 * (g / m) / ((l / m) + (g / m)));
+  }
+  return NodeValue(Series{Unit::ratio(), gain->alignment, std::move(values), std::max(gain->warmup, loss->warmup)});
+}
+
+Result<NodeValue> resample_operation(const NodeInputs& inputs, const ParamValues& params) {
+  VELMAR_TRY(const Series* series, series_input(inputs, "series"));
+  VELMAR_TRY(std::uint32_t seconds, timeframe_param(params));
+  VELMAR_TRY(ResamplePlan plan, plan_resample(series->alignment, seconds));
+  Observations values = Observations::unknown(plan.source_indexes.size());
+  for (std::size_t i = 0; i < plan.source_indexes.size(); ++i) {
+    if (auto v = series->values.at(plan.source_indexes[i])) values.set(i, *v);
+  }
+  std::size_t warmup = values.leading_unknown();
+  return NodeValue(Series{series->unit, std::move(plan.alignment), std::move(values), warmup});
+}
+
+}  // namespace
+
+Result<Observations> wilder_mean_values(const Observations& values, std::size_t p) {
+  double divisor = static_cast<double>(p);
+  double r = (divisor - 1.0) / divisor;
+  Observations out = Observations::unknown(values.size());
+  auto v = values.values();
+  auto known = values.known();
+  auto out_v = out.values();
+  auto out_known = out.known();
+  NeumaierSum seed;
+  std::size_t count = 0;
+  bool seeded = false;
+  double a = 0.0;
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    if (!known[i]) {
+      seeded = false;
+      count = 0;
+      seed = {};
+      continue;
+    }
+    if (seeded) {
+      a = a * r + v[i] / divisor;
+    } else {
+      seed.add(v[i] / divisor);
+      if (++count < p) continue;
+      a = seed.total();
+      seeded = true;
+    }
+    if (!std::isfinite(a)) return fail("numeric_overflow", "Wilder smoothing overflowed.");
+    out_v[i] = a;
+    out_known[i] = 1;
+  }
+  return out;
+}
+
+Result<NodeValue> execute_base_operation(Operation op, const NodeInputs& inputs, const ParamValues& params) {
+  switch (op) {
+    case Operation::window:
+      return window_operation(inputs, params);
+    case Operation::window_first:
+      return window_reduction(Reduction::first, inputs);
+    case Operation::window_last:
+      return window_reduction(Reduction::last, inputs);
+    case Operation::window_mean:
+      return window_reduction(Reduction::mean, inputs);
+    case Operation::subtract:
+      return subtract_operation(inputs);
+    case Operation::positive_part:
+    case Operation::negative_magnitude:
+      return part_operation(op, inputs);
+    case Operation::wilder_mean:
+      return wilder_operation(inputs, params);
+    case Operation::rsi_from_averages:
+      return rsi_operation(inputs);
+    case Operation::resample:
+      return resample_operation(inputs, params);
+    default:
+      return fail("implementation_contract", "Unsupported primitive operation.");
+  }
+}
+
+}  // namespace velmar::composition

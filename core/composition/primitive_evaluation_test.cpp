@@ -1,0 +1,216 @@
+#include "composition/primitive_evaluation.hpp"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "composition/sample.hpp"
+#include "composition/testing/series_fixture.hpp"
+
+namespace velmar::composition {
+namespace {
+
+using testing::observed;
+using testing::Observed;
+using testing::series_of;
+using testing::series_on;
+using testing::test_axis;
+constexpr std::nullopt_t u = std::nullopt;
+
+NodeInputs series_input_of(const Observed& values) { return {{"series", NodeValue(series_of(values))}}; }
+NodeInputs window_of(const Observed& values, std::uint32_t period, std::size_t warmup = 0) {
+  Series s = series_of(values);
+  s.warmup = warmup;
+  return {{"window", NodeValue(Windows{s, period})}};
+}
+NodeInputs averages(const Observed& gain, const Observed& loss) {
+  Alignment axis = test_axis(gain.size());
+  return {{"gain", NodeValue(series_on(axis, gain))}, {"loss", NodeValue(series_on(axis, loss))}};
+}
+
+struct Case {
+  const char* name;
+  Primitive primitive;
+  NodeInputs inputs;
+  ParamValues params;
+  Observed expected;
+  std::size_t warmup;
+};
+
+TEST(ExecutePrimitive, BaseOperations) {
+  Alignment axis = test_axis(2);
+  NodeInputs pair = {{"left", NodeValue(series_on(axis, {2, 3}))}, {"right", NodeValue(series_on(axis, {1, 2}))}};
+  std::vector<Case> cases = {
+      {"window first", Primitive(Operation::window_first), window_of({1, 2, 3}, 2), {}, {u, 1, 2}, 1},
+      {"window last", Primitive(Operation::window_last), window_of({1, 2, 3}, 2), {}, {u, 2, 3}, 1},
+      {"window mean", Primitive(Operation::window_mean), window_of({1, 2, 3, 4}, 3), {}, {u, u, 2, 3}, 2},
+      {"mean resumes once the unknown leaves",
+       Primitive(Operation::window_mean),
+       window_of({1, 2, u, 4, 5, 6}, 2),
+       {},
+       {u, 1.5, u, u, 4.5, 5.5},
+       1},
+      {"period beyond the series", Primitive(Operation::window_last), window_of({1, 2}, 5, 3), {}, {u, u}, 7},
+      {"subtract", Primitive(Operation::subtract), pair, {}, {1, 1}, 0},
+      {"positive part",
+       Primitive(Operation::positive_part),
+       series_input_of({-2, 0, 3, -0.0, u}),
+       {},
+       {0, 0, 3, 0, u},
+       0},
+      {"negative magnitude", Primitive(Operation::negative_magnitude), series_input_of({-2, 0, 3}), {}, {2, 0, 0}, 0},
+      {"wilder",
+       Primitive(Operation::wilder_mean),
+       series_input_of({1, 1, 0, 2, 1}),
+       {{"period", 3}},
+       {u, u, 0.6666666666666666, 1.1111111111111112, 1.074074074074074},
+       2},
+      {"wilder restarts after a gap",
+       Primitive(Operation::wilder_mean),
+       series_input_of({1, 1, u, 2, 1, 0}),
+       {{"period", 2}},
+       {u, 1, u, u, 1.5, 0.75},
+       1},
+      {"wilder of period 1",
+       Primitive(Operation::wilder_mean),
+       series_input_of({3, 5, u, 7}),
+       {{"period", 1}},
+       {3, 5, u, 7},
+       0},
+      {"rsi",
+       Primitive(Operation::rsi_from_averages),
+       averages({2.0 / 3.0, 0, 5, 0, u}, {1.0 / 3.0, 0, 0, 4, -1}),
+       {},
+       {66.66666666666667, 50, 100, 0, u},
+       0},
+      {"window", Primitive(Operation::window), series_input_of({1, 2, 3}), {{"period", 2}}, {1, 2, 3}, 0},
+  };
+  for (const Case& c : cases) {
+    auto result = execute_primitive(c.primitive, c.inputs, c.params);
+    ASSERT_TRUE(result) << c.name << ": " << result.error();
+    EXPECT_EQ(observed(*result), c.expected) << c.name;
+    const Series& s = result->series() ? *result->series() : result->windows()->series;
+    EXPECT_EQ(s.warmup, c.warmup) << c.name;
+  }
+}
+
+TEST(ExecutePrimitive, DispatchesEveryFamily) {
+  Alignment axis = test_axis(3);
+  NodeInputs signals = {{"left", NodeValue(series_on(axis, {1, 0, 1}, Unit::signal()))},
+                        {"right", NodeValue(series_on(axis, {1, 1, 0}, Unit::signal()))},
+                        {"condition", NodeValue(series_on(axis, {0, 1, 0}, Unit::signal()))},
+                        {"series", NodeValue(series_on(axis, {4, 5, 6}))}};
+  std::vector<Case> cases = {
+      {"and", Primitive(Operation::and_), signals, {}, {1, 0, 0}, 0},
+      {"sample closes",
+       Primitive(Operation::sample_price),
+       {},
+       {{"instrument", "SAMPLE:ALPHA"}},
+       {10, 11, 13, 12, 15, 14, 16, 18, 17, 20},
+       0},
+      {"arithmetic", Primitive(ArithmeticOp::absolute), {{"series", NodeValue(series_of({-1}))}}, {}, {1}, 0},
+      {"memory", Primitive(MemoryOp::candles_since), signals, {}, {u, 0, 1}, 1},
+      {"time", Primitive(TimeOp::part), signals, {{"part", "hour"}, {"utc_offset", 0}}, {1, 2, 3}, 0},
+      {"indicator", Primitive(Operation::lag), signals, {{"period", 1}}, {u, 4, 5}, 1},
+  };
+  for (const Case& c : cases) {
+    auto result = execute_primitive(c.primitive, c.inputs, c.params);
+    ASSERT_TRUE(result) << c.name << ": " << result.error();
+    EXPECT_EQ(observed(*result), c.expected) << c.name;
+    EXPECT_EQ(result->series()->warmup, c.warmup) << c.name;
+  }
+}
+
+TEST(ExecutePrimitive, ResampleKeepsCompleteGroups) {
+  Observed hours;
+  for (int i = 0; i < 24; ++i) hours.push_back(i + 10);
+  Series hourly = series_on(test_axis(24), hours);
+  hourly.warmup = 9;
+  auto daily =
+      execute_primitive(Primitive(Operation::resample), {{"series", NodeValue(hourly)}}, {{"timeframe", "1d"}});
+  ASSERT_TRUE(daily) << daily.error();
+  EXPECT_EQ(observed(*daily), (Observed{33}));
+  EXPECT_EQ(daily->series()->warmup, 0u);
+  EXPECT_EQ(daily->series()->alignment.market().interval_seconds, 86'400u);
+  // A last hour that is unknown gives an unknown day, counted as warmup.
+  hours.back() = u;
+  auto unknown_day = execute_primitive(Primitive(Operation::resample), {{"series", NodeValue(series_of(hours))}},
+                                       {{"timeframe", "1d"}});
+  ASSERT_TRUE(unknown_day);
+  EXPECT_EQ(observed(*unknown_day), (Observed{u}));
+  EXPECT_EQ(unknown_day->series()->warmup, 1u);
+}
+
+TEST(ExecutePrimitive, Failures) {
+  struct Failure {
+    const char* name;
+    Primitive primitive;
+    NodeInputs inputs;
+    ParamValues params;
+    CodedError error;
+  };
+  double big = std::numeric_limits<double>::max();
+  NodeInputs windows_as_series = {{"series", window_of({1}, 1).at("window")}};
+  std::vector<Failure> failures = {
+      {"window needs a series",
+       Primitive(Operation::window),
+       windows_as_series,
+       {{"period", 2}},
+       {"shape", "A numeric series is required."}},
+      {"window reduction needs windows",
+       Primitive(Operation::window_mean),
+       {{"window", NodeValue(series_of({1}))}},
+       {},
+       {"shape", "A trailing-window value is required."}},
+      {"window reduction without input", Primitive(Operation::window_first), {}, {}, {"missing_input", "window"}},
+      {"rolling sum overflow",
+       Primitive(Operation::window_mean),
+       window_of({big, big, 1}, 3),
+       {},
+       {"numeric_overflow", "A rolling sum overflowed. No non-finite output was produced."}},
+      {"missing loss",
+       Primitive(Operation::rsi_from_averages),
+       {{"gain", NodeValue(series_of({1}))}},
+       {},
+       {"missing_input", "loss"}},
+      {"negative average",
+       Primitive(Operation::rsi_from_averages),
+       averages({1, -1}, {1, 1}),
+       {},
+       {"parameter", "RSI requires nonnegative smoothed gains and losses."}},
+      {"instrument", Primitive(Operation::sample_price), {}, {{"instrument", 3}}, {"parameter", "Missing instrument."}},
+      {"unknown instrument",
+       Primitive(Operation::sample_candles),
+       {},
+       {{"instrument", "SAMPLE:GAMMA"}},
+       sample_candles("SAMPLE:GAMMA").error()},
+      {"world series",
+       Primitive(Operation::world_series),
+       {},
+       {},
+       {"world_data", "World data series only works inside a strategy run."}},
+      {"resample candles needs candles",
+       Primitive(Operation::resample_candles),
+       {{"candles", NodeValue(series_of({1}))}},
+       {{"timeframe", "1d"}},
+       {"shape", "Candles are required. Connect a Candles node."}},
+      {"timeframe",
+       Primitive(Operation::resample),
+       series_input_of({1}),
+       {{"timeframe", "2h"}},
+       {"parameter", "A supported timeframe is required."}},
+  };
+  for (const Failure& f : failures) {
+    auto result = execute_primitive(f.primitive, f.inputs, f.params);
+    ASSERT_FALSE(result) << f.name;
+    EXPECT_EQ(result.error(), f.error) << f.name;
+  }
+  Series near_limit = series_of({1, 2});
+  near_limit.warmup = std::numeric_limits<std::size_t>::max() - 1;
+  auto warmup =
+      execute_primitive(Primitive(Operation::window_last), {{"window", NodeValue(Windows{near_limit, 3})}}, {});
+  EXPECT_EQ(warmup.error(), (CodedError{"numeric_overflow", "Warmup exceeds the supported range."}));
+}
+
+}  // namespace
+}  // namespace velmar::composition

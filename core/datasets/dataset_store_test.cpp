@@ -1,0 +1,211 @@
+#include "datasets/dataset_store.hpp"
+
+#include <fstream>
+#include <thread>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "datasets/csv_import.hpp"
+#include "datasets/manifest_json.hpp"
+#include "datasets/test_fixtures.hpp"
+#include "support/files.hpp"
+
+namespace velmar::datasets {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::hourly_csv;
+using testing::hourly_spec;
+using testing::TemporaryRoot;
+
+std::vector<std::string> entries_of(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+void overwrite(const fs::path& path, std::string_view bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+std::string read_all(const fs::path& path) { return *support::read_file(path, "test"); }
+
+TEST(StoreDataset, WritesBothFilesUnderTheIdAndOpensThemAgain) {
+  TemporaryRoot root;
+  const std::string csv = "\xEF\xBB\xBF" + hourly_csv(3);
+  auto stored = store_dataset(root.path() / "nested" / "datasets", csv, "btc.csv", hourly_spec());
+  ASSERT_TRUE(stored.has_value()) << stored.error();
+  const fs::path folder = root.path() / "nested" / "datasets" / stored->manifest.id;
+  EXPECT_THAT(entries_of(root.path() / "nested" / "datasets"), ::testing::ElementsAre(stored->manifest.id));
+  EXPECT_THAT(entries_of(folder), ::testing::ElementsAre("manifest.json", "original.csv"));
+  EXPECT_EQ(read_all(folder / "original.csv"), csv);
+  EXPECT_EQ(read_all(folder / "manifest.json"), *manifest_to_json(stored->manifest));
+
+  auto opened = open_dataset(root.path() / "nested" / "datasets", stored->manifest.id);
+  ASSERT_TRUE(opened.has_value()) << opened.error();
+  EXPECT_EQ(opened->manifest, stored->manifest);
+  EXPECT_EQ(opened->candles, stored->candles);
+}
+
+TEST(StoreDataset, SameBytesTwiceLeaveOneDatasetAndKeepTheFirstName) {
+  TemporaryRoot root;
+  auto first = store_dataset(root.path(), hourly_csv(3), "first.csv", hourly_spec());
+  auto second = store_dataset(root.path(), hourly_csv(3), "second.csv", hourly_spec());
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(second->manifest, first->manifest);
+  EXPECT_EQ(second->manifest.file_name, "first.csv");
+  EXPECT_EQ(entries_of(root.path()).size(), 1u);
+
+  ImportSpec daily = hourly_spec();
+  daily.symbol = "ETHUSDT";
+  auto other = store_dataset(root.path(), hourly_csv(3), "first.csv", daily);
+  ASSERT_TRUE(other.has_value());
+  EXPECT_NE(other->manifest.id, first->manifest.id);
+  EXPECT_EQ(entries_of(root.path()).size(), 2u);
+}
+
+TEST(StoreDataset, TwoThreadsStoringTheSameBytesLeaveOneDataset) {
+  TemporaryRoot root;
+  const std::string csv = hourly_csv(2000);
+  for (int round = 0; round < 5; ++round) {
+    ImportSpec spec = hourly_spec();
+    spec.source = "round " + std::to_string(round);
+    Result<Dataset> a, b;
+    std::thread ta([&] { a = store_dataset(root.path(), csv, "a.csv", spec); });
+    std::thread tb([&] { b = store_dataset(root.path(), csv, "b.csv", spec); });
+    ta.join();
+    tb.join();
+    ASSERT_TRUE(a.has_value()) << a.error();
+    ASSERT_TRUE(b.has_value()) << b.error();
+    EXPECT_EQ(a->manifest.id, b->manifest.id);
+  }
+  auto names = entries_of(root.path());
+  EXPECT_EQ(names.size(), 5u);
+  for (const auto& name : names) EXPECT_EQ(name.size(), 64u) << name;
+}
+
+TEST(StoreDataset, ImportErrorTouchesNothing) {
+  TemporaryRoot root;
+  auto stored = store_dataset(root.path(), "timestamp,open\n", "bad.csv", hourly_spec());
+  ASSERT_FALSE(stored.has_value());
+  EXPECT_EQ(stored.error().code, "dataset_header");
+  EXPECT_FALSE(fs::exists(root.path()));
+}
+
+TEST(OpenDataset, RefusesIdsThatAreNotLowercaseDigests) {
+  TemporaryRoot root;
+  const auto invalid = CodedError::make("dataset_id", "Invalid dataset identifier.");
+  EXPECT_EQ(open_dataset(root.path(), std::string(63, 'a')).error(), invalid);
+  EXPECT_EQ(open_dataset(root.path(), std::string(63, 'a') + "A").error(), invalid);
+  EXPECT_EQ(open_dataset(root.path(), "../" + std::string(61, 'a')).error(), invalid);
+  auto missing = open_dataset(root.path(), std::string(64, 'a'));
+  EXPECT_EQ(missing.error(), CodedError::make("dataset_storage", "No such file or directory"));
+}
+
+// Damage done to a stored dataset and what opening it then says.
+struct Damage {
+  const char* name;
+  std::function<void(const fs::path& root, const fs::path& folder)> apply;
+  CodedError expected;  // the message, or its start where it names a place in the text
+};
+
+TEST(OpenDataset, DetectsDamageAndChangesNothing) {
+  const std::vector<Damage> damages = {
+      {"edited CSV", [](const fs::path&, const fs::path& folder) { overwrite(folder / "original.csv", hourly_csv(3, 3'600'000)); },
+       CodedError::make("dataset_storage", "Stored dataset failed its integrity check. It was not modified.")},
+      {"edited CSV that no longer imports",
+       [](const fs::path&, const fs::path& folder) { overwrite(folder / "original.csv", "timestamp\n"); },
+       CodedError::make("dataset_header",
+                        "Expected exactly: timestamp,open,high,low,close,volume (comma delimiter, decimal point).")},
+      {"folder renamed to another valid id",
+       [](const fs::path& root, const fs::path& folder) { fs::rename(folder, root / std::string(64, 'b')); },
+       CodedError::make("dataset_storage", "Unsupported or mismatched dataset manifest.")},
+      {"format version 2",
+       [](const fs::path&, const fs::path& folder) {
+         std::string text = read_all(folder / "manifest.json");
+         text.replace(text.find("\"formatVersion\": 1"), 18, "\"formatVersion\": 2");
+         overwrite(folder / "manifest.json", text);
+       },
+       CodedError::make("dataset_storage", "Unsupported or mismatched dataset manifest.")},
+      {"manifest of 16,385 bytes",
+       [](const fs::path&, const fs::path& folder) {
+         std::string text = read_all(folder / "manifest.json");
+         overwrite(folder / "manifest.json", text + std::string(kMaxManifestBytes + 1 - text.size(), ' '));
+       },
+       CodedError::make("dataset_storage", "Dataset manifest exceeds its size limit.")},
+      {"manifest with an unknown key",
+       [](const fs::path&, const fs::path& folder) {
+         std::string text = read_all(folder / "manifest.json");
+         overwrite(folder / "manifest.json", text.replace(text.rfind('}'), 1, ",\"extra\": 1}"));
+       },
+       CodedError::make("dataset_storage", "unknown field `extra`, expected one of")},
+      {"CSV over 20 MiB",
+       [](const fs::path&, const fs::path& folder) {
+         overwrite(folder / "original.csv", std::string(kMaxCsvBytes + 1, '1'));
+       },
+       CodedError::make("dataset_storage", "Stored CSV exceeds its size limit.")},
+  };
+  for (const Damage& damage : damages) {
+    SCOPED_TRACE(damage.name);
+    TemporaryRoot root;
+    auto stored = store_dataset(root.path(), hourly_csv(3), "btc.csv", hourly_spec());
+    ASSERT_TRUE(stored.has_value());
+    const fs::path folder = root.path() / stored->manifest.id;
+    damage.apply(root.path(), folder);
+    const std::string id = fs::exists(folder) ? stored->manifest.id : std::string(64, 'b');
+    const std::string manifest_before = read_all(root.path() / id / "manifest.json");
+    const std::string csv_before = read_all(root.path() / id / "original.csv");
+
+    auto opened = open_dataset(root.path(), id);
+    ASSERT_FALSE(opened.has_value());
+    EXPECT_EQ(opened.error().code, damage.expected.code);
+    EXPECT_THAT(opened.error().message, ::testing::StartsWith(damage.expected.message));
+    auto listed = list_stored_datasets(root.path());
+    ASSERT_FALSE(listed.has_value());
+    EXPECT_EQ(listed.error(), opened.error());
+    EXPECT_EQ(read_all(root.path() / id / "manifest.json"), manifest_before);
+    EXPECT_EQ(read_all(root.path() / id / "original.csv"), csv_before);
+  }
+}
+
+TEST(OpenDataset, ReadsAManifestOfExactly16384Bytes) {
+  TemporaryRoot root;
+  auto stored = store_dataset(root.path(), hourly_csv(3), "btc.csv", hourly_spec());
+  ASSERT_TRUE(stored.has_value());
+  const fs::path manifest = root.path() / stored->manifest.id / "manifest.json";
+  std::string text = read_all(manifest);
+  overwrite(manifest, text + std::string(kMaxManifestBytes - text.size(), '\n'));
+  EXPECT_TRUE(open_dataset(root.path(), stored->manifest.id).has_value());
+}
+
+TEST(ListStoredDatasets, SkipsEverythingButDatasetFoldersAndSortsById) {
+  TemporaryRoot root;
+  EXPECT_TRUE(list_stored_datasets(root.path())->empty());  // missing root
+
+  fs::create_directories(root.path() / "runs");
+  fs::create_directories(root.path() / ".import-0b6f1c2e-8d1a-4f7e-9a55-2f1e0c3b4d5a");
+  overwrite(root.path() / "stray.txt", "x");
+  overwrite(root.path() / std::string(64, 'c'), "a file named like an id");
+  EXPECT_TRUE(list_stored_datasets(root.path())->empty());
+
+  std::vector<std::string> ids;
+  for (int n = 1; n <= 4; ++n) {
+    auto stored = store_dataset(root.path(), hourly_csv(n), "file-" + std::to_string(5 - n) + ".csv", hourly_spec());
+    ASSERT_TRUE(stored.has_value());
+    ids.push_back(stored->manifest.id);
+  }
+  fs::create_directory_symlink(root.path() / ids[0], root.path() / std::string(64, 'd'));
+  std::sort(ids.begin(), ids.end());
+
+  auto listed = list_stored_datasets(root.path());
+  ASSERT_TRUE(listed.has_value()) << listed.error();
+  std::vector<std::string> listed_ids;
+  for (const auto& manifest : *listed) listed_ids.push_back(manifest.id);
+  EXPECT_EQ(listed_ids, ids);
+}
+
+}  // namespace
+}  // namespace velmar::datasets

@@ -1,0 +1,34 @@
+// The real core behind the page: build/bin/velmar-page-host on a fresh temporary data folder. Its
+// first line of output is the page's address; closing its standard input stops it.
+import { spawn } from "node:child_process";
+import { mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { createInterface } from "node:readline";
+import { fileURLToPath } from "node:url";
+
+const DEFAULT_HOST = fileURLToPath(new URL("../../build/bin/velmar-page-host", import.meta.url));
+
+export async function startPageHost() {
+  const dataDir = mkdtempSync(join(tmpdir(), "velmar-page-"));
+  const child = spawn(process.env.VELMAR_PAGE_HOST ?? DEFAULT_HOST, ["--data-dir", dataDir], {
+    stdio: ["pipe", "pipe", "inherit"],
+  });
+  const exited = new Promise((resolve) => child.once("exit", (code, signal) => resolve({ code, signal })));
+  const url = await new Promise((resolve, reject) => {
+    child.once("error", reject);
+    exited.then(({ code }) => reject(new Error(`velmar-page-host ended with ${code} before printing its address`)));
+    createInterface({ input: child.stdout }).once("line", resolve);
+  });
+  return {
+    url,
+    dataDir,
+    async close() {
+      child.stdin.end();
+      const timer = setTimeout(() => child.kill("SIGKILL"), 5000);
+      await exited;
+      clearTimeout(timer);
+      rmSync(dataDir, { recursive: true, force: true });
+    },
+  };
+}
