@@ -42,6 +42,16 @@ void run_backtest(benchmark::State& state, double holdout_pct) {
 void BM_BacktestDataset(benchmark::State& state) { run_backtest(state, 0); }
 void BM_BacktestDatasetHoldout20(benchmark::State& state) { run_backtest(state, 20); }
 
+// The compilation alone: graph checks, evaluation and the per-bar conditions.
+void BM_CompileBacktest(benchmark::State& state) {
+  const datasets::Dataset& dataset = minute_dataset();
+  for (auto _ : state) {
+    auto compiled = compile_backtest(strategy(), dataset, nullptr);
+    if (!compiled) state.SkipWithError(compiled.error().display().c_str());
+    benchmark::DoNotOptimize(compiled);
+  }
+}
+
 void BM_ReportBytesAndDigest(benchmark::State& state) {
   const support::Json report = backtest_dataset(strategy(), minute_dataset(), settings(0), nullptr, nullptr).value();
   std::size_t bytes = 0;
@@ -55,6 +65,7 @@ void BM_ReportBytesAndDigest(benchmark::State& state) {
 
 BENCHMARK(BM_BacktestDataset)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BacktestDatasetHoldout20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CompileBacktest)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReportBytesAndDigest)->Unit(benchmark::kMillisecond);
 
 }  // namespace

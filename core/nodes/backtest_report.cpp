@@ -181,22 +181,26 @@ Result<simulation::SimulationResult> simulate_compiled_backtest(const CompiledBa
 }
 
 Json trade_value(const simulation::SimTrade& t, std::span<const std::int64_t> open_times) {
-  return Json{{"entryBar", t.entry_bar},
-              {"exitBar", t.exit_bar},
-              {"entryTime", open_times[t.entry_bar]},
-              {"exitTime", open_times[t.exit_bar]},
-              {"entryPrice", float_value(t.entry_price)},
-              {"exitPrice", float_value(t.exit_price)},
-              {"quantity", float_value(t.quantity)},
-              {"fees", float_value(t.fees)},
-              {"exitReason", simulation::exit_reason_value(t.exit_reason)},
-              {"netPnl", float_value(t.net_result())},
-              {"returnPct", float_value(t.return_pct())},
-              {"barsHeld", t.exit_bar - t.entry_bar + 1}};
+  // Keyed inserts: many thousands of trades make the initializer-list form the report's hot spot.
+  Json out = Json::object();
+  out["entryBar"] = t.entry_bar;
+  out["exitBar"] = t.exit_bar;
+  out["entryTime"] = open_times[t.entry_bar];
+  out["exitTime"] = open_times[t.exit_bar];
+  out["entryPrice"] = float_value(t.entry_price);
+  out["exitPrice"] = float_value(t.exit_price);
+  out["quantity"] = float_value(t.quantity);
+  out["fees"] = float_value(t.fees);
+  out["exitReason"] = simulation::exit_reason_value(t.exit_reason);
+  out["netPnl"] = float_value(t.net_result());
+  out["returnPct"] = float_value(t.return_pct());
+  out["barsHeld"] = t.exit_bar - t.entry_bar + 1;
+  return out;
 }
 
 Json collect_trade_values(const simulation::SimulationResult& result, std::span<const std::int64_t> open_times) {
   Json out = Json::array();
+  out.get_ref<Json::array_t&>().reserve(result.trades.size());
   for (const simulation::SimTrade& t : result.trades) out.push_back(trade_value(t, open_times));
   return out;
 }
