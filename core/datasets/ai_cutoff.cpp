@@ -57,4 +57,3 @@ Result<Dataset> dataset_before_cutoff(const Dataset& dataset, std::int64_t cutof
 }
 
 }  // namespace velmar::datasets
-

@@ -66,7 +66,8 @@ class RowReader {
       const std::optional<double> value = numbers[i];
       if (!value) return fail(csv_row_error(row, column.name, "expected a finite decimal number"));
       if (!std::isfinite(*value) || (column.is_price ? *value <= 0 : *value < 0)) {
-        return fail(csv_row_error(row, column.name, "spot prices must be positive, volume nonnegative and all values finite"));
+        return fail(
+            csv_row_error(row, column.name, "spot prices must be positive, volume nonnegative and all values finite"));
       }
       candle.*column.member = *value;
     }
@@ -80,11 +81,12 @@ class RowReader {
  private:
   Result<std::int64_t> read_open_time(std::size_t row, std::string_view field, const Candle* previous) const {
     auto parsed = format_ == TimestampFormat::unix_millis ? internal::parse_unix_millis(field)
-                                                         : internal::parse_rfc3339_millis(field);
+                                                          : internal::parse_rfc3339_millis(field);
     if (!parsed) return fail(csv_row_error(row, "timestamp", parsed.error()));
     const std::int64_t time = *parsed;
     if (static_cast<std::uint64_t>(time) > static_cast<std::uint64_t>(kMaxOpenTime) || time % step_ != 0) {
-      return fail(csv_row_error(row, "timestamp", "must be between 1970 and 2100 and aligned to the declared UTC interval"));
+      return fail(
+          csv_row_error(row, "timestamp", "must be between 1970 and 2100 and aligned to the declared UTC interval"));
     }
     if (previous == nullptr) return time;
     if (time <= previous->open_time) {

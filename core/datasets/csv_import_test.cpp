@@ -1,10 +1,10 @@
 #include "datasets/csv_import.hpp"
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "datasets/import_spec.hpp"
 #include "support/digest.hpp"
@@ -88,8 +88,8 @@ std::vector<Case> cases() {
       {"empty display name", csv_at({"0"}), "dataset_metadata", "Invalid display filename.", 0, [](ImportSpec&) {}, ""},
       {"display name of 241 bytes", csv_at({"0"}), "dataset_metadata", "Invalid display filename.", 0,
        [](ImportSpec&) {}, std::string(241, 'a')},
-      {"display name with a tab", csv_at({"0"}), "dataset_metadata", "Invalid display filename.", 0,
-       [](ImportSpec&) {}, "a\tb.csv"},
+      {"display name with a tab", csv_at({"0"}), "dataset_metadata", "Invalid display filename.", 0, [](ImportSpec&) {},
+       "a\tb.csv"},
       {"display name of 240 bytes with a slash", csv_at({"0"}), "", "", 1, [](ImportSpec&) {},
        "../" + std::string(237, 'a')},
       {"invalid UTF-8", csv_at({"0"}) + "\xC3(\n", "dataset_encoding", "CSV must be valid UTF-8."},
@@ -100,15 +100,14 @@ std::vector<Case> cases() {
       {"quote left open at a carriage return", kHeader + "\"0\r\",10,12,9,11,5\n", "dataset_csv",
        "Multiline or unclosed quoted fields are not supported by canonical OHLCV CSV."},
       {"quote left open at the end", kHeader + "0,10,12,9,11,\"5", "dataset_csv", "Unclosed quoted field."},
-      {"quoted fields on one line", "\"timestamp\",open,high,low,close,\"volume\"\n\"0\",\" 10 \",12,9,11,5\n", "",
-       "", 1},
+      {"quoted fields on one line", "\"timestamp\",open,high,low,close,\"volume\"\n\"0\",\" 10 \",12,9,11,5\n", "", "",
+       1},
       {"zero bytes", "", "dataset_header", header_message},
       {"only a byte order mark", "\xEF\xBB\xBF", "dataset_header", header_message},
       {"header with spaces around names", " timestamp , open,high ,low,close,volume\n0,10,12,9,11,5\n", "", "", 1},
       {"header with a capital letter", "Timestamp,open,high,low,close,volume\n0,10,12,9,11,5\n", "dataset_header",
        header_message},
-      {"header with a seventh name", "timestamp,open,high,low,close,volume,trades\n", "dataset_header",
-       header_message},
+      {"header with a seventh name", "timestamp,open,high,low,close,volume,trades\n", "dataset_header", header_message},
       {"only a header", kHeader, "dataset_empty", "CSV contains no observations."},
       {"row of another width", kHeader + "0,10,12,9,11,5\n3600000,10,12,9,11\n", "dataset_csv",
        "Line 3 has 5 fields, but the header has 6. No rows were imported."},
@@ -120,11 +119,13 @@ std::vector<Case> cases() {
        row(5, "high", "expected a finite decimal number")},
 
       // Timestamps.
-      {"unparsable high in row 7", csv_at({"0", "3600000", "7200000", "10800000", "14400000"}) + "18000000,10,1O,9,11,5\n",
-       "dataset_row", "Row 7, high: expected a finite decimal number. No rows were imported."},
+      {"unparsable high in row 7",
+       csv_at({"0", "3600000", "7200000", "10800000", "14400000"}) + "18000000,10,1O,9,11,5\n", "dataset_row",
+       "Row 7, high: expected a finite decimal number. No rows were imported."},
       {"gap of one candle", csv_at({"0", "3600000", "10800000"}), "dataset_gap",
        "Row 4: gap after 3600000 (1 missing candles). This CSV version rejects gaps. Nothing is filled or imported."},
-      {"repeated open time", csv_at({"0", "0"}), "dataset_row", row(3, "timestamp", "duplicate or out-of-order observation")},
+      {"repeated open time", csv_at({"0", "0"}), "dataset_row",
+       row(3, "timestamp", "duplicate or out-of-order observation")},
       {"earlier open time", csv_at({"3600000", "0"}), "dataset_row",
        row(3, "timestamp", "duplicate or out-of-order observation")},
       {"unix millis with a plus sign", csv_at({"+3600000"}), "", "", 1},
@@ -236,8 +237,8 @@ TEST(ImportCsv, IdDependsOnBytesAndSpecButNotOnTheDisplayName) {
 
 TEST(ImportCsv, PlainQuotedAndPaddedFieldsGiveTheSameCandles) {
   // Plain rows take the fast road; quoted or padded ones go through the general reader.
-  const std::vector<std::string> prices = {"43210.12000000", "0.000123456789012345678901", "1e-7",
-                                           "98765432109876543210.5", "7.", ".25", "1E+3"};
+  const std::vector<std::string> prices = {
+      "43210.12000000", "0.000123456789012345678901", "1e-7", "98765432109876543210.5", "7.", ".25", "1E+3"};
   std::string plain = kHeader;
   std::string quoted = kHeader;
   std::string padded = kHeader;
@@ -271,8 +272,8 @@ TEST(ImportCsv, AcceptsExactly100000Rows) {
   // The 100,001st row fails on its count even though its timestamp is bad too.
   auto over = import_csv(csv + "bad,10,12,9,11,5\n", "over.csv", spec);
   ASSERT_FALSE(over.has_value());
-  EXPECT_EQ(over.error(), CodedError::make("dataset_size",
-                                           "CSV exceeds 100,000 observations. No rows were imported or truncated."));
+  EXPECT_EQ(over.error(),
+            CodedError::make("dataset_size", "CSV exceeds 100,000 observations. No rows were imported or truncated."));
 }
 
 }  // namespace

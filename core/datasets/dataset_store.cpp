@@ -7,6 +7,7 @@
 
 #include "datasets/csv_import.hpp"
 #include "datasets/hex_digest.hpp"
+#include "datasets/internal/paths.hpp"
 #include "datasets/manifest_json.hpp"
 #include "datasets/storage_error.hpp"
 #include "support/files.hpp"
@@ -35,11 +36,6 @@ class TemporaryFolder {
   fs::path path_;
 };
 
-bool exists_no_follow(const fs::path& path) {
-  std::error_code ignored;
-  return fs::exists(fs::symlink_status(path, ignored));
-}
-
 Result<void> create_folder(const fs::path& path) {
   std::error_code ec;
   if (!fs::create_directory(path, ec)) {
@@ -67,7 +63,7 @@ Result<Dataset> write_dataset(const fs::path& root, std::string_view bytes, Data
   VELMAR_CHECK(support::write_new_file(temp.path() / "manifest.json", *manifest_text, kStorageCode));
   auto renamed = support::rename_no_replace(temp.path(), target, kStorageCode);
   if (renamed) return dataset;
-  if (exists_no_follow(target)) return open_dataset(root, dataset.manifest.id);
+  if (internal::exists_no_follow(target)) return open_dataset(root, dataset.manifest.id);
   return fail(std::move(renamed).error());
 }
 
@@ -79,7 +75,7 @@ Result<Dataset> store_dataset(const fs::path& root, std::string_view bytes, std:
   std::error_code ec;
   fs::create_directories(root, ec);
   if (ec) return fail(storage_io_error(ec));
-  if (exists_no_follow(root / dataset.manifest.id)) return open_dataset(root, dataset.manifest.id);
+  if (internal::exists_no_follow(root / dataset.manifest.id)) return open_dataset(root, dataset.manifest.id);
   return write_dataset(root, bytes, std::move(dataset));
 }
 
@@ -93,7 +89,8 @@ Result<Dataset> open_dataset(const fs::path& root, std::string_view id) {
   if (manifest->format_version != 1 || manifest->id != id) {
     return fail(storage_error("Unsupported or mismatched dataset manifest."));
   }
-  VELMAR_TRY(std::string csv, read_bounded(folder / "original.csv", kMaxCsvBytes, "Stored CSV exceeds its size limit."));
+  VELMAR_TRY(std::string csv,
+             read_bounded(folder / "original.csv", kMaxCsvBytes, "Stored CSV exceeds its size limit."));
   VELMAR_TRY(Dataset dataset, import_csv(csv, manifest->file_name, manifest->spec));
   if (dataset.manifest != *manifest) {
     return fail(storage_error("Stored dataset failed its integrity check. It was not modified."));

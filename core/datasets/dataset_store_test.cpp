@@ -1,11 +1,11 @@
 #include "datasets/dataset_store.hpp"
 
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
 #include <fstream>
 #include <thread>
 #include <vector>
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 #include "datasets/csv_import.hpp"
 #include "datasets/manifest_json.hpp"
@@ -114,7 +114,8 @@ struct Damage {
 
 TEST(OpenDataset, DetectsDamageAndChangesNothing) {
   const std::vector<Damage> damages = {
-      {"edited CSV", [](const fs::path&, const fs::path& folder) { overwrite(folder / "original.csv", hourly_csv(3, 3'600'000)); },
+      {"edited CSV",
+       [](const fs::path&, const fs::path& folder) { overwrite(folder / "original.csv", hourly_csv(3, 3'600'000)); },
        CodedError::make("dataset_storage", "Stored dataset failed its integrity check. It was not modified.")},
       {"edited CSV that no longer imports",
        [](const fs::path&, const fs::path& folder) { overwrite(folder / "original.csv", "timestamp\n"); },

@@ -23,7 +23,9 @@ namespace velmar::datasets {
 void write_import_spec(support::JsonWriter& writer, const ImportSpec& spec);
 
 // The compact text whose SHA-256 is the dataset id: [1,"<contentSha256>",{spec}], in whose strings
-// only the double quote and the backslash are escaped. Fails only for texts that are not valid UTF-8, which check_import_spec refuses.
-[[nodiscard]] support::JsonResult<std::string> dataset_identity_text(std::string_view content_sha256, const ImportSpec& spec);
+// only the double quote and the backslash are escaped. Fails only for texts that are not valid UTF-8, which
+// check_import_spec refuses.
+[[nodiscard]] support::JsonResult<std::string> dataset_identity_text(std::string_view content_sha256,
+                                                                     const ImportSpec& spec);
 
 }  // namespace velmar::datasets

@@ -21,8 +21,8 @@ composition::Observations column(const Dataset& dataset, double Candle::*member)
 
 composition::MarketContext dataset_market(const Dataset& dataset) {
   const ImportSpec& spec = dataset.manifest.spec;
-  return {spec.symbol, spec.venue, spec.quote_currency, "UTC", "declared_spot_24x7", "imported_test",
-          spec.interval_seconds};
+  return {spec.symbol,          spec.venue,      spec.quote_currency,  "UTC",
+          "declared_spot_24x7", "imported_test", spec.interval_seconds};
 }
 
 composition::Alignment dataset_alignment(const Dataset& dataset) {

@@ -16,8 +16,8 @@ Dataset imported(int rows) {
 
 TEST(RunSeries, CloseSeriesAndCandlesShareTheDatasetMarketAndAxis) {
   const Dataset d = imported(3);
-  const composition::MarketContext market{"BTCUSDT", "Example Exchange", "USDT", "UTC", "declared_spot_24x7",
-                                          "imported_test", 3600};
+  const composition::MarketContext market{
+      "BTCUSDT", "Example Exchange", "USDT", "UTC", "declared_spot_24x7", "imported_test", 3600};
   const composition::Alignment axis(market, {7'200'000, 10'800'000, 14'400'000});
 
   composition::Series closes = dataset_close_series(d);
@@ -26,12 +26,11 @@ TEST(RunSeries, CloseSeriesAndCandlesShareTheDatasetMarketAndAxis) {
   EXPECT_TRUE(closes.check().has_value());
 
   composition::Candles candles = dataset_candle_series(d);
-  EXPECT_EQ(candles, (composition::Candles{composition::Unit::price("USDT"), axis,
-                                           composition::Observations({100, 101, 102}),
-                                           composition::Observations({100.5, 101.5, 102.5}),
-                                           composition::Observations({99, 99, 99}),
-                                           composition::Observations({100, 101, 102}),
-                                           composition::Observations({1.25, 1.25, 1.25}), 0}));
+  EXPECT_EQ(candles,
+            (composition::Candles{composition::Unit::price("USDT"), axis, composition::Observations({100, 101, 102}),
+                                  composition::Observations({100.5, 101.5, 102.5}),
+                                  composition::Observations({99, 99, 99}), composition::Observations({100, 101, 102}),
+                                  composition::Observations({1.25, 1.25, 1.25}), 0}));
   EXPECT_TRUE(candles.check().has_value());
 }
 

@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "datasets/hex_digest.hpp"
+#include "datasets/internal/paths.hpp"
 #include "datasets/storage_error.hpp"
 #include "support/digest.hpp"
 #include "support/files.hpp"
@@ -19,11 +20,6 @@ constexpr std::string_view kTooLarge = "Run report exceeds 32 MiB.";
 
 fs::path report_path(const fs::path& root, std::string_view run_id) {
   return root / "runs" / (std::string(run_id) + ".json");
-}
-
-bool exists_no_follow(const fs::path& path) {
-  std::error_code ignored;
-  return fs::exists(fs::symlink_status(path, ignored));
 }
 
 void remove_ignoring_errors(const fs::path& path) {
@@ -60,7 +56,7 @@ Result<std::string> save_run_report(const fs::path& root, const support::Json& r
   auto linked = support::hard_link_no_replace(temp, target, kStorageCode);
   remove_ignoring_errors(temp);
   if (linked) return run_id;
-  if (!exists_no_follow(target)) return fail(std::move(linked).error());
+  if (!internal::exists_no_follow(target)) return fail(std::move(linked).error());
   VELMAR_CHECK(check_existing_report(target, *bytes));
   return run_id;
 }

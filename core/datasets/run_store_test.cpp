@@ -1,8 +1,8 @@
 #include "datasets/run_store.hpp"
 
-#include <fstream>
-
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 #include "datasets/test_fixtures.hpp"
 #include "support/digest.hpp"
@@ -47,7 +47,8 @@ TEST(SaveRunReport, NeverOverwritesADifferentFileUnderTheName) {
 
   auto again = save_run_report(root.path(), sample_report());
   ASSERT_FALSE(again.has_value());
-  EXPECT_EQ(again.error(), CodedError::make("dataset_storage", "Existing run report differs. Nothing was overwritten."));
+  EXPECT_EQ(again.error(),
+            CodedError::make("dataset_storage", "Existing run report differs. Nothing was overwritten."));
   EXPECT_EQ(*support::read_file(path, "test"), before);
   EXPECT_EQ(files_in(root.path() / "runs"), 1u);
 }
@@ -84,7 +85,8 @@ TEST(LoadRun, RefusesBadIdsMissingAndDamagedReports) {
   EXPECT_EQ(load_run(root.path(), std::string(64, '0')).error(),
             CodedError::make("run_missing", "This run is no longer stored."));
 
-  const auto damaged = CodedError::make("run_damaged", "The stored run differs from its fingerprint. It was not opened.");
+  const auto damaged =
+      CodedError::make("run_damaged", "The stored run differs from its fingerprint. It was not opened.");
   const fs::path path = root.path() / "runs" / (*id + ".json");
   std::string bytes = *support::read_file(path, "test");
   // A copy under another name is not its digest.

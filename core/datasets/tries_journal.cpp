@@ -1,13 +1,13 @@
 #include "datasets/tries_journal.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <system_error>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "datasets/storage_error.hpp"
 #include "support/files.hpp"

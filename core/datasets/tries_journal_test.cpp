@@ -1,9 +1,9 @@
 #include "datasets/tries_journal.hpp"
 
+#include <gtest/gtest.h>
+
 #include <fstream>
 #include <thread>
-
-#include <gtest/gtest.h>
 
 #include "datasets/test_fixtures.hpp"
 #include "support/files.hpp"

@@ -37,8 +37,8 @@ double out_of_range_value(std::string_view field) {
   bool negative = field.front() == '-';
   std::size_t i = (negative || field.front() == '+') ? 1 : 0;
   std::int64_t integer_digits = 0;
-  std::int64_t digit_index = 0;        // over the integer digits, then the fraction digits
-  std::int64_t first_nonzero = -1;     // index of the first significant digit
+  std::int64_t digit_index = 0;     // over the integer digits, then the fraction digits
+  std::int64_t first_nonzero = -1;  // index of the first significant digit
   bool seen_point = false;
   for (; i < field.size() && (is_digit(field[i]) || field[i] == '.'); ++i) {
     if (field[i] == '.') {

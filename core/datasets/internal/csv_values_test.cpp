@@ -1,9 +1,9 @@
 #include "datasets/internal/csv_values.hpp"
 
+#include <gtest/gtest.h>
+
 #include <bit>
 #include <cmath>
-
-#include <gtest/gtest.h>
 
 #include "datasets/internal/plain_row.hpp"
 
@@ -41,8 +41,19 @@ TEST(ParseRfc3339Millis, ReadsFractionsAndOffsets) {
 
 // The fast road reads exactly the numbers the general reader reads, and leaves every other form to it.
 TEST(ScanPlainRow, AgreesWithTheFieldReader) {
-  const char* numbers[] = {"1",   "0.1",  "43210.12000000", "1e-7",   "1E+300", "-2.5", "7.",     ".5",
-                           "-0",  "inf",  "-Infinity",      "NaN",    "0.000123456789012345678901",
+  const char* numbers[] = {"1",
+                           "0.1",
+                           "43210.12000000",
+                           "1e-7",
+                           "1E+300",
+                           "-2.5",
+                           "7.",
+                           ".5",
+                           "-0",
+                           "inf",
+                           "-Infinity",
+                           "NaN",
+                           "0.000123456789012345678901",
                            "98765432109876543210.123456789"};
   for (const char* n : numbers) {
     const std::string row = std::string("0,") + n + "," + n + "," + n + "," + n + "," + n;
@@ -52,11 +63,12 @@ TEST(ScanPlainRow, AgreesWithTheFieldReader) {
     EXPECT_EQ(plain->length, row.size());
     EXPECT_EQ(plain->timestamp, "0");
     const double expected = *parse_decimal(n);
-    for (double v : plain->numbers) EXPECT_EQ(std::bit_cast<std::uint64_t>(v), std::bit_cast<std::uint64_t>(expected)) << n;
+    for (double v : plain->numbers)
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(v), std::bit_cast<std::uint64_t>(expected)) << n;
   }
-  const char* general[] = {"\"0\",1,1,1,1,1", " 0,1,1,1,1,1",   "0,1 ,1,1,1,1",  "0,+1,1,1,1,1", "0,1e400,1,1,1,1",
-                           "0,nan(1),1,1,1,1", "0,1,1,1,1",      "0,1,1,1,1,1,1", "0,1,1,1,1,",   ",1,1,1,1,1",
-                           "0,1,1,1,1,1x",   "0,1,1,1,1,\"1\""};
+  const char* general[] = {"\"0\",1,1,1,1,1", " 0,1,1,1,1,1",     "0,1 ,1,1,1,1", "0,+1,1,1,1,1",
+                           "0,1e400,1,1,1,1", "0,nan(1),1,1,1,1", "0,1,1,1,1",    "0,1,1,1,1,1,1",
+                           "0,1,1,1,1,",      ",1,1,1,1,1",       "0,1,1,1,1,1x", "0,1,1,1,1,\"1\""};
   for (const char* row : general) EXPECT_FALSE(scan_plain_row(row).has_value()) << row;
 }
 
