@@ -1,0 +1,192 @@
+#include "simulation/internal/input_checks.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+
+namespace velmar::simulation::internal {
+
+namespace {
+
+bool within(double v, double lo, double hi) { return std::isfinite(v) && v >= lo && v <= hi; }
+
+// Without a call to isfinite, so that the bar scan stays a tight loop.
+bool positive_finite(double v) { return v > 0 && v < std::numeric_limits<double>::infinity(); }
+
+Result<void> check_bar_count(const SimulationInput& in) {
+  if (in.bars.empty() || in.bars.size() > kMaxBars) {
+    return fail("bar_count", "Between 1 and " + std::to_string(kMaxBars) + " bars are required.");
+  }
+  return {};
+}
+
+bool valid_bar(const PriceBar& b) {
+  return positive_finite(b.open) & positive_finite(b.high) & positive_finite(b.low) & positive_finite(b.close) &
+         (b.high >= std::max(b.open, b.close)) & (b.low <= std::min(b.open, b.close));
+}
+
+Result<void> check_bars(const SimulationInput& in) {
+  bool all_valid = true;
+  for (const PriceBar& bar : in.bars) all_valid &= valid_bar(bar);
+  if (all_valid) return {};
+  auto bad = std::ranges::find_if_not(in.bars, valid_bar);
+  return fail("invalid_bar", "Bar " + std::to_string(bad - in.bars.begin()) +
+                                 " must have positive finite prices with low <= open, close <= high.");
+}
+
+template <class List>
+bool one_per_bar(const std::optional<List>& list, std::size_t n) {
+  return !list || list->size() == n;
+}
+
+bool one_per_bar(const std::optional<BarValues>& list, std::size_t n) {
+  return !list || (list->values.size() == n && list->known.size() == n);
+}
+
+Result<void> check_lengths(const SimulationInput& in) {
+  const std::size_t n = in.bars.size();
+  if (in.entry_signals.size() != n || !one_per_bar(in.exit_signals, n) || !one_per_bar(in.atr_series, n) ||
+      !one_per_bar(in.stop_levels, n) || !one_per_bar(in.target_levels, n) || !one_per_bar(in.open_times, n)) {
+    return fail("length_mismatch", "Signals, ATR, levels and open times must have one value per bar.");
+  }
+  return {};
+}
+
+template <class Valid>
+bool all_known(const std::optional<BarValues>& list, Valid valid) {
+  if (!list) return true;
+  for (std::size_t i = 0; i < list->size(); ++i) {
+    if (list->is_known(i) && !valid(list->values[i])) return false;
+  }
+  return true;
+}
+
+Result<void> check_atr(const SimulationInput& in) {
+  if (!all_known(in.atr_series, [](double v) { return std::isfinite(v) && v >= 0; })) {
+    return fail("invalid_atr", "ATR values must be finite and non-negative.");
+  }
+  return {};
+}
+
+Result<void> check_levels(const SimulationInput& in) {
+  auto finite = [](double v) { return std::isfinite(v); };
+  if (!all_known(in.stop_levels, finite) || !all_known(in.target_levels, finite)) {
+    return fail("invalid_level", "Stop and target levels must be finite.");
+  }
+  return {};
+}
+
+Result<void> check_times(const SimulationInput& in) {
+  if (in.open_times && std::ranges::adjacent_find(*in.open_times, std::greater_equal<>{}) != in.open_times->end()) {
+    return fail("invalid_times", "Open times must increase from bar to bar.");
+  }
+  return {};
+}
+
+Result<void> check_start(const SimulationInput& in) {
+  if (in.first_tradable_bar > in.bars.size())
+    return fail("invalid_start", "The first tradable bar is beyond the data.");
+  return {};
+}
+
+Result<void> check_capital(const SimulationInput& in) {
+  if (!within(in.initial_capital, 1, 1e12))
+    return fail("invalid_capital", "Initial capital must be between 1 and 1e12.");
+  return {};
+}
+
+Result<void> check_costs(const SimulationInput& in) {
+  if (!within(in.fee_pct, 0, 5) || !within(in.slippage_pct, 0, 5)) {
+    return fail("invalid_costs", "Fee and slippage must be between 0 and 5 percent.");
+  }
+  return {};
+}
+
+// The distance and ATR checks shared by the stop loss and the trailing stop.
+Result<void> check_stop_distance(const std::optional<StopRule>& rule, const char* label, const SimulationInput& in) {
+  if (!rule || rule->kind == StopRule::Kind::level) return {};
+  if (!within(rule->value, 0.01, 99)) {
+    return fail("invalid_rule", std::string(label) + " distance must be between 0.01 and 99.");
+  }
+  if (rule->kind == StopRule::Kind::atr && !in.atr_series) {
+    return fail("missing_atr", std::string(label) + " uses ATR but no ATR series was provided.");
+  }
+  return {};
+}
+
+Result<void> check_stop_loss(const SimulationInput& in) {
+  return check_stop_distance(in.rules.stop_loss, "Stop loss", in);
+}
+
+Result<void> check_trailing_stop(const SimulationInput& in) {
+  const auto& trailing = in.rules.trailing_stop;
+  if (trailing && trailing->kind == StopRule::Kind::level) {
+    return fail("invalid_rule", "A trailing stop follows the price by a distance, not at a price level.");
+  }
+  return check_stop_distance(trailing, "Trailing stop", in);
+}
+
+Result<void> check_level_lists(const SimulationInput& in) {
+  const auto& stop = in.rules.stop_loss;
+  if (stop && stop->kind == StopRule::Kind::level && !in.stop_levels) {
+    return fail("missing_level", "The stop loss is a price level but no stop levels were provided.");
+  }
+  const auto& target = in.rules.take_profit;
+  if (target && target->kind == TargetRule::Kind::level && !in.target_levels) {
+    return fail("missing_level", "The take profit is a price level but no target levels were provided.");
+  }
+  return {};
+}
+
+Result<void> check_daily_limit(const SimulationInput& in) {
+  const auto& limit = in.rules.daily_limit;
+  if (!limit) return {};
+  if (limit->entries < 1 || limit->entries > 1'000 || !within(limit->utc_offset_hours, -12, 14)) {
+    return fail("invalid_rule",
+                "The daily limit must allow 1 to 1,000 entries with a UTC offset from -12 to 14 hours.");
+  }
+  if (!in.open_times) return fail("missing_times", "A daily limit needs the open time of each bar.");
+  return {};
+}
+
+Result<void> check_take_profit(const SimulationInput& in) {
+  const auto& target = in.rules.take_profit;
+  if (!target || target->kind == TargetRule::Kind::level) return {};
+  if (!within(target->value, 0.01, 10'000)) return fail("invalid_rule", "Take profit must be between 0.01 and 10,000.");
+  if (target->kind == TargetRule::Kind::risk_multiple && !in.rules.stop_loss) {
+    return fail("missing_stop", "A take profit measured in risk multiples needs a stop loss.");
+  }
+  return {};
+}
+
+Result<void> check_time_exit(const SimulationInput& in) {
+  const auto& bars = in.rules.time_exit_bars;
+  if (bars && (*bars < 1 || *bars > 100'000))
+    return fail("invalid_rule", "Time exit must be between 1 and 100,000 bars.");
+  return {};
+}
+
+Result<void> check_position_size(const SimulationInput& in) {
+  if (!within(in.rules.position_size_pct, 1, 100)) {
+    return fail("invalid_rule", "Position size must be between 1 and 100 percent.");
+  }
+  return {};
+}
+
+using Check = Result<void> (*)(const SimulationInput&);
+
+constexpr Check kChecks[] = {
+    check_bar_count,   check_bars,        check_lengths,   check_atr,           check_levels,        check_times,
+    check_start,       check_capital,     check_costs,     check_stop_loss,     check_trailing_stop, check_level_lists,
+    check_daily_limit, check_take_profit, check_time_exit, check_position_size,
+};
+
+}  // namespace
+
+Result<void> check_simulation_input(const SimulationInput& input) {
+  for (Check check : kChecks) VELMAR_CHECK(check(input));
+  return {};
+}
+
+}  // namespace velmar::simulation::internal
