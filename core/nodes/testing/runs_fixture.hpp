@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "datasets/dataset.hpp"
+#include "nodes/graph_document.hpp"
+#include "support/json.hpp"
 
 namespace velmar::nodes::testing {
 
@@ -33,6 +35,14 @@ inline datasets::Dataset make_dataset(std::size_t count, std::int64_t first_open
                          std::max(open, close) + 1, std::min(open, close) - 1, close, 10});
   }
   return d;
+}
+
+inline GraphNode node(std::string id, std::string kind, support::Json params = support::Json::object()) {
+  return GraphNode{std::move(id), std::move(kind), 0, 0, std::move(params)};
+}
+// An edge from `from`'s "value" output into `to`'s `port`.
+inline GraphEdge edge(const std::string& from, const std::string& to, const std::string& port) {
+  return GraphEdge{from + "->" + to + "." + port, from, "value", to, port};
 }
 
 }  // namespace velmar::nodes::testing
