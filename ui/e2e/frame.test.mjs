@@ -1,7 +1,7 @@
 import assert from "node:assert/strict";
 import { join } from "node:path";
 import { afterEach, beforeEach, test } from "node:test";
-import { RESULTS, openApp, waitForFrame } from "./page.mjs";
+import { RESULTS, openApp, settledBox, waitForFrame } from "./page.mjs";
 
 let app;
 beforeEach(async () => {
@@ -96,14 +96,14 @@ test("a torn-off explorer keeps its place across a reload", async () => {
   await page.mouse.up();
   const sidebar = page.locator(".app-sidebar.is-floating");
   await sidebar.waitFor();
-  const before = await sidebar.boundingBox();
+  const before = await settledBox(sidebar);
   assert.ok(before.x > 200, "the panel moved away from its docked place");
   const main = await page.locator(".app-main").boundingBox();
   assert.equal(main.x, 0, "the main area takes the collapsed column's room");
 
   await page.reload();
   await waitForFrame(page);
-  const after = await page.locator(".app-sidebar.is-floating").boundingBox();
+  const after = await settledBox(page.locator(".app-sidebar.is-floating"));
   assert.deepEqual(after, before);
 });
 

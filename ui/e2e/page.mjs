@@ -56,3 +56,15 @@ export async function waitForFrame(page) {
   await page.waitForSelector(".app-topbar");
   await page.waitForSelector(".startup-mark", { state: "detached", timeout: 5000 });
 }
+
+/** The element's box once it has stopped moving (a drop or a transition may still be running). */
+export async function settledBox(locator) {
+  let last = await locator.boundingBox();
+  for (let i = 0; i < 50; i++) {
+    await new Promise((resolve) => setTimeout(resolve, 50));
+    const now = await locator.boundingBox();
+    if (JSON.stringify(now) === JSON.stringify(last)) return now;
+    last = now;
+  }
+  return last;
+}
