@@ -103,7 +103,7 @@ TEST(Dispatcher, MatchesNamesWholeAndExactly) {
                                 "strategy_validate_connection_", "CATALOG_GET"})
     EXPECT_EQ(app.dispatch(dispatcher, name, "{}"), std::nullopt) << '"' << name << '"';
   EXPECT_EQ(app.dispatch(dispatcher, std::string(300, 'a'), "{}"), std::nullopt);
-  EXPECT_EQ(app.dispatch(dispatcher, "catalog_get", "{}"), rejected("catalog_get is not available yet."));
+  EXPECT_EQ(app.dispatch(dispatcher, "market_symbols", "{}")->json.substr(0, 19), R"([{"assetClass":"Cry)");
 }
 
 TEST(Dispatcher, DecodesArgumentsInOrderWithTheShellTexts) {

@@ -64,6 +64,13 @@ TEST(NodeCatalog, PrototypeAndMarketReferenceComeFirstAndDrawOnly) {
             R"("params":[]})");
 }
 
+TEST(NodeCatalog, LongEntryAndLongExitComeLast) {
+  const json& nodes = catalog()["nodes"];
+  ASSERT_GE(nodes.size(), 4u);
+  EXPECT_EQ(nodes[nodes.size() - 2]["kind"], "strategy.long_entry@1");
+  EXPECT_EQ(nodes[nodes.size() - 1]["kind"], "strategy.long_exit@1");
+}
+
 TEST(NodeCatalog, RegistryEntriesAreTheOfficialKindsInOrderAndExecutable) {
   std::vector<std::string> official;
   for (const json& node : catalog()["nodes"]) {
