@@ -33,7 +33,7 @@ expect() { # expect WHAT ACTUAL EXPECTED
 
 with_token=(-H "X-Velmar-Token: $token")
 catalog=$(call catalog_get '{}' "${with_token[@]}")
-expect catalog_get "${catalog:0:44}" '200 {"categories":[{"id":"data","label":"D'
+expect catalog_get "${catalog:0:44}" '200 {"categories":[{"id":"data","label":"Dat'
 symbols=$(call market_symbols '{}' "${with_token[@]}")
 expect market_symbols "${symbols:0:68}" '200 [{"assetClass":"Crypto","availability":"api_not_configured","id"'
 expect update_pending "$(call update_pending '{}' "${with_token[@]}")" '200 false'

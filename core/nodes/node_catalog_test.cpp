@@ -107,7 +107,7 @@ TEST(NodeCatalog, MissingPreviewOrGroupIsNull) {
   bool null_preview = false;
   bool null_group = false;
   for (const json& node : catalog()["nodes"]) {
-    if (!node.contains("executable") || node["executable"] != true) continue;
+    if (!node["kind"].get<std::string>().starts_with("official.")) continue;
     null_preview |= node["preview"].is_null();
     null_group |= node["group"].is_null();
   }
