@@ -10,12 +10,13 @@
 namespace velmar::app {
 
 support::Result<std::shared_ptr<const updater::Updater>> make_app_updater(const AppHandle& handle,
-                                                                          const UpdaterBuildSettings& build) {
+                                                                          const UpdaterSettings& context) {
   const std::string& test_service = handle.services.updates;
+  const std::string configured = context.endpoints.empty() ? std::string() : context.endpoints.front();
   std::error_code ignored;
   updater::UpdaterSettings settings{
-      .endpoint = test_service.empty() ? std::string(build.endpoint) : test_service + "/latest.json",
-      .public_key = std::string(build.public_key),
+      .endpoint = test_service.empty() ? configured : test_service + "/latest.json",
+      .public_key = context.public_key,
       .current_version = std::string(build_info::version),
       .installer_root = std::filesystem::temp_directory_path(ignored),
   };
@@ -25,10 +26,10 @@ support::Result<std::shared_ptr<const updater::Updater>> make_app_updater(const 
                                                         [](int code) { std::_Exit(code); }});
 }
 
-void configure_updater(Application& app, const UpdaterBuildSettings& build) {
+void configure_updater(Application& app, const UpdaterSettings& context) {
   auto* state = app.states().find<UpdaterState>();
   if (state == nullptr) return;
-  if (auto made = make_app_updater(app.call_env().app, build)) state->configure(std::move(*made));
+  if (auto made = make_app_updater(app.call_env().app, context)) state->configure(std::move(*made));
 }
 
 }  // namespace velmar::app

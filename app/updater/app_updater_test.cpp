@@ -18,10 +18,8 @@ TEST(AppUpdater, PlainHttpIsUsedOnlyForTheTestServiceOfTheHandle) {
                                               {"url", service.package_url()},
                                               {"signature", signer.sign("p")}}
                                    .dump());
-  const std::string endpoint = service.manifest_url(), key = signer.public_key();
-  const UpdaterBuildSettings build{.endpoint = endpoint, .public_key = key};
-
-  auto production = make_app_updater(AppHandle{}, build);
+  const std::string key = signer.public_key();
+  auto production = make_app_updater(AppHandle{}, {{service.manifest_url()}, key, "quiet"});
   ASSERT_TRUE(production) << production.error();
   auto refused = (*production)->check();
   ASSERT_FALSE(refused);
@@ -30,7 +28,7 @@ TEST(AppUpdater, PlainHttpIsUsedOnlyForTheTestServiceOfTheHandle) {
 
   AppHandle test_handle;
   test_handle.services.updates = service.base_url();
-  auto test = make_app_updater(test_handle, {.endpoint = "https://updates.invalid/latest.json", .public_key = key});
+  auto test = make_app_updater(test_handle, {{"https://updates.invalid/latest.json"}, key, "quiet"});
   ASSERT_TRUE(test) << test.error();
   auto found = (*test)->check();
   ASSERT_TRUE(found && *found) << (found ? "no update" : found.error().display());
@@ -39,9 +37,8 @@ TEST(AppUpdater, PlainHttpIsUsedOnlyForTheTestServiceOfTheHandle) {
 }
 
 TEST(AppUpdater, AnUnusableKeyOrEndpointBuildsNoUpdater) {
-  EXPECT_FALSE(make_app_updater(AppHandle{}, {.endpoint = "https://u/latest.json", .public_key = "not a key"}));
-  const std::string key = TestSigner().public_key();
-  EXPECT_FALSE(make_app_updater(AppHandle{}, {.endpoint = "", .public_key = key}));
+  EXPECT_FALSE(make_app_updater(AppHandle{}, {{"https://u/latest.json"}, "not a key", "quiet"}));
+  EXPECT_FALSE(make_app_updater(AppHandle{}, {{}, TestSigner().public_key(), "quiet"}));
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ std::string status_text(long status) { return std::to_string(status); }
 
 }  // namespace
 
-Updater::Updater(UpdaterSettings settings, UpdaterServices services, MinisignKey key)
+Updater::Updater(Made, UpdaterSettings settings, UpdaterServices services, MinisignKey key)
     : settings_(std::move(settings)), services_(std::move(services)), key_(std::move(key)) {}
 
 Result<std::shared_ptr<const Updater>> Updater::create(UpdaterSettings settings, UpdaterServices services) {
@@ -26,7 +26,7 @@ Result<std::shared_ptr<const Updater>> Updater::create(UpdaterSettings settings,
     return support::fail("update_settings", "The updater lacks its HTTP agent, launcher or exit.");
   VELMAR_CHECK(parse_version(settings.current_version));
   VELMAR_TRY(MinisignKey key, MinisignKey::from_base64(settings.public_key));
-  return std::make_shared<const Updater>(std::move(settings), std::move(services), std::move(key));
+  return std::make_shared<const Updater>(Made{}, std::move(settings), std::move(services), std::move(key));
 }
 
 Result<std::optional<AvailableUpdate>> Updater::check(std::stop_token stop) const {

@@ -67,6 +67,10 @@ struct AvailableUpdate {
 using PieceCallback = std::function<void(std::uint64_t length, std::optional<std::uint64_t> total)>;
 
 class Updater : public std::enable_shared_from_this<Updater> {
+  struct Made {
+    explicit Made() = default;
+  };
+
  public:
   // Fails when the settings are unusable (no endpoint, a key that is not a minisign key).
   [[nodiscard]] static support::Result<std::shared_ptr<const Updater>> create(UpdaterSettings settings,
@@ -82,7 +86,8 @@ class Updater : public std::enable_shared_from_this<Updater> {
   // starting failed, or when the process did not end.
   [[nodiscard]] support::Result<void> install(const AvailableUpdate& update, std::span<const std::uint8_t> bytes) const;
 
-  Updater(UpdaterSettings settings, UpdaterServices services, MinisignKey key);
+  // Only through create().
+  Updater(Made, UpdaterSettings settings, UpdaterServices services, MinisignKey key);
 
  private:
   support::Result<AvailableUpdate> offer(const UpdateManifest& manifest, support::Json raw) const;

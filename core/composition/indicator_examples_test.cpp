@@ -1,14 +1,12 @@
 // The documented worked examples of the math, moving average, momentum and volatility kinds,
-// evaluated through their definitions from the built registry.
+// evaluated through `execute_definition` over the built registry.
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "composition/official_definitions.hpp"
-#include "composition/primitive_evaluation.hpp"
-#include "composition/resolve_params.hpp"
+#include "composition/plan_evaluation.hpp"
 #include "composition/testing/series_fixture.hpp"
-#include "composition/topological_order.hpp"
 
 namespace velmar::composition {
 namespace {
@@ -17,31 +15,6 @@ using nlohmann::json;
 using testing::Observed;
 using testing::observed;
 constexpr std::nullopt_t null = std::nullopt;
-
-// Evaluates a definition on given inputs: a primitive body directly, a composite step by step.
-Result<NodeValue> evaluate(const Registry& registry, const Definition& d, const NodeInputs& inputs,
-                           const ParamValues& given) {
-  VELMAR_TRY(ParamValues params, resolve_params(d.params, given));
-  if (const Primitive* primitive = d.body.primitive()) return execute_primitive(*primitive, inputs, params);
-  const Composition& body = *d.body.composition();
-  VELMAR_TRY(std::vector<const Step*> steps, order_steps(body.steps));
-  std::map<std::string, NodeValue, std::less<>> done;
-  for (const Step* step : steps) {
-    NodeInputs step_inputs;
-    for (const auto& [port, source] : step->inputs) {
-      step_inputs.emplace(port, source.from == Source::From::input ? inputs.at(source.id) : done.at(source.id));
-    }
-    ParamValues step_params;
-    for (const auto& [id, binding] : step->params) {
-      step_params.emplace(
-          id, binding.from() == Binding::From::literal ? binding.value() : params.at(binding.parameter_id()));
-    }
-    VELMAR_TRY(const Definition* target, registry.get(step->definition));
-    VELMAR_TRY(NodeValue value, evaluate(registry, *target, step_inputs, step_params));
-    done.insert_or_assign(step->id, std::move(value));
-  }
-  return done.at(body.output);
-}
 
 struct Example {
   const char* kind;
@@ -194,9 +167,8 @@ void expect_near(const Observed& actual, const Observed& expected, double tolera
 TEST(IndicatorExamples, DocumentedExamplesThroughTheDefinitions) {
   Registry registry = build_registry().value();
   for (const Example& e : examples()) {
-    const Definition* d = registry.get(e.kind).value();
     Alignment axis = testing::test_axis(e.inputs.front().second.size(), 86'400);
-    auto value = evaluate(registry, *d, inputs_of(e, axis), e.params);
+    auto value = execute_definition(registry, e.kind, inputs_of(e, axis), e.params);
     ASSERT_TRUE(value) << e.kind << ": " << value.error();
     expect_near(observed(*value), e.expected, e.tolerance, e.kind);
   }
@@ -204,8 +176,9 @@ TEST(IndicatorExamples, DocumentedExamplesThroughTheDefinitions) {
 
 TEST(IndicatorExamples, AnnualizedVolatilityOfDailyCandles) {
   Registry registry = build_registry().value();
-  auto value = evaluate(registry, *registry.get("math.annualize_volatility@1").value(),
-                        {{"series", NodeValue(testing::series_on(testing::test_axis(1, 86'400), {0.01}))}}, {});
+  auto value =
+      execute_definition(registry, "math.annualize_volatility@1",
+                         {{"series", NodeValue(testing::series_on(testing::test_axis(1, 86'400), {0.01}))}}, {});
   EXPECT_NEAR(observed(value.value())[0].value(), 19.1049731745, 1e-10);
 }
 
@@ -214,13 +187,11 @@ TEST(IndicatorExamples, RatioKindsReportRatioWhateverThePriceUnit) {
   NodeInputs inputs = {{"series", NodeValue(testing::series_of(rising(1, 40)))}};
   for (const char* kind : {"official.ppo@1", "official.trix@1", "official.roc@1", "official.cmo@1", "official.tsi@1",
                            "official.coppock@1", "official.stoch_rsi@1"}) {
-    EXPECT_EQ(evaluate(registry, *registry.get(kind).value(), inputs, {}).value().series()->unit, Unit::ratio())
-        << kind;
+    EXPECT_EQ(execute_definition(registry, kind, inputs, {}).value().series()->unit, Unit::ratio()) << kind;
   }
   for (const char* kind :
        {"official.macd@1", "official.macd_signal@1", "official.macd_histogram@1", "official.momentum@1"}) {
-    EXPECT_EQ(evaluate(registry, *registry.get(kind).value(), inputs, {}).value().series()->unit, Unit::price("USD"))
-        << kind;
+    EXPECT_EQ(execute_definition(registry, kind, inputs, {}).value().series()->unit, Unit::price("USD")) << kind;
   }
 }
 

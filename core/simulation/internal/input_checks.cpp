@@ -11,7 +11,7 @@ namespace {
 
 bool within(double v, double lo, double hi) { return std::isfinite(v) && v >= lo && v <= hi; }
 
-// Without a call to isfinite, so that the bar scan stays a tight loop.
+// Finite and above 0; NaN fails both tests.
 bool positive_finite(double v) { return v > 0 && v < std::numeric_limits<double>::infinity(); }
 
 Result<void> check_bar_count(const SimulationInput& in) {
@@ -22,17 +22,18 @@ Result<void> check_bar_count(const SimulationInput& in) {
 }
 
 bool valid_bar(const PriceBar& b) {
-  return positive_finite(b.open) & positive_finite(b.high) & positive_finite(b.low) & positive_finite(b.close) &
-         (b.high >= std::max(b.open, b.close)) & (b.low <= std::min(b.open, b.close));
+  return positive_finite(b.open) && positive_finite(b.high) && positive_finite(b.low) && positive_finite(b.close) &&
+         b.high >= std::max(b.open, b.close) && b.low <= std::min(b.open, b.close);
 }
 
 Result<void> check_bars(const SimulationInput& in) {
-  bool all_valid = true;
-  for (const PriceBar& bar : in.bars) all_valid &= valid_bar(bar);
-  if (all_valid) return {};
-  auto bad = std::ranges::find_if_not(in.bars, valid_bar);
-  return fail("invalid_bar", "Bar " + std::to_string(bad - in.bars.begin()) +
-                                 " must have positive finite prices with low <= open, close <= high.");
+  for (std::size_t i = 0; i < in.bars.size(); ++i) {
+    if (!valid_bar(in.bars[i])) {
+      return fail("invalid_bar",
+                  "Bar " + std::to_string(i) + " must have positive finite prices with low <= open, close <= high.");
+    }
+  }
+  return {};
 }
 
 template <class List>
