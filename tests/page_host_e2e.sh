@@ -32,8 +32,10 @@ expect() { # expect WHAT ACTUAL EXPECTED
 }
 
 with_token=(-H "X-Velmar-Token: $token")
-expect catalog_get "$(call catalog_get '{}' "${with_token[@]}")" '400 "catalog_get is not available yet."'
-expect market_symbols "$(call market_symbols '{}' "${with_token[@]}")" '400 "market_symbols is not available yet."'
+catalog=$(call catalog_get '{}' "${with_token[@]}")
+expect catalog_get "${catalog:0:44}" '200 {"categories":[{"id":"data","label":"Dat'
+symbols=$(call market_symbols '{}' "${with_token[@]}")
+expect market_symbols "${symbols:0:68}" '200 [{"assetClass":"Crypto","availability":"api_not_configured","id"'
 expect update_pending "$(call update_pending '{}' "${with_token[@]}")" '200 false'
 expect "missing key" "$(call world_data '{}' "${with_token[@]}")" \
   '400 "invalid args `refresh` for command `world_data`: command world_data missing required key refresh"'

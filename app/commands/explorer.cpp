@@ -1,8 +1,30 @@
 // Explorer, environment and canvas-calculation commands.
 #include "app/commands/areas.hpp"
 #include "app/states/explorer_state.hpp"
+#include "nodes/calculation_preview.hpp"
 
 namespace velmar::app {
+namespace {
+
+// A GraphDocument argument; a document that does not read is refused like any other argument.
+struct graph_document {
+  std::string_view key;
+  using value_type = nodes::GraphDocument;
+  [[nodiscard]] Result<nodes::GraphDocument> decode(const Args& args) const {
+    VELMAR_TRY(const nlohmann::json value, (record{key, "struct GraphDocument"}.decode(args)));
+    auto graph = nodes::read_graph_document(value);
+    if (!graph) return std::unexpected(args.invalid(key, graph.error().message));
+    return std::move(*graph);
+  }
+};
+
+Answer strategy_calculate(const nodes::GraphDocument& graph, const std::string& node_id) {
+  auto series = nodes::calculate_node_preview(graph, node_id);
+  if (!series) return std::unexpected(series.error().display());
+  return answer_json(nodes::series_to_value(*series));
+}
+
+}  // namespace
 
 std::vector<Command> explorer_commands() {
   using enum ThreadClass;
@@ -16,7 +38,7 @@ std::vector<Command> explorer_commands() {
       unavailable("explorer_rename", task, explorer, text{"id"}, text{"name"}),
       unavailable("explorer_move", task, explorer, text{"id"}, optional_text{"parent"}),
       unavailable("explorer_delete", task, explorer, text{"id"}),
-      unavailable("strategy_calculate", pool, graph, text{"nodeId"}),
+      command("strategy_calculate", pool, strategy_calculate, graph_document{"graph"}, text{"nodeId"}),
       unavailable("strategy_validate_connection", pool, graph, record{"edge", "struct GraphEdge"}),
   };
 }

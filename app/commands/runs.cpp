@@ -2,8 +2,18 @@
 #include "app/commands/areas.hpp"
 #include "app/states/datasets_state.hpp"
 #include "app/states/public_data_client.hpp"
+#include "nodes/node_catalog.hpp"
 
 namespace velmar::app {
+namespace {
+
+Answer catalog_get() {
+  auto catalog = nodes::node_catalog();
+  if (!catalog) return std::unexpected(catalog.error().display());
+  return answer_json(*catalog);
+}
+
+}  // namespace
 
 std::vector<Command> runs_commands() {
   using enum ThreadClass;
@@ -12,7 +22,7 @@ std::vector<Command> runs_commands() {
   const record graph{"graph", "struct GraphDocument"};
   const record settings{"settings", "struct BacktestSettings"};
   return {
-      unavailable("catalog_get", inline_body),
+      command("catalog_get", inline_body, catalog_get),
       unavailable("strategy_run_csv", pool, datasets, world, graph, text{"datasetId"}),
       unavailable("strategy_backtest_csv", pool, datasets, world, graph, text{"datasetId"}, settings,
                   optional_text{"strategyId"}),

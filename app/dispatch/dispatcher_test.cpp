@@ -103,7 +103,19 @@ TEST(Dispatcher, MatchesNamesWholeAndExactly) {
                                 "strategy_validate_connection_", "CATALOG_GET"})
     EXPECT_EQ(app.dispatch(dispatcher, name, "{}"), std::nullopt) << '"' << name << '"';
   EXPECT_EQ(app.dispatch(dispatcher, std::string(300, 'a'), "{}"), std::nullopt);
-  EXPECT_EQ(app.dispatch(dispatcher, "catalog_get", "{}"), rejected("catalog_get is not available yet."));
+  EXPECT_EQ(app.dispatch(dispatcher, "market_symbols", "{}")->json.substr(0, 19), R"([{"assetClass":"Cry)");
+}
+
+TEST(Dispatcher, CalculatesANodeOnSampleData) {
+  RunningApp app;
+  Dispatcher dispatcher(app.app().runtime(), app.app().call_env());
+  const std::string graph = R"({"formatVersion":1,"nodes":[{"id":"p","kind":"official.price_series@1","x":0,"y":0,)"
+                            R"("params":{}}],"edges":[],"viewport":{"x":0,"y":0,"zoom":1}})";
+  const auto answer = app.dispatch(dispatcher, "strategy_calculate", R"({"graph":)" + graph + R"(,"nodeId":"p"})");
+  ASSERT_TRUE(answer && answer->ok) << answer->json;
+  EXPECT_TRUE(answer->json.starts_with(R"({"alignment":{"market":{)")) << answer->json;
+  EXPECT_EQ(app.dispatch(dispatcher, "strategy_calculate", R"({"graph":)" + graph + R"(,"nodeId":"q"})"),
+            rejected("missing_reference: q"));
 }
 
 TEST(Dispatcher, DecodesArgumentsInOrderWithTheShellTexts) {

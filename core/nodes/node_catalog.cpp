@@ -7,6 +7,7 @@
 #include "composition/definition.hpp"
 #include "composition/official_definitions.hpp"
 #include "nodes/prototype_node.hpp"
+#include "nodes/strategy_nodes.hpp"
 
 namespace velmar::nodes {
 namespace {
@@ -95,6 +96,7 @@ support::Result<nlohmann::json> node_catalog() {
   for (const Definition& definition : registry.definitions()) {
     if (definition.kind.starts_with(kExecutablePrefix)) nodes.push_back(registry_entry(definition));
   }
+  for (nlohmann::json& strategy_entry : strategy_node_definitions()) nodes.push_back(std::move(strategy_entry));
   catalog["categories"] = categories();
   catalog["groups"] = groups();
   return catalog;

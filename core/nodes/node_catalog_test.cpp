@@ -64,6 +64,13 @@ TEST(NodeCatalog, PrototypeAndMarketReferenceComeFirstAndDrawOnly) {
             R"("params":[]})");
 }
 
+TEST(NodeCatalog, LongEntryAndLongExitComeLast) {
+  const json& nodes = catalog()["nodes"];
+  ASSERT_GE(nodes.size(), 4u);
+  EXPECT_EQ(nodes[nodes.size() - 2]["kind"], "strategy.long_entry@1");
+  EXPECT_EQ(nodes[nodes.size() - 1]["kind"], "strategy.long_exit@1");
+}
+
 TEST(NodeCatalog, RegistryEntriesAreTheOfficialKindsInOrderAndExecutable) {
   std::vector<std::string> official;
   for (const json& node : catalog()["nodes"]) {
@@ -100,7 +107,7 @@ TEST(NodeCatalog, MissingPreviewOrGroupIsNull) {
   bool null_preview = false;
   bool null_group = false;
   for (const json& node : catalog()["nodes"]) {
-    if (!node.contains("executable") || node["executable"] != true) continue;
+    if (!node["kind"].get<std::string>().starts_with("official.")) continue;
     null_preview |= node["preview"].is_null();
     null_group |= node["group"].is_null();
   }
