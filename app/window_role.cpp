@@ -6,6 +6,8 @@
 #include "app/context_thread.hpp"
 #include "app/generated_context.hpp"
 #include "app/single_instance.hpp"
+#include "app/updater/app_updater.hpp"
+#include "app/updater/update_check.hpp"
 
 namespace velmar::app {
 namespace {
@@ -49,6 +51,8 @@ int run_window_role(const WindowRoleOptions& options) {
   host = made->get();
   app.outbox().attach(host);
   app.setup();
+  configure_updater(app, (*context)->updater);
+  if (auto started = start_updater_thread(app); !started) return startup_failure(setup_failed, started.error().message);
   host->run();
   app.on_exit();
   app.outbox().attach(nullptr);

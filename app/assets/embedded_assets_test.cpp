@@ -3,7 +3,6 @@
 #include <brotli/encode.h>
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <vector>
 
 namespace velmar::app {
@@ -36,6 +35,14 @@ struct Fixture {
   };
   AssetTable table{files, "'sha256-entry'"};
 };
+
+// The quoted text after `prefix`, or empty.
+std::string quoted_after(const std::string& text, std::string_view prefix) {
+  auto at = text.find(prefix);
+  if (at == std::string::npos) return {};
+  at += prefix.size();
+  return text.substr(at, text.find('"', at) - at);
+}
 
 std::string counting_nonce() {
   static int next = 0;
@@ -81,14 +88,14 @@ TEST(EmbeddedAssets, OnlyHtmlCarriesThePolicyAndEachLoadGetsFreshNonces) {
   auto second = assets.find("/");
   ASSERT_TRUE(first && second);
   EXPECT_EQ(first->body.find("__VELMAR_"), std::string::npos) << "every placeholder is replaced";
-  std::smatch style, script;
-  ASSERT_TRUE(std::regex_search(first->body, style, std::regex(R"(<style nonce="([^"]+)\")")));
-  ASSERT_TRUE(std::regex_search(first->body, script, std::regex(R"(<script nonce="([^"]+)\")")));
-  EXPECT_NE(style[1], script[1]);
+  std::string style = quoted_after(first->body, "<style nonce=\"");
+  std::string script = quoted_after(first->body, "<script nonce=\"");
+  ASSERT_FALSE(style.empty() || script.empty());
+  EXPECT_NE(style, script);
   EXPECT_EQ(first->content_security_policy,
             "default-src 'self' customprotocol: asset:; connect-src 'self' ipc: http://ipc.localhost; "
-            "style-src 'self' 'unsafe-inline' 'nonce-" + style[1].str() + "'; "
-            "script-src 'self' 'nonce-" + script[1].str() + "' 'sha256-entry';");
+            "style-src 'self' 'unsafe-inline' 'nonce-" + style + "'; "
+            "script-src 'self' 'nonce-" + script + "' 'sha256-entry';");
   EXPECT_NE(first->content_security_policy, second->content_security_policy) << "a new page load, new nonces";
   EXPECT_NE(first->body, second->body);
 
@@ -116,7 +123,9 @@ TEST(EmbeddedAssets, NoHostDocumentAndDamagedFilesAreNotServed) {
 
 TEST(EmbeddedAssets, RandomNoncesAreBase64OfSixteenBytesAndDiffer) {
   std::string a = random_nonce(), b = random_nonce();
-  EXPECT_TRUE(std::regex_match(a, std::regex("[A-Za-z0-9+/]{22}==")));
+  EXPECT_EQ(a.size(), 24u);
+  EXPECT_TRUE(a.ends_with("=="));
+  EXPECT_EQ(a.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/="), std::string::npos);
   EXPECT_NE(a, b);
 }
 

@@ -14,15 +14,14 @@
 #include "composition/plan_evaluation.hpp"
 #include "composition/series.hpp"
 #include "nodes/graph_document.hpp"
+#include "nodes/strategy_nodes.hpp"
+#include "simulation/simulation.hpp"
 #include "support/coded_error.hpp"
 
 namespace velmar::nodes {
 
-inline constexpr std::string_view kLongEntryKind = "strategy.long_entry@1";
-inline constexpr std::string_view kLongExitKind = "strategy.long_exit@1";
-
 // One bar of a condition: known 1 is true, any other known value false, unknown unknown.
-enum class StrategySignal : std::uint8_t { unknown, no, yes };
+using simulation::StrategySignal;
 
 struct CompiledCondition {
   // One per candle, what the simulation reads.

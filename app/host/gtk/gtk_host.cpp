@@ -11,6 +11,7 @@
 
 #include "app/host/gtk/header_bar_painter.hpp"
 #include "app/page_message_json.hpp"
+#include "app/updater/update_check.hpp"
 
 namespace velmar::app {
 namespace {
@@ -159,7 +160,9 @@ void GtkHost::build_window(const WindowConfig& config, const std::optional<std::
     if (gtk_main_level() > 0) gtk_main_quit();
   }), this);
   g_signal_connect(window_, "focus-in-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) {
-    static_cast<GtkHost*>(self)->recolour_title_bar();
+    auto* host = static_cast<GtkHost*>(self);
+    host->recolour_title_bar();
+    spawn_update_check(host->app_);
     return gboolean(FALSE);
   }), this);
   theme_handler_ = g_signal_connect(gtk_settings_get_default(), "notify::gtk-theme-name", G_CALLBACK(+[](GObject*, GParamSpec*, gpointer self) {

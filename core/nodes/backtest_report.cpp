@@ -1,0 +1,264 @@
+#include "nodes/backtest_report.hpp"
+
+#include <optional>
+
+#include "composition/official_definitions.hpp"
+#include "datasets/run_series.hpp"
+#include "nodes/dataset_value.hpp"
+#include "nodes/event_context.hpp"
+#include "nodes/holdout.hpp"
+#include "nodes/used_definitions.hpp"
+#include "nodes/verdict.hpp"
+#include "simulation/analysis.hpp"
+#include "simulation/json_number.hpp"
+#include "simulation/metrics.hpp"
+
+namespace velmar::nodes {
+
+using simulation::float_value;
+using support::fail;
+using support::Json;
+using support::Result;
+
+namespace {
+
+constexpr std::uint32_t kMaxEventWindowMinutes = 10'080;
+
+Result<EventWindow> checked_event_window(const BacktestSettings& settings) {
+  const EventWindow window = effective_event_window(settings);
+  if (window.before_minutes > kMaxEventWindowMinutes || window.after_minutes > kMaxEventWindowMinutes)
+    return fail("invalid_event_window", "The time before and after an event can be at most 7 days each.");
+  if (window.before_minutes == 0 && window.after_minutes == 0)
+    return fail("invalid_event_window", "Set a time before or after an event, or both.");
+  return window;
+}
+
+// A simulation measured: its metrics and analysis over the bars before its end bar.
+struct MeasuredRun {
+  simulation::SimulationResult result;
+  simulation::Metrics metrics;
+  simulation::Analysis analysis;
+};
+
+// Everything one report is built from.
+struct ReportInputs {
+  const GraphDocument& graph;
+  const datasets::Dataset& dataset;
+  const BacktestSettings& settings;
+  const CompiledBacktest& compiled;
+  const composition::Series& close;
+  std::span<const simulation::PriceBar> bars;
+  std::span<const std::int64_t> open_times;
+  std::size_t first_tradable_bar;
+};
+
+Result<MeasuredRun> measured_run(const ReportInputs& in, std::size_t end_bar) {
+  VELMAR_TRY(simulation::SimulationResult result,
+             simulate_compiled_backtest(in.compiled, in.compiled.entry.signals, in.bars, in.first_tradable_bar, end_bar,
+                                        in.settings, {}));
+  simulation::Metrics metrics = simulation::compute_metrics(result);
+  simulation::Analysis analysis =
+      simulation::analyze_run(result, in.bars.first(end_bar), in.open_times.first(end_bar),
+                              in.close.alignment.market().interval_seconds, in.settings.fee_pct, in.settings.slippage_pct);
+  return MeasuredRun{std::move(result), std::move(metrics), std::move(analysis)};
+}
+
+std::optional<simulation::BenchmarkView> benchmark_view(const MeasuredRun& run) {
+  if (!run.analysis.benchmark) return std::nullopt;
+  return simulation::BenchmarkView{run.analysis.benchmark->equity, run.result.initial_capital};
+}
+
+Json summary_value(const std::optional<simulation::PeriodSummary>& summary) {
+  return summary ? summary->to_value() : Json(nullptr);
+}
+
+Json validation_value(const ReportInputs& in, const MeasuredRun& in_sample, const MeasuredRun& full, std::size_t split) {
+  const std::size_t candles = in.bars.size();
+  const std::size_t start = std::min(in.first_tradable_bar, candles - 1);
+  const double holdout_pct = static_cast<double>(candles - split) * 100 / static_cast<double>(candles - start);
+  const auto& benchmark = full.analysis.benchmark;
+  return Json{
+      {"candles", candles},
+      {"fullPeriod",
+       {{"benchmarkReturnPct", benchmark ? float_value(benchmark->total_return_pct) : Json(nullptr)},
+        {"maxDrawdownPct", float_value(full.metrics.max_drawdown_pct)},
+        {"returnPct", float_value(full.metrics.total_return_pct)},
+        {"trades", full.metrics.trades}}},
+      {"holdoutPct", float_value(holdout_pct)},
+      {"inSample", summary_value(simulation::period_summary(in_sample.result, benchmark_view(in_sample),
+                                                            std::min(in.first_tradable_bar, split - 1), split - 1))},
+      {"lastTime", in.open_times[candles - 1]},
+      {"mode", in.settings.holdout_from ? "date" : "share"},
+      {"outOfSample", summary_value(simulation::period_summary(full.result, benchmark_view(full), split, candles - 1))},
+      {"splitBar", split},
+      {"splitTime", in.open_times[split]},
+  };
+}
+
+Json condition_values(const composition::Observations& values, std::size_t end_bar) {
+  Json out = Json::array();
+  auto& array = out.get_ref<Json::array_t&>();
+  array.reserve(end_bar);
+  for (std::size_t i = 0; i < end_bar; ++i) array.push_back(float_value(values.at(i)));
+  return out;
+}
+
+Json float_list(std::span<const double> values) {
+  Json out = Json::array();
+  auto& array = out.get_ref<Json::array_t&>();
+  array.reserve(values.size());
+  for (double v : values) array.push_back(float_value(v));
+  return out;
+}
+
+Json integer_list(std::span<const std::int64_t> values) {
+  Json out = Json::array();
+  auto& array = out.get_ref<Json::array_t&>();
+  array.reserve(values.size());
+  for (std::int64_t v : values) array.push_back(v);
+  return out;
+}
+
+Json string_list(const std::vector<std::string>& values) {
+  Json out = Json::array();
+  for (const std::string& v : values) out.push_back(v);
+  return out;
+}
+
+Result<Json> definitions_value(const CompiledBacktest& compiled) {
+  VELMAR_TRY(const composition::Registry registry, composition::build_registry());
+  VELMAR_TRY(const std::vector<composition::Definition> used, used_definitions(registry, compiled.nodes));
+  Json out = Json::array();
+  for (const composition::Definition& d : used) out.push_back(d.to_value());
+  return out;
+}
+
+bool holds_exit_bar(simulation::ExitReason reason) {
+  return reason != simulation::ExitReason::signal && reason != simulation::ExitReason::time;
+}
+
+Json event_context_value(const ReportInputs& in, const simulation::SimulationResult& run, const EventCalendar* calendar,
+                         const EventWindow& window, std::size_t end_bar) {
+  std::vector<EventTrade> trades;
+  trades.reserve(run.trades.size());
+  for (const simulation::SimTrade& t : run.trades)
+    trades.push_back({t.entry_bar, t.exit_bar, t.net_result(), holds_exit_bar(t.exit_reason)});
+  const RunSpan span{in.open_times, std::int64_t{in.close.alignment.market().interval_seconds} * 1000,
+                     in.first_tradable_bar, end_bar};
+  return event_context(calendar, window, trades, span);
+}
+
+}  // namespace
+
+std::vector<simulation::PriceBar> dataset_bars(const datasets::Dataset& dataset) {
+  std::vector<simulation::PriceBar> bars;
+  bars.reserve(dataset.candles.size());
+  for (const datasets::Candle& c : dataset.candles) bars.push_back({c.open, c.high, c.low, c.close});
+  return bars;
+}
+
+Result<simulation::SimulationResult> simulate_compiled_backtest(const CompiledBacktest& compiled,
+                                                                std::span<const simulation::StrategySignal> entry_signals,
+                                                                std::span<const simulation::PriceBar> bars,
+                                                                std::size_t first_tradable_bar, std::size_t end_bar,
+                                                                const BacktestSettings& settings,
+                                                                std::span<const simulation::RiskRule> disabled_rules) {
+  simulation::SimulationInput input;
+  input.bars = bars.first(end_bar);
+  input.entry_signals = entry_signals.first(end_bar);
+  if (compiled.exit) input.exit_signals = std::span<const simulation::StrategySignal>(compiled.exit->signals).first(end_bar);
+  input.rules = compiled.risk;
+  input.disabled_rules = disabled_rules;
+  if (compiled.stop_levels) input.stop_levels = simulation::BarValues::of(compiled.stop_levels->values).first(end_bar);
+  if (compiled.target_levels)
+    input.target_levels = simulation::BarValues::of(compiled.target_levels->values).first(end_bar);
+  if (compiled.risk.daily_limit) input.open_times = std::span<const std::int64_t>(compiled.open_times).first(end_bar);
+  input.first_tradable_bar = std::min(first_tradable_bar, end_bar);
+  input.initial_capital = settings.initial_capital;
+  input.fee_pct = settings.fee_pct;
+  input.slippage_pct = settings.slippage_pct;
+  return simulation::simulate_long_trades(input);
+}
+
+Json trade_value(const simulation::SimTrade& t, std::span<const std::int64_t> open_times) {
+  // Keyed inserts: many thousands of trades make the initializer-list form the report's hot spot.
+  Json out = Json::object();
+  out["entryBar"] = t.entry_bar;
+  out["exitBar"] = t.exit_bar;
+  out["entryTime"] = open_times[t.entry_bar];
+  out["exitTime"] = open_times[t.exit_bar];
+  out["entryPrice"] = float_value(t.entry_price);
+  out["exitPrice"] = float_value(t.exit_price);
+  out["quantity"] = float_value(t.quantity);
+  out["fees"] = float_value(t.fees);
+  out["exitReason"] = simulation::exit_reason_value(t.exit_reason);
+  out["netPnl"] = float_value(t.net_result());
+  out["returnPct"] = float_value(t.return_pct());
+  out["barsHeld"] = t.exit_bar - t.entry_bar + 1;
+  return out;
+}
+
+Json collect_trade_values(const simulation::SimulationResult& result, std::span<const std::int64_t> open_times) {
+  Json out = Json::array();
+  out.get_ref<Json::array_t&>().reserve(result.trades.size());
+  for (const simulation::SimTrade& t : result.trades) out.push_back(trade_value(t, open_times));
+  return out;
+}
+
+Result<Json> backtest_report(const GraphDocument& graph, const datasets::Dataset& dataset,
+                             const BacktestSettings& settings, const CompiledBacktest& compiled,
+                             std::size_t first_tradable_bar, const EventCalendar* calendar) {
+  VELMAR_TRY(const EventWindow window, checked_event_window(settings));
+  VELMAR_TRY(Json definitions, definitions_value(compiled));
+  const composition::Series close = datasets::dataset_close_series(dataset);
+  const std::vector<simulation::PriceBar> bars = dataset_bars(dataset);
+  const std::span<const std::int64_t> open_times = close.alignment.timestamps();
+  const ReportInputs in{graph, dataset, settings, compiled, close, bars, open_times, first_tradable_bar};
+
+  VELMAR_TRY(const std::optional<std::size_t> split,
+             holdout_split(settings, first_tradable_bar, open_times, bars.size()));
+  const std::size_t end_bar = split.value_or(bars.size());
+  VELMAR_TRY(MeasuredRun run, measured_run(in, end_bar));
+  Json validation = nullptr;
+  if (split) {
+    VELMAR_TRY(const MeasuredRun full, measured_run(in, bars.size()));
+    validation = validation_value(in, run, full, *split);
+  }
+
+  Json report = Json::object();
+  report["alignment"] = close.alignment.market().to_value();
+  report["analysis"] = run.analysis.to_value();
+  report["currency"] = dataset.manifest.spec.quote_currency;
+  report["dataset"] = dataset_manifest_value(dataset.manifest);
+  report["definitions"] = std::move(definitions);
+  report["entryNode"] = compiled.entry_node_id;
+  report["equity"] = float_list(run.result.equity);
+  report["eventContext"] = event_context_value(in, run.result, calendar, window, end_bar);
+  report["executionMode"] = kBacktestExecutionMode;
+  report["exitNode"] = compiled.exit_node_id ? Json(*compiled.exit_node_id) : Json(nullptr);
+  report["firstTradableBar"] = run.result.first_tradable_bar;
+  report["formatVersion"] = 1;
+  report["graphSnapshot"] = graph.to_value();
+  report["metrics"] = run.metrics.to_value();
+  report["rejectedEntries"] = run.result.rejected_entries;
+  report["rules"] = compiled.risk.to_value();
+  report["settings"] = settings.to_value();
+  report["signals"] = Json{{"entry", condition_values(compiled.entry.values, end_bar)},
+                           {"exit", compiled.exit ? condition_values(compiled.exit->values, end_bar) : Json(nullptr)}};
+  report["sourceBindings"] = string_list(compiled.source_bindings);
+  report["timestamps"] = integer_list(open_times.first(end_bar));
+  report["trades"] = collect_trade_values(run.result, open_times);
+  report["validation"] = std::move(validation);
+  report["worldData"] = compiled.world_data;
+  return build_verdict(std::move(report));
+}
+
+Result<Json> backtest_dataset(const GraphDocument& graph, const datasets::Dataset& dataset,
+                              const BacktestSettings& settings, const EventCalendar* calendar,
+                              const WorldInputs* world) {
+  VELMAR_TRY(const CompiledBacktest compiled, compile_backtest(graph, dataset, world));
+  const std::size_t first = first_tradable_bar(compiled, dataset.candles.size());
+  return backtest_report(graph, dataset, settings, compiled, first, calendar);
+}
+
+}  // namespace velmar::nodes
