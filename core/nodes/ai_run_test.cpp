@@ -78,7 +78,9 @@ TEST(AiRun, RefusalsInOrder) {
 
   GraphDocument unresolved = rising_strategy();
   unresolved.nodes.push_back(testing::node("w", "official.world_series@1", {{"series", "no.such.series"}}));
-  EXPECT_NE(ai_strategy_run(unresolved, full, plain_settings(), std::nullopt).error().code, "ai_world_data");
+  // It reads no known series, so it is not refused; standing apart from the strategy, it is not evaluated.
+  auto unresolved_run = ai_strategy_run(unresolved, full, plain_settings(), std::nullopt);
+  EXPECT_TRUE(unresolved_run) << unresolved_run.error();
 
   BacktestSettings share = plain_settings();
   share.holdout_pct = 30;
