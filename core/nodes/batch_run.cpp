@@ -11,7 +11,7 @@
 #include "nodes/observations_value.hpp"
 #include "nodes/run_graph.hpp"
 #include "nodes/source_binding.hpp"
-#include "nodes/strategy_inputs.hpp"
+#include "nodes/strategy_nodes.hpp"
 #include "nodes/used_definitions.hpp"
 #include "nodes/world_placement.hpp"
 
