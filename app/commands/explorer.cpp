@@ -2,26 +2,38 @@
 #include "app/commands/areas.hpp"
 #include "app/states/explorer_state.hpp"
 #include "nodes/calculation_preview.hpp"
+#include "nodes/connection_check.hpp"
 
 namespace velmar::app {
 namespace {
 
-// A GraphDocument argument; a document that does not read is refused like any other argument.
-struct graph_document {
+// A graph record argument (a document or one connection); one that does not read is refused like
+// any other argument.
+template <class T, auto read, const char* expecting>
+struct graph_record {
   std::string_view key;
-  using value_type = nodes::GraphDocument;
-  [[nodiscard]] Result<nodes::GraphDocument> decode(const Args& args) const {
-    VELMAR_TRY(const nlohmann::json value, (record{key, "struct GraphDocument"}.decode(args)));
-    auto graph = nodes::read_graph_document(value);
-    if (!graph) return std::unexpected(args.invalid(key, graph.error().message));
-    return std::move(*graph);
+  using value_type = T;
+  [[nodiscard]] Result<T> decode(const Args& args) const {
+    VELMAR_TRY(const nlohmann::json value, (record{key, expecting}.decode(args)));
+    auto decoded = read(value);
+    if (!decoded) return std::unexpected(args.invalid(key, decoded.error().message));
+    return std::move(*decoded);
   }
 };
+constexpr char graph_document_struct[] = "struct GraphDocument";
+constexpr char graph_edge_struct[] = "struct GraphEdge";
+using graph_document = graph_record<nodes::GraphDocument, nodes::read_graph_document, graph_document_struct>;
+using graph_edge = graph_record<nodes::GraphEdge, nodes::read_graph_edge, graph_edge_struct>;
 
 Answer strategy_calculate(const nodes::GraphDocument& graph, const std::string& node_id) {
   auto series = nodes::calculate_node_preview(graph, node_id);
   if (!series) return std::unexpected(series.error().display());
   return answer_json(nodes::series_to_value(*series));
+}
+
+Answer strategy_validate_connection(const nodes::GraphDocument& graph, const nodes::GraphEdge& edge) {
+  if (auto checked = nodes::validate_connection(graph, edge); !checked) return std::unexpected(checked.error().display());
+  return answer_null();
 }
 
 }  // namespace
@@ -39,7 +51,8 @@ std::vector<Command> explorer_commands() {
       unavailable("explorer_move", task, explorer, text{"id"}, optional_text{"parent"}),
       unavailable("explorer_delete", task, explorer, text{"id"}),
       command("strategy_calculate", pool, strategy_calculate, graph_document{"graph"}, text{"nodeId"}),
-      unavailable("strategy_validate_connection", pool, graph, record{"edge", "struct GraphEdge"}),
+      command("strategy_validate_connection", pool, strategy_validate_connection, graph_document{"graph"},
+              graph_edge{"edge"}),
   };
 }
 

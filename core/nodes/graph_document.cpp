@@ -132,6 +132,8 @@ decode::DecodeResult<GraphDocument> read_graph_document(const Json& value) {
   return decode::from_value(document_reader(), value);
 }
 
+decode::DecodeResult<GraphEdge> read_graph_edge(const Json& value) { return decode::from_value(edge_reader(), value); }
+
 std::optional<std::string> check_graph_document(const GraphDocument& graph) {
   std::set<std::string_view> node_ids;
   for (const GraphNode& node : graph.nodes) {

@@ -72,6 +72,8 @@ struct GraphDocumentReader {
 inline constexpr GraphDocumentReader graph_document_reader{};
 
 [[nodiscard]] support::decode::DecodeResult<GraphDocument> read_graph_document(const support::Json& value);
+// Reads one connection in object or array form, as the documents hold them.
+[[nodiscard]] support::decode::DecodeResult<GraphEdge> read_graph_edge(const support::Json& value);
 
 // Unique node ids, finite positions, unique edge ids, edges between existing nodes, a usable
 // viewport; the first failure's detail text ("duplicate node: a").
