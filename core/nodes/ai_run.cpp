@@ -2,6 +2,7 @@
 
 #include "datasets/ai_cutoff.hpp"
 #include "nodes/backtest_report.hpp"
+#include "nodes/graph_ablation.hpp"
 #include "nodes/world_placement.hpp"
 
 namespace velmar::nodes {
@@ -39,9 +40,11 @@ Result<datasets::Dataset> ai_run_dataset(const GraphDocument& graph, const datas
 }
 
 Result<Json> ai_strategy_run(const GraphDocument& graph, const datasets::Dataset& dataset,
-                             const BacktestSettings& settings, const std::optional<std::string>& cutoff) {
+                             const BacktestSettings& settings, bool ablation,
+                             const std::optional<std::string>& cutoff) {
   VELMAR_TRY(const datasets::Dataset seen, ai_run_dataset(graph, dataset, settings, cutoff));
-  VELMAR_TRY(Json report, backtest_dataset(graph, seen, settings, nullptr, nullptr));
+  VELMAR_TRY(Json report, ablation ? ablation_run(graph, seen, settings, nullptr, nullptr)
+                                   : backtest_dataset(graph, seen, settings, nullptr, nullptr));
   report["aiCutoff"] = cutoff ? Json(*cutoff) : Json(nullptr);
   report.erase("eventContext");
   return report;

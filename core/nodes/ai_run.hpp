@@ -2,7 +2,7 @@
 // The runs an AI client starts: a backtest on the candles closed before the owner's cutoff, with
 // neither World data nor the event calendar, and a report that tells nothing of later candles.
 //   VELMAR_TRY(std::optional<std::string> cutoff, require_ai_cutoff(setting));
-//   VELMAR_TRY(support::Json report, ai_strategy_run(graph, dataset, settings, cutoff));
+//   VELMAR_TRY(support::Json report, ai_strategy_run(graph, dataset, settings, false, cutoff));
 //   report["aiCutoff"];   // "2024-01-02" or null
 #include <optional>
 #include <string>
@@ -23,10 +23,11 @@ namespace velmar::nodes {
                                                                 const BacktestSettings& settings,
                                                                 const std::optional<std::string>& cutoff);
 
-// A backtest on the AI run's dataset; the report gets "aiCutoff" and loses "eventContext".
+// A backtest, or an ablation when `ablation` is set, on the AI run's dataset; the report gets
+// "aiCutoff" and loses "eventContext".
 [[nodiscard]] support::Result<support::Json> ai_strategy_run(const GraphDocument& graph,
                                                              const datasets::Dataset& dataset,
-                                                             const BacktestSettings& settings,
+                                                             const BacktestSettings& settings, bool ablation,
                                                              const std::optional<std::string>& cutoff);
 
 // The tries summary of an AI run without the figures drawn from other runs, which may have seen

@@ -48,7 +48,7 @@ TEST(AiRun, CutoffKeepsTheCandlesClosedByItsMidnight) {
 
 TEST(AiRun, ReportCarriesTheCutoffAndNoEventContext) {
   const datasets::Dataset full = december_to_january();
-  auto report = ai_strategy_run(rising_strategy(), full, plain_settings(), "2024-01-02");
+  auto report = ai_strategy_run(rising_strategy(), full, plain_settings(), false, "2024-01-02");
   ASSERT_TRUE(report) << report.error();
   EXPECT_EQ((*report)["aiCutoff"], "2024-01-02");
   EXPECT_FALSE(report->contains("eventContext"));
@@ -56,10 +56,19 @@ TEST(AiRun, ReportCarriesTheCutoffAndNoEventContext) {
   EXPECT_EQ((*report)["dataset"]["lastTimestamp"], kJanuary1);
   EXPECT_EQ((*report)["timestamps"].size(), 32u);
 
-  auto uncut = ai_strategy_run(rising_strategy(), full, plain_settings(), std::nullopt);
+  auto uncut = ai_strategy_run(rising_strategy(), full, plain_settings(), false, std::nullopt);
   ASSERT_TRUE(uncut) << uncut.error();
   EXPECT_EQ((*uncut)["aiCutoff"], nullptr);
   EXPECT_EQ((*uncut)["timestamps"].size(), 40u);
+}
+
+TEST(AiRun, AblationUnderTheCutoffHasNoEventContext) {
+  auto report = ai_strategy_run(rising_strategy(), december_to_january(), plain_settings(), true, "2024-01-02");
+  ASSERT_TRUE(report) << report.error();
+  EXPECT_TRUE(report->contains("ablation"));
+  EXPECT_FALSE(report->contains("eventContext"));
+  EXPECT_EQ((*report)["aiCutoff"], "2024-01-02");
+  EXPECT_EQ((*report)["ablation"]["toTime"], kJanuary1);
 }
 
 TEST(AiRun, RefusalsInOrder) {
@@ -69,22 +78,22 @@ TEST(AiRun, RefusalsInOrder) {
   BacktestSettings dated = plain_settings();
   dated.holdout_from = kJanuary1;
   // The holdout date is refused before the World data and the cutoff.
-  EXPECT_EQ(ai_strategy_run(reads_world, full, dated, "not a date").error(),
+  EXPECT_EQ(ai_strategy_run(reads_world, full, dated, false, "not a date").error(),
             support::CodedError::make("invalid_holdout",
                                       "AI tools can hold out a share of the candles, not candles from a date."));
-  EXPECT_EQ(ai_strategy_run(reads_world, full, plain_settings(), "not a date").error().code, "ai_world_data");
-  EXPECT_EQ(ai_strategy_run(rising_strategy(), full, plain_settings(), "2024-13-01").error().code, "ai_cutoff");
-  EXPECT_EQ(ai_strategy_run(rising_strategy(), full, plain_settings(), "2023-12-01").error().code, "ai_cutoff");
+  EXPECT_EQ(ai_strategy_run(reads_world, full, plain_settings(), false, "not a date").error().code, "ai_world_data");
+  EXPECT_EQ(ai_strategy_run(rising_strategy(), full, plain_settings(), false, "2024-13-01").error().code, "ai_cutoff");
+  EXPECT_EQ(ai_strategy_run(rising_strategy(), full, plain_settings(), false, "2023-12-01").error().code, "ai_cutoff");
 
   GraphDocument unresolved = rising_strategy();
   unresolved.nodes.push_back(testing::node("w", "official.world_series@1", {{"series", "no.such.series"}}));
   // It reads no known series, so it is not refused; standing apart from the strategy, it is not evaluated.
-  auto unresolved_run = ai_strategy_run(unresolved, full, plain_settings(), std::nullopt);
+  auto unresolved_run = ai_strategy_run(unresolved, full, plain_settings(), false, std::nullopt);
   EXPECT_TRUE(unresolved_run) << unresolved_run.error();
 
   BacktestSettings share = plain_settings();
   share.holdout_pct = 30;
-  EXPECT_TRUE(ai_strategy_run(rising_strategy(), full, share, std::nullopt));
+  EXPECT_TRUE(ai_strategy_run(rising_strategy(), full, share, false, std::nullopt));
 }
 
 TEST(AiRun, TriesSummaryLeavesOutTheBestReturn) {

@@ -1,0 +1,20 @@
+#pragma once
+// The ablation of a strategy graph: each single condition under the Long entry's and Long exit's
+// AND/OR trees and each risk rule of the Long entry taken away in turn.
+//   VELMAR_TRY(support::Json report, ablation_run(graph, dataset, settings, calendar, world));
+//   report["ablation"]["components"];   // one per measured condition or rule
+#include "datasets/dataset.hpp"
+#include "nodes/backtest_settings.hpp"
+#include "nodes/graph_document.hpp"
+#include "nodes/world_inputs.hpp"
+#include "support/coded_error.hpp"
+#include "support/json.hpp"
+
+namespace velmar::nodes {
+
+// The graph is only read; every removal compiles its own copy.
+[[nodiscard]] support::Result<support::Json> ablation_run(const GraphDocument& graph, const datasets::Dataset& dataset,
+                                                          const BacktestSettings& settings,
+                                                          const EventCalendar* calendar, const WorldInputs* world);
+
+}  // namespace velmar::nodes
