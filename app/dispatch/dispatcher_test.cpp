@@ -118,6 +118,28 @@ TEST(Dispatcher, CalculatesANodeOnSampleData) {
             rejected("missing_reference: q"));
 }
 
+TEST(Dispatcher, ChecksAProposedConnection) {
+  RunningApp app;
+  Dispatcher dispatcher(app.app().runtime(), app.app().call_env());
+  const std::string graph =
+      R"({"formatVersion":1,"nodes":[{"id":"p","kind":"official.price_series@1","x":0,"y":0,"params":{}},)"
+      R"({"id":"e","kind":"official.ema@1","x":0,"y":0,"params":{}}],"edges":[],"viewport":{"x":0,"y":0,"zoom":1}})";
+  const auto propose = [&](std::string_view edge) {
+    return app.dispatch(dispatcher, "strategy_validate_connection",
+                        R"({"graph":)" + graph + R"(,"edge":)" + std::string(edge) + "}");
+  };
+  const auto accepted = propose(R"({"id":"c","source":"p","sourcePort":"value","target":"e","targetPort":"series"})");
+  ASSERT_TRUE(accepted && accepted->ok) << accepted->json;
+  EXPECT_EQ(accepted->json, "null");
+  const auto unknown_port = propose(R"({"id":"c","source":"p","sourcePort":"value","target":"e","targetPort":"nope"})");
+  ASSERT_TRUE(unknown_port && !unknown_port->ok);
+  EXPECT_TRUE(unknown_port->json.starts_with(R"("unknown_port: )")) << unknown_port->json;
+  const auto not_an_edge = propose(R"({"id":"c"})");
+  ASSERT_TRUE(not_an_edge && !not_an_edge->ok);
+  EXPECT_EQ(not_an_edge->json,
+            R"("invalid args `edge` for command `strategy_validate_connection`: missing field `source`")");
+}
+
 TEST(Dispatcher, DecodesArgumentsInOrderWithTheShellTexts) {
   struct Case {
     std::string_view name;
