@@ -138,11 +138,11 @@ Observations window_sum_values(const Observations& values, std::size_t p) {
 }
 
 Observations window_min_values(const Observations& values, std::size_t p) {
-  return window_fold(values, p, kLargest, [](double low, double x) { return std::min(low, x); });
+  return window_statistic_values(values, p, WindowStatistic::min);
 }
 
 Observations window_max_values(const Observations& values, std::size_t p) {
-  return window_fold(values, p, -kLargest, [](double high, double x) { return std::max(high, x); });
+  return window_statistic_values(values, p, WindowStatistic::max);
 }
 
 Observations stochastic_fraction_values(const Candles& candles, std::size_t p) {
