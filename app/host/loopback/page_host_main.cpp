@@ -9,10 +9,12 @@
 #include "app/generated_context.hpp"
 #include "app/host/loopback/loopback_host.hpp"
 #include "app/host/loopback/page_host_options.hpp"
+#include "support/allocator.hpp"
 
 int main(int argc, char** argv) {
   using namespace velmar::app;
   std::signal(SIGPIPE, SIG_IGN);
+  velmar::support::tune_allocator();
   auto options = parse_page_host_options(std::span<const char* const>(argv, static_cast<std::size_t>(argc)));
   if (!options) {
     std::fprintf(stderr,
