@@ -1,4 +1,5 @@
 // Import, open and listing of candle datasets at the import's limits: 100,000 rows in about 20 MiB.
+// Wall-clock time where the import digests the file on a second thread.
 #include <benchmark/benchmark.h>
 
 #include <charconv>
@@ -92,12 +93,12 @@ void import_benchmark(benchmark::State& state, const std::string& csv, Timestamp
 void BM_ImportCsvHighPrecision(benchmark::State& state) {
   import_benchmark(state, high_precision_csv(), TimestampFormat::rfc3339);
 }
-BENCHMARK(BM_ImportCsvHighPrecision)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportCsvHighPrecision)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ImportCsvExchangeStyle(benchmark::State& state) {
   import_benchmark(state, exchange_csv(), TimestampFormat::unix_millis);
 }
-BENCHMARK(BM_ImportCsvExchangeStyle)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportCsvExchangeStyle)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Bounds of the import on the same bytes: their SHA-256 alone, and std::from_chars alone over the
 // number fields of every row.
@@ -159,7 +160,7 @@ void BM_OpenDataset(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * high_precision_csv().size()));
 }
-BENCHMARK(BM_OpenDataset)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenDataset)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ListStoredDatasets(benchmark::State& state) {
   const StoredRoot root(20);
@@ -170,7 +171,7 @@ void BM_ListStoredDatasets(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * 20 * high_precision_csv().size()));
 }
-BENCHMARK(BM_ListStoredDatasets)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListStoredDatasets)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace velmar::datasets

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <future>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,6 +33,14 @@ constexpr std::array<NumberColumn, 5> kNumberColumns = {{
     {"close", &Candle::close, true},
     {"volume", &Candle::volume, false},
 }};
+
+// Files from this size on have their SHA-256 computed on a second thread while the rows are read.
+constexpr std::size_t kDigestBesideBytes = 1 << 20;
+
+std::future<std::string> digest_beside_parse(std::string_view bytes) {
+  std::launch policy = bytes.size() >= kDigestBesideBytes ? std::launch::async : std::launch::deferred;
+  return std::async(policy, [bytes] { return support::sha256_hex(bytes); });
+}
 
 std::string_view without_byte_order_mark(std::string_view text) {
   if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
@@ -158,10 +167,10 @@ Result<std::vector<Candle>> read_candles(std::string_view text, const ImportSpec
   }
 }
 
-Result<DatasetManifest> make_manifest(std::string_view bytes, std::string_view file_name, ImportSpec spec,
+Result<DatasetManifest> make_manifest(std::string content_sha256, std::string_view file_name, ImportSpec spec,
                                       const std::vector<Candle>& candles) {
   DatasetManifest manifest;
-  manifest.content_sha256 = support::sha256_hex(bytes);
+  manifest.content_sha256 = std::move(content_sha256);
   auto identity = dataset_identity_text(manifest.content_sha256, spec);
   if (!identity) return fail("dataset_metadata", identity.error().text());
   manifest.id = support::sha256_hex(*identity);
@@ -192,11 +201,12 @@ Result<Dataset> import_csv(std::string_view bytes, std::string_view file_name, I
   }
   VELMAR_CHECK(check_display_name(file_name));
   if (!support::is_valid_utf8(bytes)) return fail("dataset_encoding", "CSV must be valid UTF-8.");
+  std::future<std::string> content_sha256 = digest_beside_parse(bytes);
   const std::string_view text = without_byte_order_mark(bytes);
   VELMAR_CHECK(internal::check_quotes(text));
   VELMAR_TRY(std::vector<Candle> candles, read_candles(text, spec));
   if (candles.empty()) return fail("dataset_empty", "CSV contains no observations.");
-  VELMAR_TRY(DatasetManifest manifest, make_manifest(bytes, file_name, std::move(spec), candles));
+  VELMAR_TRY(DatasetManifest manifest, make_manifest(content_sha256.get(), file_name, std::move(spec), candles));
   return Dataset{std::move(manifest), std::move(candles)};
 }
 
