@@ -5,6 +5,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/json.hpp"
+
 namespace velmar::composition {
 namespace {
 
@@ -49,11 +51,14 @@ TEST(OfficialDefinitions, RegistryOfEveryKindInIdOrder) {
   EXPECT_EQ(*registry->get("official.stoch_rsi@1").value(), official_definitions()[59]);
 }
 
-// The JSON of every filed definition, against testdata; a change of any kind shows here.
+// The compact canonical JSON of every filed definition, against testdata; a change of any kind
+// shows here.
 TEST(OfficialDefinitions, DefinitionsMatchTheGoldenFile) {
   nlohmann::json all = nlohmann::json::array();
   for (const Definition& d : build_registry().value().definitions()) all.push_back(d.to_value());
-  std::string actual = all.dump(2) + "\n";
+  auto canonical = support::json_to_vec(all);
+  ASSERT_TRUE(canonical);
+  const std::string& actual = *canonical;
   const std::string golden = std::string(VELMAR_SOURCE_DIR) + "/core/composition/testdata/official_definitions.json";
   if (actual != read_file(golden)) {
     std::ofstream("official_definitions.json.actual", std::ios::binary) << actual;
