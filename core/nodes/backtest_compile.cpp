@@ -60,15 +60,16 @@ bool reads_world_series(const std::vector<GraphStep>& steps) {
   return std::ranges::any_of(steps, [](const GraphStep& s) { return s.kind == kWorldSeriesKind; });
 }
 
-}  // namespace
+// The Long entry's params and connected levels as risk rules.
+Result<simulation::RiskSettings> strategy_risk(const StrategyNodes& strategy) {
+  return compile_risk_settings(strategy.entry->id, graph_step_params(strategy.entry->params),
+                               strategy.entry_inputs.stop.has_value(), strategy.entry_inputs.target.has_value());
+}
 
-Result<CompiledBacktest> compile_backtest(const GraphDocument& graph, const datasets::Dataset& dataset,
-                                          const WorldInputs* world) {
-  VELMAR_TRY(const StrategyNodes strategy, find_strategy_nodes(graph));
-  VELMAR_TRY(simulation::RiskSettings risk,
-             compile_risk_settings(strategy.entry->id, graph_step_params(strategy.entry->params),
-                                   strategy.entry_inputs.stop.has_value(), strategy.entry_inputs.target.has_value()));
-  VELMAR_TRY(const composition::Registry registry, composition::build_registry());
+// The evaluation and the per-bar inputs, once the strategy nodes and their risk rules are checked.
+Result<CompiledBacktest> compile_strategy(const composition::Registry& registry, const GraphDocument& graph,
+                                          const datasets::Dataset& dataset, const WorldInputs* world,
+                                          const StrategyNodes& strategy, simulation::RiskSettings risk) {
   VELMAR_TRY(std::vector<GraphStep> nodes, collect_strategy_steps(registry, graph, strategy));
 
   const composition::Series close = datasets::dataset_close_series(dataset);
@@ -103,6 +104,23 @@ Result<CompiledBacktest> compile_backtest(const GraphDocument& graph, const data
   const auto times = close.alignment.timestamps();
   out.open_times.assign(times.begin(), times.end());
   return out;
+}
+
+}  // namespace
+
+Result<CompiledBacktest> compile_backtest(const GraphDocument& graph, const datasets::Dataset& dataset,
+                                          const WorldInputs* world) {
+  VELMAR_TRY(const StrategyNodes strategy, find_strategy_nodes(graph));
+  VELMAR_TRY(simulation::RiskSettings risk, strategy_risk(strategy));
+  VELMAR_TRY(const composition::Registry registry, composition::build_registry());
+  return compile_strategy(registry, graph, dataset, world, strategy, std::move(risk));
+}
+
+Result<CompiledBacktest> compile_backtest(const composition::Registry& registry, const GraphDocument& graph,
+                                          const datasets::Dataset& dataset, const WorldInputs* world) {
+  VELMAR_TRY(const StrategyNodes strategy, find_strategy_nodes(graph));
+  VELMAR_TRY(simulation::RiskSettings risk, strategy_risk(strategy));
+  return compile_strategy(registry, graph, dataset, world, strategy, std::move(risk));
 }
 
 std::size_t first_tradable_bar(const CompiledBacktest& compiled, std::size_t candles) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "composition/registry.hpp"
 #include "datasets/dataset.hpp"
 #include "nodes/graph_document.hpp"
 #include "nodes/graph_step.hpp"
@@ -43,6 +44,11 @@ struct CompiledBacktest {
 
 // Every per-bar list holds one entry per dataset candle.
 [[nodiscard]] support::Result<CompiledBacktest> compile_backtest(const GraphDocument& graph,
+                                                                 const datasets::Dataset& dataset,
+                                                                 const WorldInputs* world);
+// The same with the Registry of the whole run, for runs that compile several graphs.
+[[nodiscard]] support::Result<CompiledBacktest> compile_backtest(const composition::Registry& registry,
+                                                                 const GraphDocument& graph,
                                                                  const datasets::Dataset& dataset,
                                                                  const WorldInputs* world);
 

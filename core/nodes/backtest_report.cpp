@@ -46,7 +46,7 @@ struct ReportInputs {
   const datasets::Dataset& dataset;
   const BacktestSettings& settings;
   const CompiledBacktest& compiled;
-  const composition::Series& close;
+  const composition::Alignment& alignment;
   std::span<const simulation::PriceBar> bars;
   std::span<const std::int64_t> open_times;
   std::size_t first_tradable_bar;
@@ -59,7 +59,7 @@ Result<MeasuredRun> measured_run(const ReportInputs& in, std::size_t end_bar) {
   simulation::Metrics metrics = simulation::compute_metrics(result);
   simulation::Analysis analysis =
       simulation::analyze_run(result, in.bars.first(end_bar), in.open_times.first(end_bar),
-                              in.close.alignment.market().interval_seconds, in.settings.fee_pct, in.settings.slippage_pct);
+                              in.alignment.market().interval_seconds, in.settings.fee_pct, in.settings.slippage_pct);
   return MeasuredRun{std::move(result), std::move(metrics), std::move(analysis)};
 }
 
@@ -125,8 +125,7 @@ Json string_list(const std::vector<std::string>& values) {
   return out;
 }
 
-Result<Json> definitions_value(const CompiledBacktest& compiled) {
-  VELMAR_TRY(const composition::Registry registry, composition::build_registry());
+Result<Json> definitions_value(const composition::Registry& registry, const CompiledBacktest& compiled) {
   VELMAR_TRY(const std::vector<composition::Definition> used, used_definitions(registry, compiled.nodes));
   Json out = Json::array();
   for (const composition::Definition& d : used) out.push_back(d.to_value());
@@ -143,9 +142,57 @@ Json event_context_value(const ReportInputs& in, const simulation::SimulationRes
   trades.reserve(run.trades.size());
   for (const simulation::SimTrade& t : run.trades)
     trades.push_back({t.entry_bar, t.exit_bar, t.net_result(), holds_exit_bar(t.exit_reason)});
-  const RunSpan span{in.open_times, std::int64_t{in.close.alignment.market().interval_seconds} * 1000,
+  const RunSpan span{in.open_times, std::int64_t{in.alignment.market().interval_seconds} * 1000,
                      in.first_tradable_bar, end_bar};
   return event_context(calendar, window, trades, span);
+}
+
+Result<Json> report_with(const composition::Registry& registry, const GraphDocument& graph,
+                         const datasets::Dataset& dataset, const BacktestSettings& settings,
+                         const CompiledBacktest& compiled, std::size_t first_tradable_bar, const EventWindow& window,
+                         const EventCalendar* calendar) {
+  VELMAR_TRY(Json definitions, definitions_value(registry, compiled));
+  const composition::Alignment alignment = datasets::dataset_alignment(dataset);
+  const std::vector<simulation::PriceBar> bars = dataset_bars(dataset);
+  const std::span<const std::int64_t> open_times = alignment.timestamps();
+  const ReportInputs in{graph, dataset, settings, compiled, alignment, bars, open_times, first_tradable_bar};
+
+  VELMAR_TRY(const std::optional<std::size_t> split,
+             holdout_split(settings, first_tradable_bar, open_times, bars.size()));
+  const std::size_t end_bar = split.value_or(bars.size());
+  VELMAR_TRY(MeasuredRun run, measured_run(in, end_bar));
+  Json validation = nullptr;
+  if (split) {
+    VELMAR_TRY(const MeasuredRun full, measured_run(in, bars.size()));
+    validation = validation_value(in, run, full, *split);
+  }
+
+  Json report = Json::object();
+  report["alignment"] = alignment.market().to_value();
+  report["analysis"] = run.analysis.to_value();
+  report["currency"] = dataset.manifest.spec.quote_currency;
+  report["dataset"] = dataset_manifest_value(dataset.manifest);
+  report["definitions"] = std::move(definitions);
+  report["entryNode"] = compiled.entry_node_id;
+  report["equity"] = float_list(run.result.equity);
+  report["eventContext"] = event_context_value(in, run.result, calendar, window, end_bar);
+  report["executionMode"] = kBacktestExecutionMode;
+  report["exitNode"] = compiled.exit_node_id ? Json(*compiled.exit_node_id) : Json(nullptr);
+  report["firstTradableBar"] = run.result.first_tradable_bar;
+  report["formatVersion"] = 1;
+  report["graphSnapshot"] = graph.to_value();
+  report["metrics"] = run.metrics.to_value();
+  report["rejectedEntries"] = run.result.rejected_entries;
+  report["rules"] = compiled.risk.to_value();
+  report["settings"] = settings.to_value();
+  report["signals"] = Json{{"entry", condition_values(compiled.entry.values, end_bar)},
+                           {"exit", compiled.exit ? condition_values(compiled.exit->values, end_bar) : Json(nullptr)}};
+  report["sourceBindings"] = string_list(compiled.source_bindings);
+  report["timestamps"] = integer_list(open_times.first(end_bar));
+  report["trades"] = collect_trade_values(run.result, open_times);
+  report["validation"] = std::move(validation);
+  report["worldData"] = compiled.world_data;
+  return build_verdict(std::move(report));
 }
 
 }  // namespace
@@ -181,20 +228,22 @@ Result<simulation::SimulationResult> simulate_compiled_backtest(const CompiledBa
 }
 
 Json trade_value(const simulation::SimTrade& t, std::span<const std::int64_t> open_times) {
-  // Keyed inserts: many thousands of trades make the initializer-list form the report's hot spot.
+  // Many thousands of trades: the keys are appended in their ascending order, each at the end.
   Json out = Json::object();
-  out["entryBar"] = t.entry_bar;
-  out["exitBar"] = t.exit_bar;
-  out["entryTime"] = open_times[t.entry_bar];
-  out["exitTime"] = open_times[t.exit_bar];
-  out["entryPrice"] = float_value(t.entry_price);
-  out["exitPrice"] = float_value(t.exit_price);
-  out["quantity"] = float_value(t.quantity);
-  out["fees"] = float_value(t.fees);
-  out["exitReason"] = simulation::exit_reason_value(t.exit_reason);
-  out["netPnl"] = float_value(t.net_result());
-  out["returnPct"] = float_value(t.return_pct());
-  out["barsHeld"] = t.exit_bar - t.entry_bar + 1;
+  auto& fields = out.get_ref<Json::object_t&>();
+  const auto add = [&fields](const char* key, Json value) { fields.emplace_hint(fields.end(), key, std::move(value)); };
+  add("barsHeld", t.exit_bar - t.entry_bar + 1);
+  add("entryBar", t.entry_bar);
+  add("entryPrice", float_value(t.entry_price));
+  add("entryTime", open_times[t.entry_bar]);
+  add("exitBar", t.exit_bar);
+  add("exitPrice", float_value(t.exit_price));
+  add("exitReason", simulation::exit_reason_value(t.exit_reason));
+  add("exitTime", open_times[t.exit_bar]);
+  add("fees", float_value(t.fees));
+  add("netPnl", float_value(t.net_result()));
+  add("quantity", float_value(t.quantity));
+  add("returnPct", float_value(t.return_pct()));
   return out;
 }
 
@@ -209,56 +258,25 @@ Result<Json> backtest_report(const GraphDocument& graph, const datasets::Dataset
                              const BacktestSettings& settings, const CompiledBacktest& compiled,
                              std::size_t first_tradable_bar, const EventCalendar* calendar) {
   VELMAR_TRY(const EventWindow window, checked_event_window(settings));
-  VELMAR_TRY(Json definitions, definitions_value(compiled));
-  const composition::Series close = datasets::dataset_close_series(dataset);
-  const std::vector<simulation::PriceBar> bars = dataset_bars(dataset);
-  const std::span<const std::int64_t> open_times = close.alignment.timestamps();
-  const ReportInputs in{graph, dataset, settings, compiled, close, bars, open_times, first_tradable_bar};
+  VELMAR_TRY(const composition::Registry registry, composition::build_registry());
+  return report_with(registry, graph, dataset, settings, compiled, first_tradable_bar, window, calendar);
+}
 
-  VELMAR_TRY(const std::optional<std::size_t> split,
-             holdout_split(settings, first_tradable_bar, open_times, bars.size()));
-  const std::size_t end_bar = split.value_or(bars.size());
-  VELMAR_TRY(MeasuredRun run, measured_run(in, end_bar));
-  Json validation = nullptr;
-  if (split) {
-    VELMAR_TRY(const MeasuredRun full, measured_run(in, bars.size()));
-    validation = validation_value(in, run, full, *split);
-  }
-
-  Json report = Json::object();
-  report["alignment"] = close.alignment.market().to_value();
-  report["analysis"] = run.analysis.to_value();
-  report["currency"] = dataset.manifest.spec.quote_currency;
-  report["dataset"] = dataset_manifest_value(dataset.manifest);
-  report["definitions"] = std::move(definitions);
-  report["entryNode"] = compiled.entry_node_id;
-  report["equity"] = float_list(run.result.equity);
-  report["eventContext"] = event_context_value(in, run.result, calendar, window, end_bar);
-  report["executionMode"] = kBacktestExecutionMode;
-  report["exitNode"] = compiled.exit_node_id ? Json(*compiled.exit_node_id) : Json(nullptr);
-  report["firstTradableBar"] = run.result.first_tradable_bar;
-  report["formatVersion"] = 1;
-  report["graphSnapshot"] = graph.to_value();
-  report["metrics"] = run.metrics.to_value();
-  report["rejectedEntries"] = run.result.rejected_entries;
-  report["rules"] = compiled.risk.to_value();
-  report["settings"] = settings.to_value();
-  report["signals"] = Json{{"entry", condition_values(compiled.entry.values, end_bar)},
-                           {"exit", compiled.exit ? condition_values(compiled.exit->values, end_bar) : Json(nullptr)}};
-  report["sourceBindings"] = string_list(compiled.source_bindings);
-  report["timestamps"] = integer_list(open_times.first(end_bar));
-  report["trades"] = collect_trade_values(run.result, open_times);
-  report["validation"] = std::move(validation);
-  report["worldData"] = compiled.world_data;
-  return build_verdict(std::move(report));
+Result<Json> backtest_report(const composition::Registry& registry, const GraphDocument& graph,
+                             const datasets::Dataset& dataset, const BacktestSettings& settings,
+                             const CompiledBacktest& compiled, std::size_t first_tradable_bar,
+                             const EventCalendar* calendar) {
+  VELMAR_TRY(const EventWindow window, checked_event_window(settings));
+  return report_with(registry, graph, dataset, settings, compiled, first_tradable_bar, window, calendar);
 }
 
 Result<Json> backtest_dataset(const GraphDocument& graph, const datasets::Dataset& dataset,
                               const BacktestSettings& settings, const EventCalendar* calendar,
                               const WorldInputs* world) {
-  VELMAR_TRY(const CompiledBacktest compiled, compile_backtest(graph, dataset, world));
+  VELMAR_TRY(const composition::Registry registry, composition::build_registry());
+  VELMAR_TRY(const CompiledBacktest compiled, compile_backtest(registry, graph, dataset, world));
   const std::size_t first = first_tradable_bar(compiled, dataset.candles.size());
-  return backtest_report(graph, dataset, settings, compiled, first, calendar);
+  return backtest_report(registry, graph, dataset, settings, compiled, first, calendar);
 }
 
 }  // namespace velmar::nodes

@@ -35,6 +35,14 @@ inline constexpr std::string_view kBacktestExecutionMode = "backtest_csv_long_v1
                                                              const CompiledBacktest& compiled,
                                                              std::size_t first_tradable_bar,
                                                              const EventCalendar* calendar);
+// The same with the Registry the run's compilation used.
+[[nodiscard]] support::Result<support::Json> backtest_report(const composition::Registry& registry,
+                                                             const GraphDocument& graph,
+                                                             const datasets::Dataset& dataset,
+                                                             const BacktestSettings& settings,
+                                                             const CompiledBacktest& compiled,
+                                                             std::size_t first_tradable_bar,
+                                                             const EventCalendar* calendar);
 
 // Simulates the bars before `end_bar` with the given entry signals and the compiled rest; the
 // end bar must not exceed the bars or any per-bar list.

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "composition/official_definitions.hpp"
 #include "nodes/ablation.hpp"
 #include "nodes/ablation_graph.hpp"
 #include "nodes/ablation_risk_rules.hpp"
@@ -129,16 +130,17 @@ Json risk_descriptor(const RiskRuleCandidate& candidate) {
 }
 
 // The graph without the condition, compiled; a note and no variant when that cannot be done.
-std::optional<CompiledBacktest> compile_without(const GraphDocument& graph, const std::string& id,
-                                                const datasets::Dataset& dataset, const WorldInputs* world,
-                                                const KindLabels& labels, std::vector<std::string>& notes) {
+std::optional<CompiledBacktest> compile_without(const composition::Registry& registry, const GraphDocument& graph,
+                                                const std::string& id, const datasets::Dataset& dataset,
+                                                const WorldInputs* world, const KindLabels& labels,
+                                                std::vector<std::string>& notes) {
   const std::string label = node_label(graph, id, labels);
   const std::optional<GraphDocument> copy = graph_without_condition(graph, id);
   if (!copy) {
     notes.push_back(label + " was not removed: it feeds both inputs of the same AND or OR.");
     return std::nullopt;
   }
-  auto compiled = compile_backtest(*copy, dataset, world);
+  auto compiled = compile_backtest(registry, *copy, dataset, world);
   if (!compiled) {
     notes.push_back(label + " was not removed: " + compiled.error().message);
     return std::nullopt;
@@ -150,7 +152,8 @@ std::optional<CompiledBacktest> compile_without(const GraphDocument& graph, cons
 
 Result<Json> ablation_run(const GraphDocument& graph, const datasets::Dataset& dataset,
                           const BacktestSettings& settings, const EventCalendar* calendar, const WorldInputs* world) {
-  VELMAR_TRY(const CompiledBacktest whole, compile_backtest(graph, dataset, world));
+  VELMAR_TRY(const composition::Registry registry, composition::build_registry());
+  VELMAR_TRY(const CompiledBacktest whole, compile_backtest(registry, graph, dataset, world));
   const KindLabels labels = catalog_kind_labels();
   AblationPlan plan{&whole, {}, {}};
   const std::vector<ConditionCandidate> conditions = condition_candidates(graph, whole, labels, plan.notes);
@@ -165,13 +168,13 @@ Result<Json> ablation_run(const GraphDocument& graph, const datasets::Dataset& d
         "each part contributes.");
   }
   for (std::size_t k = 0; k < conditions.size(); ++k) {
-    auto variant = compile_without(graph, conditions[k].node_id, dataset, world, labels, plan.notes);
+    auto variant = compile_without(registry, graph, conditions[k].node_id, dataset, world, labels, plan.notes);
     if (variant) plan.candidates.push_back({std::move(descriptors[k]), std::move(variant), std::nullopt});
   }
   for (const RiskRuleCandidate& rule : rules) plan.candidates.push_back({risk_descriptor(rule), std::nullopt, rule.rule});
 
   const std::size_t first = shared_first_tradable_bar(plan, dataset.candles.size());
-  VELMAR_TRY(Json report, backtest_report(graph, dataset, settings, whole, first, calendar));
+  VELMAR_TRY(Json report, backtest_report(registry, graph, dataset, settings, whole, first, calendar));
   return finish_ablation(std::move(report), plan, dataset, settings, calendar, first);
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstring>
 
 #include "support/number_format.hpp"
@@ -52,11 +53,84 @@ void append_i64(std::string& out, std::int64_t v) {
   }
 }
 
-// A comma and the longest float form ("-1.2345678901234567e-308").
+// The longest number form ("-1.2345678901234567e-308").
 constexpr std::size_t kMaxFloatChars = 32;
 
 JsonError non_finite() { return JsonError{"a non-finite float cannot be written as JSON", 0, 0}; }
 JsonError bad_utf8() { return JsonError{"a JSON string is not valid UTF-8", 0, 0}; }
+
+// The form of write_json_float, taking shortcuts for the values that fill report series: a whole
+// number below 1e16 is its digits and ".0" (doubles there are at most 2 apart, so no shorter digits
+// read back to it); another float in the plain range is std::to_chars' shortest form when that has
+// no exponent. `p` has room for kMaxFloatChars bytes; finite d only.
+char* put_float(double d, char* p) {
+  const double a = std::fabs(d);
+  if (a < 1e16 && a == std::floor(a)) {
+    if (std::signbit(d)) *p++ = '-';
+    p = std::to_chars(p, p + kMaxFloatChars, static_cast<std::uint64_t>(a)).ptr;
+    *p++ = '.';
+    *p++ = '0';
+    return p;
+  }
+  if (a >= 1e-5 && a < 1e16) {
+    const char* end = std::to_chars(p, p + kMaxFloatChars, d).ptr;
+    if (std::memchr(p, 'e', static_cast<std::size_t>(end - p)) == nullptr) return const_cast<char*>(end);
+  }
+  return p + write_json_float(d, p);
+}
+
+char* put_number(const Json& v, char* p) {
+  switch (v.type()) {
+    case Json::value_t::number_integer:
+      return std::to_chars(p, p + kMaxFloatChars, v.get_ref<const Json::number_integer_t&>()).ptr;
+    case Json::value_t::number_unsigned:
+      return std::to_chars(p, p + kMaxFloatChars, v.get_ref<const Json::number_unsigned_t&>()).ptr;
+    default:
+      return put_float(v.get_ref<const Json::number_float_t&>(), p);
+  }
+}
+
+bool is_finite_number(const Json& v) { return !v.is_number_float() || std::isfinite(v.get_ref<const Json::number_float_t&>()); }
+
+// Writes the numbers from a[i] on (the series of a report) straight into the buffer; returns the
+// index after them, or the error of a non-finite float.
+JsonResult<std::size_t> write_number_run(std::string& out, const Json::array_t& a, std::size_t i) {
+  std::size_t end = i;
+  while (end < a.size() && a[end].is_number()) ++end;
+  const std::size_t old_size = out.size();
+  const std::size_t room = old_size + (end - i) * (kMaxFloatChars + 1);
+  if (out.capacity() < room) out.reserve(std::max(out.capacity() * 2, room));
+  bool finite = true;
+  out.resize_and_overwrite(room, [&](char* buf, std::size_t) {
+    char* p = buf + old_size;
+    for (std::size_t k = i; k < end; ++k) {
+      if (!is_finite_number(a[k])) {
+        finite = false;
+        break;
+      }
+      if (k != 0) *p++ = ',';
+      p = put_number(a[k], p);
+    }
+    return static_cast<std::size_t>(p - buf);
+  });
+  if (!finite) return std::unexpected(non_finite());
+  return end;
+}
+
+// Appends `s` as a JSON string; false when it is not valid UTF-8. Printable ASCII without quotes
+// or backslashes (every key of a report) is copied as it stands.
+bool append_checked_string(std::string& out, std::string_view s) {
+  const bool plain = std::ranges::all_of(s, [](char c) { return c >= 0x20 && c < 0x7f && c != '"' && c != '\\'; });
+  if (plain) {
+    out.push_back('"');
+    out.append(s);
+    out.push_back('"');
+    return true;
+  }
+  if (!is_valid_utf8(s)) return false;
+  append_json_string(out, s);
+  return true;
+}
 
 JsonResult<void> write(std::string& out, const Json& v) {
   switch (v.type()) {
@@ -78,14 +152,13 @@ JsonResult<void> write(std::string& out, const Json& v) {
     case Json::value_t::number_float: {
       double d = v.get_ref<const Json::number_float_t&>();
       if (!std::isfinite(d)) return std::unexpected(non_finite());
-      char buf[40];
-      out.append(buf, write_json_float(d, buf));
+      char buf[kMaxFloatChars];
+      out.append(buf, static_cast<std::size_t>(put_float(d, buf) - buf));
       return {};
     }
     case Json::value_t::string: {
       const auto& s = v.get_ref<const Json::string_t&>();
-      if (!is_valid_utf8(s)) return std::unexpected(bad_utf8());
-      append_json_string(out, s);
+      if (!append_checked_string(out, s)) return std::unexpected(bad_utf8());
       return {};
     }
     case Json::value_t::array: {
@@ -93,29 +166,10 @@ JsonResult<void> write(std::string& out, const Json& v) {
       out.push_back('[');
       std::size_t i = 0;
       while (i < a.size()) {
-        // Runs of floats (the series of a report) are written straight into the buffer.
-        if (a[i].is_number_float()) {
-          std::size_t run_end = i;
-          while (run_end < a.size() && a[run_end].is_number_float()) ++run_end;
-          bool finite = true;
-          const std::size_t count = run_end - i;
-          const std::size_t old_size = out.size();
-          if (out.capacity() < old_size + count * kMaxFloatChars) out.reserve(std::max(out.capacity() * 2, old_size + count * kMaxFloatChars));
-          out.resize_and_overwrite(old_size + count * kMaxFloatChars, [&](char* buf, std::size_t) {
-            char* p = buf + old_size;
-            for (std::size_t k = i; k < run_end; ++k) {
-              double d = a[k].get_ref<const Json::number_float_t&>();
-              if (!std::isfinite(d)) {
-                finite = false;
-                break;
-              }
-              if (k != 0) *p++ = ',';
-              p += write_json_float(d, p);
-            }
-            return static_cast<std::size_t>(p - buf);
-          });
-          if (!finite) return std::unexpected(non_finite());
-          i = run_end;
+        if (a[i].is_number()) {
+          auto run_end = write_number_run(out, a, i);
+          if (!run_end) return std::unexpected(std::move(run_end).error());
+          i = *run_end;
           continue;
         }
         if (i != 0) out.push_back(',');
@@ -133,8 +187,7 @@ JsonResult<void> write(std::string& out, const Json& v) {
       for (const auto& [k, e] : o) {
         if (!first) out.push_back(',');
         first = false;
-        if (!is_valid_utf8(k)) return std::unexpected(bad_utf8());
-        append_json_string(out, k);
+        if (!append_checked_string(out, k)) return std::unexpected(bad_utf8());
         out.push_back(':');
         auto r = write(out, e);
         if (!r) return r;

@@ -211,6 +211,29 @@ TEST(JsonToVec, FloatFormMatchesTheRuleOnRandomBits) {
     EXPECT_EQ(format_json_float(v), reference_float(v)) << v;
 }
 
+// Arrays of numbers are written in runs straight into the buffer: each element must match the
+// layout rule, across whole numbers near 2^53 and 1e16, random bits, nulls and integers.
+TEST(JsonToVec, NumberArraysMatchTheRule) {
+  Json values = Json::array({0.0, -0.0, 1.0, -7.0, 1e15, 9007199254740992.0, 9007199254740994.0, 9999999999999998.0,
+                             1e16, 1e17, 100000.0, 0.5, 1e-5, 9.99e-6, -2.5e-300});
+  for (std::uint64_t i = 1; i <= 20000; ++i) {
+    const std::uint64_t bits = i * 0x9E3779B97F4A7C15ULL;  // spread over signs, exponents and mantissas
+    double v;
+    std::memcpy(&v, &bits, sizeof v);
+    if (std::isfinite(v)) values.push_back(i % 3 ? v : std::round(v * 1e-290));
+    if (i % 1000 == 0) values.push_back(nullptr);
+    if (i % 1500 == 0) values.push_back(static_cast<std::int64_t>(bits));
+    if (i % 1700 == 0) values.push_back(bits);
+  }
+  std::string expected = "[";
+  for (const Json& v : values) {
+    if (expected.size() > 1) expected += ',';
+    expected += v.is_number_float() ? reference_float(v.get<double>()) : v.dump();
+  }
+  EXPECT_EQ(vec(values), expected + "]");
+  EXPECT_FALSE(json_to_vec(Json::array({1.0, std::numeric_limits<double>::infinity()})));
+}
+
 }  // namespace
 }  // namespace velmar::support
 
