@@ -13,13 +13,23 @@
 
 namespace velmar::composition {
 
-// f(a, b) where both are known, over the shorter length.
+// f(a, b) where both are known, over the shorter length. f also runs on the 0.0 of unknown
+// positions, whose result is dropped, so the loop has no branch on the masks.
 template <class F>
 [[nodiscard]] Observations zip_known(const Observations& a, const Observations& b, F f) {
   std::size_t n = std::min(a.size(), b.size());
   Observations out = Observations::unknown(n);
+  const double* av = a.values().data();
+  const double* bv = b.values().data();
+  const std::uint8_t* ak = a.known().data();
+  const std::uint8_t* bk = b.known().data();
+  double* out_v = out.values().data();
+  std::uint8_t* out_k = out.known().data();
   for (std::size_t i = 0; i < n; ++i) {
-    if (a.is_known(i) && b.is_known(i)) out.set(i, f(a.values()[i], b.values()[i]));
+    bool known = (ak[i] & bk[i]) != 0;
+    double value = f(av[i], bv[i]);
+    out_v[i] = known ? value : 0.0;
+    out_k[i] = known;
   }
   return out;
 }
@@ -27,11 +37,7 @@ template <class F>
 // f(x) for each known x.
 template <class F>
 [[nodiscard]] Observations map_known(const Observations& values, F f) {
-  Observations out = Observations::unknown(values.size());
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    if (values.is_known(i)) out.set(i, f(values.values()[i]));
-  }
-  return out;
+  return zip_known(values, values, [&f](double x, double) { return f(x); });
 }
 
 // (high + low) × 0.5.
@@ -49,6 +55,10 @@ template <class F>
 [[nodiscard]] Observations window_sum_values(const Observations& values, std::size_t p);
 [[nodiscard]] Observations window_min_values(const Observations& values, std::size_t p);
 [[nodiscard]] Observations window_max_values(const Observations& values, std::size_t p);
+// window_sum(numerator) / window_sum(denominator) over p observations, unknown where the
+// denominator's sum is ±0; one pass over both lists.
+[[nodiscard]] Observations window_sum_ratio_values(const Observations& numerator, const Observations& denominator,
+                                                   std::size_t p);
 
 // (close - lowest low) / (highest high - lowest low) over p candles; 0.5 for a flat window.
 [[nodiscard]] Observations stochastic_fraction_values(const Candles& candles, std::size_t p);

@@ -3,35 +3,34 @@
 #include <algorithm>
 #include <cmath>
 
-#include "composition/series_kernels.hpp"
+#include "composition/internal/candle_columns.hpp"
+#include "composition/internal/exponential_mean.hpp"
+
 
 namespace velmar::composition {
 
 namespace {
 
-// f(a, b) where both are known.
-template <class F>
-Observations zip_both(const Observations& a, const Observations& b, F f) {
-  std::size_t n = a.size();
-  Observations out = Observations::unknown(n);
-  auto av = a.values(), bv = b.values();
-  auto ak = a.known(), bk = b.known();
-  auto ov = out.values();
-  auto ok = out.known();
-  for (std::size_t i = 0; i < n; ++i) {
-    ok[i] = ak[i] & bk[i];
-    ov[i] = ok[i] ? f(av[i], bv[i]) : 0.0;
-  }
-  return out;
+using internal::CandleColumns;
+using internal::ExponentialMean;
+
+// Writes a value or an unknown at i.
+void store(Observations& out, std::size_t i, bool known, double value) {
+  out.values()[i] = known ? value : 0.0;
+  out.known()[i] = known;
 }
 
 // part × 100 / whole, 0 when the whole is 0.
-constexpr auto percent_of = [](double part, double whole) { return whole == 0 ? 0.0 : part * 100 / whole; };
+double percent_of(double part, double whole) {
+  double percent = part * 100 / whole;
+  return whole == 0 ? 0.0 : percent;
+}
 
-constexpr auto dx = [](double plus_di, double minus_di) {
+double dx(double plus_di, double minus_di) {
   double sum = plus_di + minus_di;
-  return sum == 0 ? 0.0 : std::abs(plus_di - minus_di) * 100 / sum;
-};
+  double index = std::abs(plus_di - minus_di) * 100 / sum;
+  return sum == 0 ? 0.0 : index;
+}
 
 // The running state of one Supertrend run.
 struct SupertrendState {
@@ -53,9 +52,9 @@ struct SarState {
 class ParabolicSar {
  public:
   ParabolicSar(const Candles& c, double start, double increment, double maximum)
-      : high_(c.high.values()),
-        low_(c.low.values()),
-        close_(c.close.values()),
+      : high_(c.high.values().data()),
+        low_(c.low.values().data()),
+        close_(c.close.values().data()),
         s_(start),
         inc_(increment),
         mx_(maximum) {}
@@ -79,50 +78,39 @@ class ParabolicSar {
     state_.af = s_;
   }
 
+  // The stop at candle i of a run that holds i - 2 and i - 1. Written without branches: whether the
+  // trend reverses or makes a new extreme is not predictable.
   void follow_trend(std::size_t i) {
     double h = high_[i], l = low_[i], ph = high_[i - 1], pl = low_[i - 1];
-    double sar = (state_.ep - state_.sar) * state_.af + state_.sar;
-    if (state_.up && sar > l) {
-      sar = std::max(h, state_.ep);
-      state_.af = s_;
-      sar = std::max(std::max(sar, ph), high_[i - 2]);
-      state_.up = false;
-      state_.ep = l;
-    } else if (state_.up) {
-      if (state_.ep < h) state_.af = std::min(inc_ + state_.af, mx_);
-      state_.ep = std::max(h, state_.ep);
-      sar = std::min(std::min(sar, pl), low_[i - 2]);
-    } else if (h > sar) {
-      sar = std::min(l, state_.ep);
-      state_.af = s_;
-      sar = std::min(std::min(sar, pl), low_[i - 2]);
-      state_.up = true;
-      state_.ep = h;
-    } else {
-      if (l < state_.ep) state_.af = std::min(inc_ + state_.af, mx_);
-      state_.ep = std::min(l, state_.ep);
-      sar = std::max(std::max(sar, ph), high_[i - 2]);
-    }
-    state_.sar = sar;
+    bool up = state_.up;
+    double ep = state_.ep;
+    double af = state_.af;
+    double sar = (ep - state_.sar) * af + state_.sar;
+    bool reverses = up ? sar > l : h > sar;
+    bool extends = up ? ep < h : l < ep;
+    bool now_up = up != reverses;
+    double grown = std::min(inc_ + af, mx_);
+    state_.af = reverses ? s_ : (extends ? grown : af);
+    double ep_kept = up ? std::max(h, ep) : std::min(l, ep);
+    state_.ep = reverses ? (up ? l : h) : ep_kept;
+    // The stop below an uptrend, after a reversal from the trend's new extreme.
+    double below = std::min(std::min(reverses ? std::min(l, ep) : sar, pl), low_[i - 2]);
+    double above = std::max(std::max(reverses ? std::max(h, ep) : sar, ph), high_[i - 2]);
+    state_.sar = now_up ? below : above;
+    state_.up = now_up;
   }
 
   SarState& state() { return state_; }
 
  private:
-  std::span<const double> high_, low_, close_;
+  const double* high_;
+  const double* low_;
+  const double* close_;
   double s_, inc_, mx_;
   SarState state_;
 };
 
 }  // namespace
-
-std::vector<std::uint8_t> candle_mask(const Candles& c) {
-  std::size_t n = c.close.size();
-  std::vector<std::uint8_t> mask(n);
-  auto o = c.open.known(), h = c.high.known(), l = c.low.known(), cl = c.close.known(), v = c.volume.known();
-  for (std::size_t i = 0; i < n; ++i) mask[i] = o[i] & h[i] & l[i] & cl[i] & v[i];
-  return mask;
-}
 
 std::optional<CandleValues> candle_at(const Candles& c, std::size_t i) {
   bool known =
@@ -133,75 +121,94 @@ std::optional<CandleValues> candle_at(const Candles& c, std::size_t i) {
 }
 
 Observations true_range_values(const Candles& c, bool own_range_first) {
-  std::size_t n = c.close.size();
-  std::vector<std::uint8_t> mask = candle_mask(c);
-  Observations out = Observations::unknown(n);
-  auto high = c.high.values(), low = c.low.values(), close = c.close.values();
-  auto close_known = c.close.known();
-  auto ov = out.values();
-  auto ok = out.known();
-  for (std::size_t i = 0; i < n; ++i) {
-    if (!mask[i]) continue;
-    double range = high[i] - low[i];
-    if (i > 0 && close_known[i - 1]) {
-      double pc = close[i - 1];
-      ov[i] = std::max(std::max(range, std::abs(high[i] - pc)), std::abs(low[i] - pc));
-      ok[i] = 1;
-    } else if (own_range_first) {
-      ov[i] = range;
-      ok[i] = 1;
-    }
+  CandleColumns columns(c);
+  Observations out = Observations::unknown(columns.size);
+  for (std::size_t i = 0; i < columns.size; ++i) {
+    double tr = 0.0;
+    bool known = columns.true_range(i, own_range_first, tr);
+    store(out, i, known, tr);
   }
   return out;
 }
 
 Observations atr_values(const Candles& c, std::size_t p) {
-  return exponential_mean_values(true_range_values(c, true), p, 1.0 / static_cast<double>(p));
+  CandleColumns columns(c);
+  Observations out = Observations::unknown(columns.size);
+  ExponentialMean atr(p, 1.0 / static_cast<double>(p));
+  double* out_v = out.values().data();
+  std::uint8_t* out_k = out.known().data();
+  for (std::size_t i = 0; i < columns.size; ++i) {
+    double tr = 0.0;
+    bool known = columns.true_range(i, true, tr);
+    out_k[i] = atr.next(known, tr, out_v[i]);
+  }
+  return out;
 }
 
 DirectionalValues directional_values(const Candles& c, std::size_t p, std::size_t q) {
-  std::size_t n = c.close.size();
-  std::vector<std::uint8_t> mask = candle_mask(c);
-  Observations plus_dm = Observations::unknown(n);
-  Observations minus_dm = Observations::unknown(n);
-  auto high = c.high.values(), low = c.low.values();
-  for (std::size_t i = 1; i < n; ++i) {
-    if (!mask[i] || !mask[i - 1]) continue;
-    double up = high[i] - high[i - 1];
-    double down = low[i - 1] - low[i];
-    // Bitwise tests: which side moved more is not a predictable branch.
-    plus_dm.set(i, (up > 0) & (up > down) ? up : 0.0);
-    minus_dm.set(i, down > up ? std::max(down, 0.0) : 0.0);
-  }
+  CandleColumns columns(c);
+  std::size_t n = columns.size;
+  DirectionalValues out{Observations::unknown(n), Observations::unknown(n), Observations::unknown(n)};
   double factor = 1.0 / static_cast<double>(p);
-  Observations atr = exponential_mean_values(true_range_values(c, false), p, factor);
-  Observations plus_di = zip_both(exponential_mean_values(plus_dm, p, factor), atr, percent_of);
-  Observations minus_di = zip_both(exponential_mean_values(minus_dm, p, factor), atr, percent_of);
-  Observations adx = exponential_mean_values(zip_both(plus_di, minus_di, dx), q, 1.0 / static_cast<double>(q));
-  return {std::move(plus_di), std::move(minus_di), std::move(adx)};
+  ExponentialMean atr_mean(p, factor);
+  ExponentialMean plus_mean(p, factor);
+  ExponentialMean minus_mean(p, factor);
+  ExponentialMean adx_mean(q, 1.0 / static_cast<double>(q));
+  const double* high = columns.high;
+  const double* low = columns.low;
+  bool previous_known = false;
+  for (std::size_t i = 0; i < n; ++i) {
+    bool known = columns.known(i);
+    double tr = 0.0;
+    bool tr_known = columns.true_range(i, false, tr);
+    // Index 0 pairs with itself and has no movement.
+    std::size_t before = i > 0 ? i - 1 : 0;
+    bool moved = known & previous_known;
+    previous_known = known;
+    double up = high[i] - high[before];
+    double down = low[before] - low[i];
+    // Bitwise tests: which side moved more is not a predictable branch.
+    double plus_dm = (up > 0) & (up > down) ? up : 0.0;
+    double minus_dm = down > up ? std::max(down, 0.0) : 0.0;
+    double atr = 0.0, ps = 0.0, ms = 0.0;
+    bool atr_known = atr_mean.next(tr_known, tr, atr);
+    bool plus_known = plus_mean.next(moved, plus_dm, ps) & atr_known;
+    bool minus_known = minus_mean.next(moved, minus_dm, ms) & atr_known;
+    double plus_di = percent_of(ps, atr);
+    double minus_di = percent_of(ms, atr);
+    store(out.plus_di, i, plus_known, plus_di);
+    store(out.minus_di, i, minus_known, minus_di);
+    double adx = 0.0;
+    bool adx_known = adx_mean.next(plus_known & minus_known, dx(plus_di, minus_di), adx);
+    store(out.adx, i, adx_known, adx);
+  }
+  return out;
 }
 
 SupertrendValues supertrend_values(const Candles& c, std::size_t p, double factor) {
-  std::size_t n = c.close.size();
-  std::vector<std::uint8_t> mask = candle_mask(c);
-  Observations atr = atr_values(c, p);
+  CandleColumns columns(c);
+  std::size_t n = columns.size;
   SupertrendValues out{Observations::unknown(n), Observations::unknown(n)};
-  auto high = c.high.values(), low = c.low.values(), close = c.close.values();
-  auto close_known = c.close.known();
-  auto atr_v = atr.values();
-  auto atr_k = atr.known();
+  ExponentialMean atr_mean(p, 1.0 / static_cast<double>(p));
+  const double* high = columns.high;
+  const double* low = columns.low;
+  const double* close = columns.close;
   SupertrendState state;
   for (std::size_t i = 0; i < n; ++i) {
-    if (!mask[i] || !atr_k[i]) {
+    double tr = 0.0;
+    bool tr_known = columns.true_range(i, true, tr);
+    double atr = 0.0;
+    // A known ATR implies a known candle.
+    if (!atr_mean.next(tr_known, tr, atr)) {
       state.previous_known = false;
       continue;
     }
     double mid = (high[i] + low[i]) * 0.5;
-    double t = atr_v[i] * factor;
+    double t = atr * factor;
     double lb = mid - t;
     double ub = t + mid;
     // Bitwise rather than short-circuit tests: the trend's turns are not predictable branches.
-    bool has_pc = i > 0 && close_known[i - 1];
+    bool has_pc = i > 0 && columns.close_known[i - 1];
     double pc = has_pc ? close[i - 1] : 0.0;
     bool keep_lower = state.previous_known & (lb <= state.lower) & !(has_pc & (pc < state.lower));
     double lower = keep_lower ? state.lower : lb;
@@ -219,13 +226,12 @@ SupertrendValues supertrend_values(const Candles& c, std::size_t p, double facto
 }
 
 Observations parabolic_sar_values(const Candles& c, double start, double increment, double maximum) {
-  std::size_t n = c.close.size();
-  std::vector<std::uint8_t> mask = candle_mask(c);
-  Observations out = Observations::unknown(n);
+  CandleColumns columns(c);
+  Observations out = Observations::unknown(columns.size);
   ParabolicSar sar(c, start, increment, maximum);
   SarState& state = sar.state();
-  for (std::size_t i = 0; i < n; ++i) {
-    if (!mask[i]) {
+  for (std::size_t i = 0; i < columns.size; ++i) {
+    if (!columns.known(i)) {
       state.count = 0;
       continue;
     }

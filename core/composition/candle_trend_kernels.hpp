@@ -25,9 +25,6 @@ struct CandleValues {
 // The candle at `i` (< size), or none when any of its five observations is unknown.
 [[nodiscard]] std::optional<CandleValues> candle_at(const Candles& candles, std::size_t i);
 
-// 1 where the whole candle is known, 0 where it is missing.
-[[nodiscard]] std::vector<std::uint8_t> candle_mask(const Candles& candles);
-
 // max(high - low, |high - pc|, |low - pc|) with pc the previous close; without a previous close the
 // candle's own range when `own_range_first`, else unknown.
 [[nodiscard]] Observations true_range_values(const Candles& candles, bool own_range_first);
