@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <limits>
-#include <optional>
 #include <vector>
 
 #include "composition/candle_trend_kernels.hpp"
@@ -304,8 +302,9 @@ Observations shift_forward_values(const Observations& values, std::size_t k) {
   std::size_t n = values.size();
   Observations out = Observations::unknown(n);
   if (k >= n) return out;
-  std::copy(values.values().begin(), values.values().end() - static_cast<std::ptrdiff_t>(k), out.values().begin() + static_cast<std::ptrdiff_t>(k));
-  std::copy(values.known().begin(), values.known().end() - static_cast<std::ptrdiff_t>(k), out.known().begin() + static_cast<std::ptrdiff_t>(k));
+  // Unknown observations hold 0.0, so both lists move as they are.
+  std::copy_n(values.values().begin(), n - k, out.values().begin() + static_cast<std::ptrdiff_t>(k));
+  std::copy_n(values.known().begin(), n - k, out.known().begin() + static_cast<std::ptrdiff_t>(k));
   return out;
 }
 

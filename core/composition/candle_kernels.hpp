@@ -10,28 +10,17 @@
 #include <span>
 
 #include "composition/candles.hpp"
+#include "composition/series_kernels.hpp"
 
 namespace velmar::composition {
 
-// f(a, b) where both are known, over the shorter length. f also runs on the 0.0 of unknown
-// positions, whose result is dropped, so the loop has no branch on the masks.
+// f(a, b) where both are known, over the shorter length.
 template <class F>
 [[nodiscard]] Observations zip_known(const Observations& a, const Observations& b, F f) {
-  std::size_t n = std::min(a.size(), b.size());
-  Observations out = Observations::unknown(n);
-  const double* av = a.values().data();
-  const double* bv = b.values().data();
-  const std::uint8_t* ak = a.known().data();
-  const std::uint8_t* bk = b.known().data();
-  double* out_v = out.values().data();
-  std::uint8_t* out_k = out.known().data();
-  for (std::size_t i = 0; i < n; ++i) {
-    bool known = (ak[i] & bk[i]) != 0;
-    double value = f(av[i], bv[i]);
-    out_v[i] = known ? value : 0.0;
-    out_k[i] = known;
-  }
-  return out;
+  return zip_with(a, b, [&f](double x, double y, double& out) {
+    out = f(x, y);
+    return true;
+  });
 }
 
 // f(x) for each known x.

@@ -5,6 +5,7 @@
 
 #include "composition/internal/candle_columns.hpp"
 #include "composition/internal/exponential_mean.hpp"
+#include "composition/internal/lanes.hpp"
 
 
 namespace velmar::composition {
@@ -13,6 +14,10 @@ namespace {
 
 using internal::CandleColumns;
 using internal::ExponentialMean;
+using internal::Pair;
+using internal::PairMask;
+using internal::select;
+using internal::splat;
 
 // Writes a value or an unknown at i.
 void store(Observations& out, std::size_t i, bool known, double value) {
@@ -32,82 +37,81 @@ double dx(double plus_di, double minus_di) {
   return sum == 0 ? 0.0 : index;
 }
 
-// The running state of one Supertrend run.
+// Both lanes set where `b`.
+PairMask lane_mask(bool b) { return PairMask{} - static_cast<std::int64_t>(b); }
+
+// The running state of one Supertrend run, in both lanes of SSE2 registers so that the bands and
+// the trend's turns, which a market does not predict, are selects, not branches.
 struct SupertrendState {
-  bool previous_known = false;
-  double upper = 0;
-  double lower = 0;
-  double line = 0;
+  PairMask previous_known{};
+  Pair upper{};
+  Pair lower{};
+  Pair line{};
 };
 
-// The state of one Parabolic SAR run.
-struct SarState {
-  std::size_t count = 0;
-  bool up = false;
-  double sar = 0;
-  double ep = 0;
-  double af = 0;
-};
+// std::min and std::max in both lanes, without branches.
+Pair lane_min(Pair a, Pair b) { return b < a ? b : a; }
+Pair lane_max(Pair a, Pair b) { return a < b ? b : a; }
 
+// Parabolic SAR. The state of a run that has begun its trend lives in both lanes of SSE2 registers,
+// so that reversals and new extremes, which a market does not predict, are selects, not branches.
 class ParabolicSar {
  public:
   ParabolicSar(const Candles& c, double start, double increment, double maximum)
       : high_(c.high.values().data()),
         low_(c.low.values().data()),
         close_(c.close.values().data()),
-        s_(start),
-        inc_(increment),
-        mx_(maximum) {}
+        s_(splat(start)),
+        inc_(splat(increment)),
+        mx_(splat(maximum)) {}
 
   // The stop at candle i of a run whose previous candle is i - 1.
-  void begin_trend(std::size_t i) {
+  double begin_trend(std::size_t i) {
     double h = high_[i], l = low_[i], ph = high_[i - 1], pl = low_[i - 1];
     bool rising = close_[i] > close_[i - 1];
     double e = rising ? h : l;
     double b = rising ? pl : ph;
-    double sar = (e - b) * s_ + b;
+    double sar = (e - b) * s_[0] + b;
+    bool up = rising ? !(sar > l) : h > sar;
     if (rising) {
-      state_.up = !(sar > l);
-      state_.sar = state_.up ? std::min(sar, pl) : std::max(h, ph);
-      state_.ep = state_.up ? h : l;
+      sar = up ? std::min(sar, pl) : std::max(h, ph);
     } else {
-      state_.up = h > sar;
-      state_.sar = state_.up ? std::min(l, pl) : std::max(sar, ph);
-      state_.ep = state_.up ? h : l;
+      sar = up ? std::min(l, pl) : std::max(sar, ph);
     }
-    state_.af = s_;
+    up_ = up ? PairMask{-1, -1} : PairMask{0, 0};
+    sar_ = splat(sar);
+    ep_ = splat(up ? h : l);
+    af_ = s_;
+    return sar;
   }
 
-  // The stop at candle i of a run that holds i - 2 and i - 1. Written without branches: whether the
-  // trend reverses or makes a new extreme is not predictable.
-  void follow_trend(std::size_t i) {
-    double h = high_[i], l = low_[i], ph = high_[i - 1], pl = low_[i - 1];
-    bool up = state_.up;
-    double ep = state_.ep;
-    double af = state_.af;
-    double sar = (ep - state_.sar) * af + state_.sar;
-    bool reverses = up ? sar > l : h > sar;
-    bool extends = up ? ep < h : l < ep;
-    bool now_up = up != reverses;
-    double grown = std::min(inc_ + af, mx_);
-    state_.af = reverses ? s_ : (extends ? grown : af);
-    double ep_kept = up ? std::max(h, ep) : std::min(l, ep);
-    state_.ep = reverses ? (up ? l : h) : ep_kept;
-    // The stop below an uptrend, after a reversal from the trend's new extreme.
-    double below = std::min(std::min(reverses ? std::min(l, ep) : sar, pl), low_[i - 2]);
-    double above = std::max(std::max(reverses ? std::max(h, ep) : sar, ph), high_[i - 2]);
-    state_.sar = now_up ? below : above;
-    state_.up = now_up;
+  // The stop at candle i of a run that holds i - 2 and i - 1. Everything that does not depend on
+  // the new stop is prepared first: min(min(sar, a), b) equals min(sar, min(a, b)), ties included,
+  // since both keep the first of equal values.
+  double follow_trend(std::size_t i) {
+    Pair h = splat(high_[i]), l = splat(low_[i]), ph = splat(high_[i - 1]), pl = splat(low_[i - 1]);
+    Pair floor = lane_min(pl, splat(low_[i - 2]));
+    Pair ceiling = lane_max(ph, splat(high_[i - 2]));
+    // The stop after a reversal: below a new uptrend, above a new downtrend.
+    Pair reversed = select(up_, lane_max(lane_max(h, ep_), ceiling), lane_min(lane_min(l, ep_), floor));
+    Pair sar = (ep_ - sar_) * af_ + sar_;
+    PairMask reverses = (up_ & (sar > l)) | (~up_ & (h > sar));
+    PairMask extends = (up_ & (ep_ < h)) | (~up_ & (l < ep_));
+    af_ = select(reverses, s_, select(extends, lane_min(inc_ + af_, mx_), af_));
+    ep_ = select(reverses, select(up_, l, h), select(up_, lane_max(h, ep_), lane_min(l, ep_)));
+    Pair kept = select(up_, lane_min(sar, floor), lane_max(sar, ceiling));
+    up_ ^= reverses;
+    sar_ = select(reverses, reversed, kept);
+    return sar_[0];
   }
-
-  SarState& state() { return state_; }
 
  private:
   const double* high_;
   const double* low_;
   const double* close_;
-  double s_, inc_, mx_;
-  SarState state_;
+  Pair s_, inc_, mx_;
+  PairMask up_{};
+  Pair sar_{}, ep_{}, af_{};
 };
 
 }  // namespace
@@ -190,9 +194,6 @@ SupertrendValues supertrend_values(const Candles& c, std::size_t p, double facto
   std::size_t n = columns.size;
   SupertrendValues out{Observations::unknown(n), Observations::unknown(n)};
   ExponentialMean atr_mean(p, 1.0 / static_cast<double>(p));
-  const double* high = columns.high;
-  const double* low = columns.low;
-  const double* close = columns.close;
   SupertrendState state;
   for (std::size_t i = 0; i < n; ++i) {
     double tr = 0.0;
@@ -200,27 +201,27 @@ SupertrendValues supertrend_values(const Candles& c, std::size_t p, double facto
     double atr = 0.0;
     // A known ATR implies a known candle.
     if (!atr_mean.next(tr_known, tr, atr)) {
-      state.previous_known = false;
+      state.previous_known = PairMask{};
       continue;
     }
-    double mid = (high[i] + low[i]) * 0.5;
-    double t = atr * factor;
-    double lb = mid - t;
-    double ub = t + mid;
-    // Bitwise rather than short-circuit tests: the trend's turns are not predictable branches.
-    bool has_pc = i > 0 && columns.close_known[i - 1];
-    double pc = has_pc ? close[i - 1] : 0.0;
-    bool keep_lower = state.previous_known & (lb <= state.lower) & !(has_pc & (pc < state.lower));
-    double lower = keep_lower ? state.lower : lb;
-    bool keep_upper = state.previous_known & !(ub < state.upper) & !(has_pc & (pc > state.upper));
-    double upper = keep_upper ? state.upper : ub;
-    bool on_upper = state.line == state.upper;
-    bool down = on_upper ? !(close[i] > upper) : close[i] < lower;
-    double direction = (!state.previous_known | down) ? 1.0 : -1.0;
-    double line = direction < 0 ? lower : upper;
-    out.line.set(i, line);
-    out.direction.set(i, direction);
-    state = {true, upper, lower, line};
+    Pair mid = splat((columns.high[i] + columns.low[i]) * 0.5);
+    Pair t = splat(atr * factor);
+    Pair lb = mid - t;
+    Pair ub = t + mid;
+    Pair close = splat(columns.close[i]);
+    PairMask has_pc = lane_mask(i > 0 && columns.close_known[i - 1]);
+    Pair pc = splat(columns.close[i > 0 ? i - 1 : 0]);
+    PairMask keep_lower = state.previous_known & (lb <= state.lower) & ~(has_pc & (pc < state.lower));
+    Pair lower = select(keep_lower, state.lower, lb);
+    PairMask keep_upper = state.previous_known & ~(ub < state.upper) & ~(has_pc & (pc > state.upper));
+    Pair upper = select(keep_upper, state.upper, ub);
+    PairMask on_upper = state.line == state.upper;
+    PairMask down = (on_upper & ~(close > upper)) | (~on_upper & (close < lower));
+    PairMask downtrend = ~state.previous_known | down;
+    Pair line = select(downtrend, upper, lower);
+    out.line.set(i, line[0]);
+    out.direction.set(i, downtrend[0] != 0 ? 1.0 : -1.0);
+    state = {PairMask{-1, -1}, upper, lower, line};
   }
   return out;
 }
@@ -229,23 +230,15 @@ Observations parabolic_sar_values(const Candles& c, double start, double increme
   CandleColumns columns(c);
   Observations out = Observations::unknown(columns.size);
   ParabolicSar sar(c, start, increment, maximum);
-  SarState& state = sar.state();
+  // Known candles seen so far in the current run.
+  std::size_t count = 0;
   for (std::size_t i = 0; i < columns.size; ++i) {
     if (!columns.known(i)) {
-      state.count = 0;
+      count = 0;
       continue;
     }
-    if (state.count == 0) {
-      state.count = 1;
-      continue;
-    }
-    if (state.count == 1) {
-      sar.begin_trend(i);
-    } else {
-      sar.follow_trend(i);
-    }
-    out.set(i, state.sar);
-    ++state.count;
+    if (count > 0) out.set(i, count == 1 ? sar.begin_trend(i) : sar.follow_trend(i));
+    ++count;
   }
   return out;
 }

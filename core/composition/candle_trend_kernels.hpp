@@ -6,9 +6,7 @@
 //   Observations atr = atr_values(candles, 14);
 //   DirectionalValues dmi = directional_values(candles, 14, 14);   // dmi.adx
 #include <cstddef>
-#include <cstdint>
 #include <optional>
-#include <vector>
 
 #include "composition/candles.hpp"
 
