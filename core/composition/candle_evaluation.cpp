@@ -127,9 +127,9 @@ Result<CandleResult> period_op(CandleOp op, const Candles& c, std::uint32_t p) {
     case CandleOp::mfi:
       return ratio(mfi_values(c, p));
     case CandleOp::vwma:
-      return kept(zip_divide(window_sum_values(close_volume_values(c), p), window_sum_values(c.volume, p)));
+      return kept(window_sum_ratio_values(close_volume_values(c), c.volume, p));
     case CandleOp::cmf:
-      return ratio(zip_divide(window_sum_values(money_flow_volume_values(c), p), window_sum_values(c.volume, p)));
+      return ratio(window_sum_ratio_values(money_flow_volume_values(c), c.volume, p));
     default:
       return fail("implementation_contract", "Unsupported primitive operation.");
   }

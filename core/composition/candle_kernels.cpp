@@ -3,33 +3,36 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <limits>
-#include <optional>
 #include <vector>
 
 #include "composition/candle_trend_kernels.hpp"
+#include "composition/internal/candle_columns.hpp"
+#include "composition/internal/lanes.hpp"
+#include "composition/internal/window_groups.hpp"
 #include "composition/series_kernels.hpp"
 
 namespace velmar::composition {
 
 namespace {
 
-constexpr double kLargest = std::numeric_limits<double>::max();
+using internal::CandleColumns;
+using internal::GroupResults;
+using internal::Pair;
+using internal::splat;
 
 // One value per known candle.
 template <class F>
 Observations per_candle(const Candles& candles, F f) {
-  std::size_t n = candles.close.size();
-  std::vector<std::uint8_t> mask = candle_mask(candles);
-  Observations out = Observations::unknown(n);
-  auto open = candles.open.values(), high = candles.high.values(), low = candles.low.values();
-  auto close = candles.close.values(), volume = candles.volume.values();
-  auto ov = out.values();
-  auto ok = out.known();
-  for (std::size_t i = 0; i < n; ++i) {
-    if (!mask[i]) continue;
-    ov[i] = f(CandleValues{open[i], high[i], low[i], close[i], volume[i]});
-    ok[i] = 1;
+  CandleColumns c(candles);
+  Observations out = Observations::unknown(c.size);
+  double* out_v = out.values().data();
+  std::uint8_t* out_k = out.known().data();
+  for (std::size_t i = 0; i < c.size; ++i) {
+    bool known = c.known(i);
+    // Unknown positions hold 0.0, so f runs on them without harm and the loop has no branch.
+    double value = f(CandleValues{c.open[i], c.high[i], c.low[i], c.close[i], c.volume[i]});
+    out_v[i] = known ? value : 0.0;
+    out_k[i] = known;
   }
   return out;
 }
@@ -39,55 +42,45 @@ double money_flow_volume(const CandleValues& c) {
   return ((c.close - c.low) - (c.high - c.close)) / (c.high - c.low) * c.volume;
 }
 
-constexpr std::size_t kLanes = 4;
-
-template <std::size_t L>
-using LaneResults = std::array<std::optional<double>, L>;
-
-// `f(start, results)` over each full known window of p observations: the windows that start at
-// start[0..L) at once. Each window keeps its own order of operations; computing several windows
-// side by side only lets their chains of additions overlap.
-template <class F>
-Observations per_window(const Observations& values, std::size_t p, F f) {
-  std::size_t n = values.size();
-  Observations out = Observations::unknown(n);
-  if (p == 0 || n < p) return out;
-  std::vector<std::uint8_t> full(n, 0);
-  for (std::size_t t = p - 1; t < n; ++t) full[t] = collect_known_window(values, t + 1 - p, t + 1).has_value();
-  const double* v = values.values().data();
-  auto store = [&](std::size_t t, const std::optional<double>& result) {
-    if (result) out.set(t, *result);
-  };
-  auto single = [&](std::size_t t) {
-    if (!full[t]) return;
-    LaneResults<1> one;
-    f(v + t + 1 - p, one);
-    store(t, one[0]);
-  };
-  std::size_t t = p - 1;
-  for (; t + kLanes <= n; t += kLanes) {
-    if (std::all_of(full.begin() + t, full.begin() + t + kLanes, [](std::uint8_t f) { return f != 0; })) {
-      LaneResults<kLanes> group;
-      f(v + t + 1 - p, group);
-      for (std::size_t j = 0; j < kLanes; ++j) store(t + j, group[j]);
-    } else {
-      for (std::size_t j = 0; j < kLanes; ++j) single(t + j);
-    }
-  }
-  for (; t < n; ++t) single(t);
-  return out;
+auto both_known(const Observations& a, const Observations& b) {
+  return [ak = a.known().data(), bk = b.known().data()](std::size_t i) { return (ak[i] & bk[i]) != 0; };
 }
 
-// A plain fold of each window from `init`, in index order.
-template <class Step>
-Observations window_fold(const Observations& values, std::size_t p, double init, Step step) {
-  return per_window(values, p, [&]<std::size_t L>(const double* w, LaneResults<L>& results) {
-    std::array<double, L> acc;
-    acc.fill(init);
-    for (std::size_t k = 0; k < p; ++k) {
-      for (std::size_t j = 0; j < L; ++j) acc[j] = step(acc[j], w[j + k]);
+// Windows computed side by side: eight at a time.
+constexpr std::size_t kPairs = 4;
+
+// The plain sums, from -0.0 in index order, of the windows of the group that start at `first`
+// in each of N lists.
+template <class Group, std::size_t N>
+std::array<std::array<Pair, Group::pairs>, N> plain_sums(std::array<const double*, N> lists, std::size_t first,
+                                                         std::size_t p) {
+  std::array<std::array<Pair, Group::pairs>, N> sums;
+  for (auto& list_sums : sums) list_sums.fill(splat(-0.0));
+  for (std::size_t k = 0; k < p; ++k) {
+    for (std::size_t list = 0; list < N; ++list) {
+#pragma GCC unroll 8
+      for (std::size_t j = 0; j < Group::pairs; ++j) sums[list][j] += Group::at(lists[list] + first + k, j);
     }
-    for (std::size_t j = 0; j < L; ++j) results[j] = acc[j];
+  }
+  return sums;
+}
+
+// finish(sum of a, sum of b, value) over the windows of p observations known in both lists;
+// `finish` returns false for an unknown result.
+template <class Finish>
+Observations window_sum_pair(const Observations& a, const Observations& b, std::size_t p, Finish finish) {
+  std::array<const double*, 2> lists{a.values().data(), b.values().data()};
+  std::size_t n = std::min(a.size(), b.size());
+  return internal::per_full_window<kPairs>(n, p, both_known(a, b), [&](auto group, std::size_t first) {
+    using Group = decltype(group);
+    auto sums = plain_sums<Group, 2>(lists, first, p);
+    GroupResults<Group::pairs> r;
+    for (std::size_t w = 0; w < Group::windows; ++w) {
+      double value = 0.0;
+      if (!finish(sums[0][w / 2][w % 2], sums[1][w / 2][w % 2], value)) r.set_unknown(w);
+      r.set(w, value);
+    }
+    return r;
   });
 }
 
@@ -95,20 +88,19 @@ Observations window_fold(const Observations& values, std::size_t p, double init,
 // unknown and the next known one starts again from 0.
 template <class F>
 Observations running_total(const Candles& candles, F step) {
-  std::size_t n = candles.close.size();
-  std::vector<std::uint8_t> mask = candle_mask(candles);
-  Observations out = Observations::unknown(n);
-  auto ov = out.values();
-  auto ok = out.known();
+  CandleColumns c(candles);
+  Observations out = Observations::unknown(c.size);
+  double* out_v = out.values().data();
+  std::uint8_t* out_k = out.known().data();
   double total = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    if (!mask[i]) {
+  for (std::size_t i = 0; i < c.size; ++i) {
+    if (!c.known(i)) {
       total = 0;
       continue;
     }
-    total = total + step(i);
-    ov[i] = total;
-    ok[i] = 1;
+    total = total + step(c, i);
+    out_v[i] = total;
+    out_k[i] = 1;
   }
   return out;
 }
@@ -134,7 +126,21 @@ Observations close_volume_values(const Candles& candles) {
 }
 
 Observations window_sum_values(const Observations& values, std::size_t p) {
-  return window_fold(values, p, -0.0, [](double sum, double x) { return sum + x; });
+  const double* v = values.values().data();
+  return internal::per_full_window<kPairs>(
+      values.size(), p, both_known(values, values), [&](auto group, std::size_t first) {
+        using Group = decltype(group);
+        GroupResults<Group::pairs> r;
+        r.value = plain_sums<Group, 1>({v}, first, p)[0];
+        return r;
+      });
+}
+
+Observations window_sum_ratio_values(const Observations& numerator, const Observations& denominator, std::size_t p) {
+  return window_sum_pair(numerator, denominator, p, [](double sum_n, double sum_d, double& out) {
+    out = sum_n / sum_d;
+    return sum_d != 0.0;
+  });
 }
 
 Observations window_min_values(const Observations& values, std::size_t p) {
@@ -150,41 +156,53 @@ Observations stochastic_fraction_values(const Candles& candles, std::size_t p) {
   Observations ll = window_min_values(candles.low, p);
   std::size_t n = candles.close.size();
   Observations out = Observations::unknown(n);
+  const double* highest = hh.values().data();
+  const double* lowest = ll.values().data();
+  const double* close = candles.close.values().data();
+  const std::uint8_t* highest_known = hh.known().data();
+  const std::uint8_t* lowest_known = ll.known().data();
+  const std::uint8_t* close_known = candles.close.known().data();
+  double* out_v = out.values().data();
+  std::uint8_t* out_k = out.known().data();
   for (std::size_t i = 0; i < n; ++i) {
-    if (!hh.is_known(i) || !ll.is_known(i) || !candles.close.is_known(i)) continue;
-    double high = hh.values()[i];
-    double low = ll.values()[i];
-    out.set(i, high == low ? 0.5 : (candles.close.values()[i] - low) / (high - low));
+    bool known = (highest_known[i] & lowest_known[i] & close_known[i]) != 0;
+    double fraction = (close[i] - lowest[i]) / (highest[i] - lowest[i]);
+    double value = highest[i] == lowest[i] ? 0.5 : fraction;
+    out_v[i] = known ? value : 0.0;
+    out_k[i] = known;
   }
   return out;
 }
 
 Observations cci_values(const Observations& values, std::size_t p) {
+  const double* v = values.values().data();
+  internal::NonNegativeRuns signs(values.values());
+  internal::FlatRuns flat(values.values());
   double count = static_cast<double>(p);
-  return per_window(values, p, [&]<std::size_t L>(const double* w, LaneResults<L>& results) {
-    std::array<NeumaierSum, L> sum{};
-    std::array<double, L> low, high, mean, deviation;
-    low.fill(kLargest);
-    high.fill(-kLargest);
-    deviation.fill(-0.0);
-    for (std::size_t k = 0; k < p; ++k) {
-      for (std::size_t j = 0; j < L; ++j) {
-        sum[j].add(w[j + k]);
-        low[j] = std::min(low[j], w[j + k]);
-        high[j] = std::max(high[j], w[j + k]);
-      }
-    }
-    for (std::size_t j = 0; j < L; ++j) mean[j] = sum[j].total() / count;
-    for (std::size_t k = 0; k < p; ++k) {
-      for (std::size_t j = 0; j < L; ++j) deviation[j] += std::abs(w[j + k] - mean[j]);
-    }
-    for (std::size_t j = 0; j < L; ++j) {
-      double mad = deviation[j] / count;
-      // A flat window has no deviation, whatever the rounding of its mean.
-      bool flat = high[j] == low[j] || mad == 0;
-      results[j] = flat ? std::nullopt : std::optional((w[j + p - 1] - mean[j]) / (mad * 0.015));
-    }
-  });
+  return internal::per_full_window<kPairs>(
+      values.size(), p, both_known(values, values), [&](auto group, std::size_t first) {
+        using Group = decltype(group);
+        const double* w = v + first;
+        std::array<Pair, Group::pairs> means = internal::window_means<Group>(v, first, p, signs);
+        std::array<Pair, Group::pairs> deviations;
+        deviations.fill(splat(-0.0));
+        for (std::size_t k = 0; k < p; ++k) {
+#pragma GCC unroll 8
+          for (std::size_t j = 0; j < Group::pairs; ++j) deviations[j] += internal::abs(Group::at(w + k, j) - means[j]);
+        }
+        GroupResults<Group::pairs> r;
+        for (std::size_t i = 0; i < Group::windows; ++i) {
+          double mean = means[i / 2][i % 2];
+          double mad = deviations[i / 2][i % 2] / count;
+          // A flat window has no deviation, whatever the rounding of its mean.
+          if (flat.flat(first + p - 1 + i, p) || mad == 0) {
+            r.set_unknown(i);
+          } else {
+            r.set(i, (w[i + p - 1] - mean) / (mad * 0.015));
+          }
+        }
+        return r;
+      });
 }
 
 Observations mfi_values(const Candles& candles, std::size_t p) {
@@ -192,16 +210,27 @@ Observations mfi_values(const Candles& candles, std::size_t p) {
   std::size_t n = tp.size();
   Observations positive = Observations::unknown(n);
   Observations negative = Observations::unknown(n);
+  const double* price = tp.values().data();
+  const std::uint8_t* price_known = tp.known().data();
+  const double* volume = candles.volume.values().data();
+  const std::uint8_t* volume_known = candles.volume.known().data();
+  double* pos = positive.values().data();
+  double* neg = negative.values().data();
+  std::uint8_t* pos_known = positive.known().data();
+  std::uint8_t* neg_known = negative.known().data();
   for (std::size_t t = 1; t < n; ++t) {
-    if (!tp.is_known(t - 1) || !tp.is_known(t) || !candles.volume.is_known(t)) continue;
-    double before = tp.values()[t - 1];
-    double now = tp.values()[t];
-    double flow = candles.volume.values()[t] * now;
-    positive.set(t, before < now ? flow : 0.0);
-    negative.set(t, before > now ? flow : 0.0);
+    bool known = (price_known[t - 1] & price_known[t] & volume_known[t]) != 0;
+    double before = price[t - 1];
+    double now = price[t];
+    double flow = volume[t] * now;
+    pos[t] = known && before < now ? flow : 0.0;
+    neg[t] = known && before > now ? flow : 0.0;
+    pos_known[t] = neg_known[t] = known;
   }
-  return zip_known(window_sum_values(positive, p), window_sum_values(negative, p),
-                   [](double pos, double neg) { return neg + pos == 0 ? 50.0 : pos * 100 / (neg + pos); });
+  return window_sum_pair(positive, negative, p, [](double pos_sum, double neg_sum, double& out) {
+    out = neg_sum + pos_sum == 0 ? 50.0 : pos_sum * 100 / (neg_sum + pos_sum);
+    return true;
+  });
 }
 
 Observations daily_vwap_values(const Observations& typical, const Observations& volume,
@@ -209,13 +238,19 @@ Observations daily_vwap_values(const Observations& typical, const Observations& 
   constexpr std::int64_t kDayMs = 86'400'000;
   std::size_t n = typical.size();
   Observations out = Observations::unknown(n);
+  const double* price = typical.values().data();
+  const double* traded_volume = volume.values().data();
+  const std::uint8_t* price_known = typical.known().data();
+  const std::uint8_t* volume_known = volume.known().data();
+  double* out_v = out.values().data();
+  std::uint8_t* out_k = out.known().data();
   // The open time of the UTC day of the sums; cleared by an unknown candle.
   bool in_day = false;
   std::int64_t day_start = 0;
   double price_volume = 0;
   double traded = 0;
   for (std::size_t t = 0; t < n; ++t) {
-    if (!typical.is_known(t) || !volume.is_known(t)) {
+    if (!(price_known[t] & volume_known[t])) {
       in_day = false;
       continue;
     }
@@ -226,31 +261,32 @@ Observations daily_vwap_values(const Observations& typical, const Observations& 
       price_volume = 0;
       traded = 0;
     }
-    double v = volume.values()[t];
-    price_volume = typical.values()[t] * v + price_volume;
+    double v = traded_volume[t];
+    price_volume = price[t] * v + price_volume;
     traded = v + traded;
-    if (traded != 0) out.set(t, price_volume / traded);
+    double vwap = price_volume / traded;
+    out_v[t] = traded != 0 ? vwap : 0.0;
+    out_k[t] = traded != 0;
   }
   return out;
 }
 
 Observations obv_values(const Candles& candles) {
-  auto close = candles.close.values();
-  auto close_known = candles.close.known();
-  auto volume = candles.volume.values();
-  return running_total(candles, [&](std::size_t i) {
-    if (i == 0 || !close_known[i - 1]) return 0.0;
+  return running_total(candles, [](const CandleColumns& c, std::size_t i) {
+    // Index 0 compares with itself, a step of 0.
+    std::size_t before = i > 0 ? i - 1 : 0;
     // Without branches on the direction, which a market does not predict.
-    double rises = close[i - 1] < close[i];
-    double falls = close[i - 1] > close[i];
-    return rises * volume[i] - falls * volume[i];
+    double rises = c.close[before] < c.close[i];
+    double falls = c.close[before] > c.close[i];
+    double step = rises * c.volume[i] - falls * c.volume[i];
+    return c.close_known[before] ? step : 0.0;
   });
 }
 
 Observations ad_line_values(const Candles& candles) {
-  Observations flow = money_flow_volume_values(candles);
-  auto values = flow.values();
-  return running_total(candles, [&](std::size_t i) { return values[i]; });
+  return running_total(candles, [](const CandleColumns& c, std::size_t i) {
+    return money_flow_volume(CandleValues{c.open[i], c.high[i], c.low[i], c.close[i], c.volume[i]});
+  });
 }
 
 Observations keltner_band_values(const Observations& ema, const Observations& atr, double sign, double multiplier) {
@@ -265,9 +301,10 @@ Observations channel_midpoint_values(const Candles& candles, std::size_t p) {
 Observations shift_forward_values(const Observations& values, std::size_t k) {
   std::size_t n = values.size();
   Observations out = Observations::unknown(n);
-  for (std::size_t t = k; t < n; ++t) {
-    if (values.is_known(t - k)) out.set(t, values.values()[t - k]);
-  }
+  if (k >= n) return out;
+  // Unknown observations hold 0.0, so both lists move as they are.
+  std::copy_n(values.values().begin(), n - k, out.values().begin() + static_cast<std::ptrdiff_t>(k));
+  std::copy_n(values.known().begin(), n - k, out.known().begin() + static_cast<std::ptrdiff_t>(k));
   return out;
 }
 

@@ -10,28 +10,23 @@
 #include <span>
 
 #include "composition/candles.hpp"
+#include "composition/series_kernels.hpp"
 
 namespace velmar::composition {
 
 // f(a, b) where both are known, over the shorter length.
 template <class F>
 [[nodiscard]] Observations zip_known(const Observations& a, const Observations& b, F f) {
-  std::size_t n = std::min(a.size(), b.size());
-  Observations out = Observations::unknown(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    if (a.is_known(i) && b.is_known(i)) out.set(i, f(a.values()[i], b.values()[i]));
-  }
-  return out;
+  return zip_with(a, b, [&f](double x, double y, double& out) {
+    out = f(x, y);
+    return true;
+  });
 }
 
 // f(x) for each known x.
 template <class F>
 [[nodiscard]] Observations map_known(const Observations& values, F f) {
-  Observations out = Observations::unknown(values.size());
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    if (values.is_known(i)) out.set(i, f(values.values()[i]));
-  }
-  return out;
+  return zip_known(values, values, [&f](double x, double) { return f(x); });
 }
 
 // (high + low) × 0.5.
@@ -49,6 +44,10 @@ template <class F>
 [[nodiscard]] Observations window_sum_values(const Observations& values, std::size_t p);
 [[nodiscard]] Observations window_min_values(const Observations& values, std::size_t p);
 [[nodiscard]] Observations window_max_values(const Observations& values, std::size_t p);
+// window_sum(numerator) / window_sum(denominator) over p observations, unknown where the
+// denominator's sum is ±0; one pass over both lists.
+[[nodiscard]] Observations window_sum_ratio_values(const Observations& numerator, const Observations& denominator,
+                                                   std::size_t p);
 
 // (close - lowest low) / (highest high - lowest low) over p candles; 0.5 for a flat window.
 [[nodiscard]] Observations stochastic_fraction_values(const Candles& candles, std::size_t p);

@@ -3,126 +3,118 @@
 #include <algorithm>
 #include <cmath>
 
-#include "composition/series_kernels.hpp"
+#include "composition/internal/candle_columns.hpp"
+#include "composition/internal/exponential_mean.hpp"
+#include "composition/internal/lanes.hpp"
+
 
 namespace velmar::composition {
 
 namespace {
 
-// f(a, b) where both are known.
-template <class F>
-Observations zip_both(const Observations& a, const Observations& b, F f) {
-  std::size_t n = a.size();
-  Observations out = Observations::unknown(n);
-  auto av = a.values(), bv = b.values();
-  auto ak = a.known(), bk = b.known();
-  auto ov = out.values();
-  auto ok = out.known();
-  for (std::size_t i = 0; i < n; ++i) {
-    ok[i] = ak[i] & bk[i];
-    ov[i] = ok[i] ? f(av[i], bv[i]) : 0.0;
-  }
-  return out;
+using internal::CandleColumns;
+using internal::ExponentialMean;
+using internal::Pair;
+using internal::PairMask;
+using internal::select;
+using internal::splat;
+
+// Writes a value or an unknown at i.
+void store(Observations& out, std::size_t i, bool known, double value) {
+  out.values()[i] = known ? value : 0.0;
+  out.known()[i] = known;
 }
 
 // part × 100 / whole, 0 when the whole is 0.
-constexpr auto percent_of = [](double part, double whole) { return whole == 0 ? 0.0 : part * 100 / whole; };
+double percent_of(double part, double whole) {
+  double percent = part * 100 / whole;
+  return whole == 0 ? 0.0 : percent;
+}
 
-constexpr auto dx = [](double plus_di, double minus_di) {
+double dx(double plus_di, double minus_di) {
   double sum = plus_di + minus_di;
-  return sum == 0 ? 0.0 : std::abs(plus_di - minus_di) * 100 / sum;
-};
+  double index = std::abs(plus_di - minus_di) * 100 / sum;
+  return sum == 0 ? 0.0 : index;
+}
 
-// The running state of one Supertrend run.
+// Both lanes set where `b`.
+PairMask lane_mask(bool b) { return PairMask{} - static_cast<std::int64_t>(b); }
+
+// The running state of one Supertrend run, in both lanes of SSE2 registers so that the bands and
+// the trend's turns, which a market does not predict, are selects, not branches.
 struct SupertrendState {
-  bool previous_known = false;
-  double upper = 0;
-  double lower = 0;
-  double line = 0;
+  PairMask previous_known{};
+  Pair upper{};
+  Pair lower{};
+  Pair line{};
 };
 
-// The state of one Parabolic SAR run.
-struct SarState {
-  std::size_t count = 0;
-  bool up = false;
-  double sar = 0;
-  double ep = 0;
-  double af = 0;
-};
+// std::min and std::max in both lanes, without branches.
+Pair lane_min(Pair a, Pair b) { return b < a ? b : a; }
+Pair lane_max(Pair a, Pair b) { return a < b ? b : a; }
 
+// Parabolic SAR. The state of a run that has begun its trend lives in both lanes of SSE2 registers,
+// so that reversals and new extremes, which a market does not predict, are selects, not branches.
 class ParabolicSar {
  public:
   ParabolicSar(const Candles& c, double start, double increment, double maximum)
-      : high_(c.high.values()),
-        low_(c.low.values()),
-        close_(c.close.values()),
-        s_(start),
-        inc_(increment),
-        mx_(maximum) {}
+      : high_(c.high.values().data()),
+        low_(c.low.values().data()),
+        close_(c.close.values().data()),
+        s_(splat(start)),
+        inc_(splat(increment)),
+        mx_(splat(maximum)) {}
 
   // The stop at candle i of a run whose previous candle is i - 1.
-  void begin_trend(std::size_t i) {
+  double begin_trend(std::size_t i) {
     double h = high_[i], l = low_[i], ph = high_[i - 1], pl = low_[i - 1];
     bool rising = close_[i] > close_[i - 1];
     double e = rising ? h : l;
     double b = rising ? pl : ph;
-    double sar = (e - b) * s_ + b;
+    double sar = (e - b) * s_[0] + b;
+    bool up = rising ? !(sar > l) : h > sar;
     if (rising) {
-      state_.up = !(sar > l);
-      state_.sar = state_.up ? std::min(sar, pl) : std::max(h, ph);
-      state_.ep = state_.up ? h : l;
+      sar = up ? std::min(sar, pl) : std::max(h, ph);
     } else {
-      state_.up = h > sar;
-      state_.sar = state_.up ? std::min(l, pl) : std::max(sar, ph);
-      state_.ep = state_.up ? h : l;
+      sar = up ? std::min(l, pl) : std::max(sar, ph);
     }
-    state_.af = s_;
+    up_ = up ? PairMask{-1, -1} : PairMask{0, 0};
+    sar_ = splat(sar);
+    ep_ = splat(up ? h : l);
+    af_ = s_;
+    return sar;
   }
 
-  void follow_trend(std::size_t i) {
-    double h = high_[i], l = low_[i], ph = high_[i - 1], pl = low_[i - 1];
-    double sar = (state_.ep - state_.sar) * state_.af + state_.sar;
-    if (state_.up && sar > l) {
-      sar = std::max(h, state_.ep);
-      state_.af = s_;
-      sar = std::max(std::max(sar, ph), high_[i - 2]);
-      state_.up = false;
-      state_.ep = l;
-    } else if (state_.up) {
-      if (state_.ep < h) state_.af = std::min(inc_ + state_.af, mx_);
-      state_.ep = std::max(h, state_.ep);
-      sar = std::min(std::min(sar, pl), low_[i - 2]);
-    } else if (h > sar) {
-      sar = std::min(l, state_.ep);
-      state_.af = s_;
-      sar = std::min(std::min(sar, pl), low_[i - 2]);
-      state_.up = true;
-      state_.ep = h;
-    } else {
-      if (l < state_.ep) state_.af = std::min(inc_ + state_.af, mx_);
-      state_.ep = std::min(l, state_.ep);
-      sar = std::max(std::max(sar, ph), high_[i - 2]);
-    }
-    state_.sar = sar;
+  // The stop at candle i of a run that holds i - 2 and i - 1. Everything that does not depend on
+  // the new stop is prepared first: min(min(sar, a), b) equals min(sar, min(a, b)), ties included,
+  // since both keep the first of equal values.
+  double follow_trend(std::size_t i) {
+    Pair h = splat(high_[i]), l = splat(low_[i]), ph = splat(high_[i - 1]), pl = splat(low_[i - 1]);
+    Pair floor = lane_min(pl, splat(low_[i - 2]));
+    Pair ceiling = lane_max(ph, splat(high_[i - 2]));
+    // The stop after a reversal: below a new uptrend, above a new downtrend.
+    Pair reversed = select(up_, lane_max(lane_max(h, ep_), ceiling), lane_min(lane_min(l, ep_), floor));
+    Pair sar = (ep_ - sar_) * af_ + sar_;
+    PairMask reverses = (up_ & (sar > l)) | (~up_ & (h > sar));
+    PairMask extends = (up_ & (ep_ < h)) | (~up_ & (l < ep_));
+    af_ = select(reverses, s_, select(extends, lane_min(inc_ + af_, mx_), af_));
+    ep_ = select(reverses, select(up_, l, h), select(up_, lane_max(h, ep_), lane_min(l, ep_)));
+    Pair kept = select(up_, lane_min(sar, floor), lane_max(sar, ceiling));
+    up_ ^= reverses;
+    sar_ = select(reverses, reversed, kept);
+    return sar_[0];
   }
-
-  SarState& state() { return state_; }
 
  private:
-  std::span<const double> high_, low_, close_;
-  double s_, inc_, mx_;
-  SarState state_;
+  const double* high_;
+  const double* low_;
+  const double* close_;
+  Pair s_, inc_, mx_;
+  PairMask up_{};
+  Pair sar_{}, ep_{}, af_{};
 };
 
 }  // namespace
-
-std::vector<std::uint8_t> candle_mask(const Candles& c) {
-  std::size_t n = c.close.size();
-  std::vector<std::uint8_t> mask(n);
-  auto o = c.open.known(), h = c.high.known(), l = c.low.known(), cl = c.close.known(), v = c.volume.known();
-  for (std::size_t i = 0; i < n; ++i) mask[i] = o[i] & h[i] & l[i] & cl[i] & v[i];
-  return mask;
-}
 
 std::optional<CandleValues> candle_at(const Candles& c, std::size_t i) {
   bool known =
@@ -133,113 +125,120 @@ std::optional<CandleValues> candle_at(const Candles& c, std::size_t i) {
 }
 
 Observations true_range_values(const Candles& c, bool own_range_first) {
-  std::size_t n = c.close.size();
-  std::vector<std::uint8_t> mask = candle_mask(c);
-  Observations out = Observations::unknown(n);
-  auto high = c.high.values(), low = c.low.values(), close = c.close.values();
-  auto close_known = c.close.known();
-  auto ov = out.values();
-  auto ok = out.known();
-  for (std::size_t i = 0; i < n; ++i) {
-    if (!mask[i]) continue;
-    double range = high[i] - low[i];
-    if (i > 0 && close_known[i - 1]) {
-      double pc = close[i - 1];
-      ov[i] = std::max(std::max(range, std::abs(high[i] - pc)), std::abs(low[i] - pc));
-      ok[i] = 1;
-    } else if (own_range_first) {
-      ov[i] = range;
-      ok[i] = 1;
-    }
+  CandleColumns columns(c);
+  Observations out = Observations::unknown(columns.size);
+  for (std::size_t i = 0; i < columns.size; ++i) {
+    double tr = 0.0;
+    bool known = columns.true_range(i, own_range_first, tr);
+    store(out, i, known, tr);
   }
   return out;
 }
 
 Observations atr_values(const Candles& c, std::size_t p) {
-  return exponential_mean_values(true_range_values(c, true), p, 1.0 / static_cast<double>(p));
+  CandleColumns columns(c);
+  Observations out = Observations::unknown(columns.size);
+  ExponentialMean atr(p, 1.0 / static_cast<double>(p));
+  double* out_v = out.values().data();
+  std::uint8_t* out_k = out.known().data();
+  for (std::size_t i = 0; i < columns.size; ++i) {
+    double tr = 0.0;
+    bool known = columns.true_range(i, true, tr);
+    out_k[i] = atr.next(known, tr, out_v[i]);
+  }
+  return out;
 }
 
 DirectionalValues directional_values(const Candles& c, std::size_t p, std::size_t q) {
-  std::size_t n = c.close.size();
-  std::vector<std::uint8_t> mask = candle_mask(c);
-  Observations plus_dm = Observations::unknown(n);
-  Observations minus_dm = Observations::unknown(n);
-  auto high = c.high.values(), low = c.low.values();
-  for (std::size_t i = 1; i < n; ++i) {
-    if (!mask[i] || !mask[i - 1]) continue;
-    double up = high[i] - high[i - 1];
-    double down = low[i - 1] - low[i];
-    // Bitwise tests: which side moved more is not a predictable branch.
-    plus_dm.set(i, (up > 0) & (up > down) ? up : 0.0);
-    minus_dm.set(i, down > up ? std::max(down, 0.0) : 0.0);
-  }
+  CandleColumns columns(c);
+  std::size_t n = columns.size;
+  DirectionalValues out{Observations::unknown(n), Observations::unknown(n), Observations::unknown(n)};
   double factor = 1.0 / static_cast<double>(p);
-  Observations atr = exponential_mean_values(true_range_values(c, false), p, factor);
-  Observations plus_di = zip_both(exponential_mean_values(plus_dm, p, factor), atr, percent_of);
-  Observations minus_di = zip_both(exponential_mean_values(minus_dm, p, factor), atr, percent_of);
-  Observations adx = exponential_mean_values(zip_both(plus_di, minus_di, dx), q, 1.0 / static_cast<double>(q));
-  return {std::move(plus_di), std::move(minus_di), std::move(adx)};
+  ExponentialMean atr_mean(p, factor);
+  ExponentialMean plus_mean(p, factor);
+  ExponentialMean minus_mean(p, factor);
+  ExponentialMean adx_mean(q, 1.0 / static_cast<double>(q));
+  const double* high = columns.high;
+  const double* low = columns.low;
+  bool previous_known = false;
+  for (std::size_t i = 0; i < n; ++i) {
+    bool known = columns.known(i);
+    double tr = 0.0;
+    bool tr_known = columns.true_range(i, false, tr);
+    // Index 0 pairs with itself and has no movement.
+    std::size_t before = i > 0 ? i - 1 : 0;
+    bool moved = known & previous_known;
+    previous_known = known;
+    double up = high[i] - high[before];
+    double down = low[before] - low[i];
+    // Bitwise tests: which side moved more is not a predictable branch.
+    double plus_dm = (up > 0) & (up > down) ? up : 0.0;
+    double minus_dm = down > up ? std::max(down, 0.0) : 0.0;
+    double atr = 0.0, ps = 0.0, ms = 0.0;
+    bool atr_known = atr_mean.next(tr_known, tr, atr);
+    bool plus_known = plus_mean.next(moved, plus_dm, ps) & atr_known;
+    bool minus_known = minus_mean.next(moved, minus_dm, ms) & atr_known;
+    double plus_di = percent_of(ps, atr);
+    double minus_di = percent_of(ms, atr);
+    store(out.plus_di, i, plus_known, plus_di);
+    store(out.minus_di, i, minus_known, minus_di);
+    double adx = 0.0;
+    bool adx_known = adx_mean.next(plus_known & minus_known, dx(plus_di, minus_di), adx);
+    store(out.adx, i, adx_known, adx);
+  }
+  return out;
 }
 
 SupertrendValues supertrend_values(const Candles& c, std::size_t p, double factor) {
-  std::size_t n = c.close.size();
-  std::vector<std::uint8_t> mask = candle_mask(c);
-  Observations atr = atr_values(c, p);
+  CandleColumns columns(c);
+  std::size_t n = columns.size;
   SupertrendValues out{Observations::unknown(n), Observations::unknown(n)};
-  auto high = c.high.values(), low = c.low.values(), close = c.close.values();
-  auto close_known = c.close.known();
-  auto atr_v = atr.values();
-  auto atr_k = atr.known();
+  ExponentialMean atr_mean(p, 1.0 / static_cast<double>(p));
   SupertrendState state;
   for (std::size_t i = 0; i < n; ++i) {
-    if (!mask[i] || !atr_k[i]) {
-      state.previous_known = false;
+    double tr = 0.0;
+    bool tr_known = columns.true_range(i, true, tr);
+    double atr = 0.0;
+    // A known ATR implies a known candle.
+    if (!atr_mean.next(tr_known, tr, atr)) {
+      state.previous_known = PairMask{};
       continue;
     }
-    double mid = (high[i] + low[i]) * 0.5;
-    double t = atr_v[i] * factor;
-    double lb = mid - t;
-    double ub = t + mid;
-    // Bitwise rather than short-circuit tests: the trend's turns are not predictable branches.
-    bool has_pc = i > 0 && close_known[i - 1];
-    double pc = has_pc ? close[i - 1] : 0.0;
-    bool keep_lower = state.previous_known & (lb <= state.lower) & !(has_pc & (pc < state.lower));
-    double lower = keep_lower ? state.lower : lb;
-    bool keep_upper = state.previous_known & !(ub < state.upper) & !(has_pc & (pc > state.upper));
-    double upper = keep_upper ? state.upper : ub;
-    bool on_upper = state.line == state.upper;
-    bool down = on_upper ? !(close[i] > upper) : close[i] < lower;
-    double direction = (!state.previous_known | down) ? 1.0 : -1.0;
-    double line = direction < 0 ? lower : upper;
-    out.line.set(i, line);
-    out.direction.set(i, direction);
-    state = {true, upper, lower, line};
+    Pair mid = splat((columns.high[i] + columns.low[i]) * 0.5);
+    Pair t = splat(atr * factor);
+    Pair lb = mid - t;
+    Pair ub = t + mid;
+    Pair close = splat(columns.close[i]);
+    PairMask has_pc = lane_mask(i > 0 && columns.close_known[i - 1]);
+    Pair pc = splat(columns.close[i > 0 ? i - 1 : 0]);
+    PairMask keep_lower = state.previous_known & (lb <= state.lower) & ~(has_pc & (pc < state.lower));
+    Pair lower = select(keep_lower, state.lower, lb);
+    PairMask keep_upper = state.previous_known & ~(ub < state.upper) & ~(has_pc & (pc > state.upper));
+    Pair upper = select(keep_upper, state.upper, ub);
+    PairMask on_upper = state.line == state.upper;
+    PairMask down = (on_upper & ~(close > upper)) | (~on_upper & (close < lower));
+    PairMask downtrend = ~state.previous_known | down;
+    Pair line = select(downtrend, upper, lower);
+    out.line.set(i, line[0]);
+    out.direction.set(i, downtrend[0] != 0 ? 1.0 : -1.0);
+    state = {PairMask{-1, -1}, upper, lower, line};
   }
   return out;
 }
 
 Observations parabolic_sar_values(const Candles& c, double start, double increment, double maximum) {
-  std::size_t n = c.close.size();
-  std::vector<std::uint8_t> mask = candle_mask(c);
-  Observations out = Observations::unknown(n);
+  CandleColumns columns(c);
+  Observations out = Observations::unknown(columns.size);
   ParabolicSar sar(c, start, increment, maximum);
-  SarState& state = sar.state();
-  for (std::size_t i = 0; i < n; ++i) {
-    if (!mask[i]) {
-      state.count = 0;
+  // Known candles seen so far in the current run.
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < columns.size; ++i) {
+    if (!columns.known(i)) {
+      count = 0;
       continue;
     }
-    if (state.count == 0) {
-      state.count = 1;
-      continue;
-    }
-    if (state.count == 1) {
-      sar.begin_trend(i);
-    } else {
-      sar.follow_trend(i);
-    }
-    out.set(i, state.sar);
-    ++state.count;
+    if (count > 0) out.set(i, count == 1 ? sar.begin_trend(i) : sar.follow_trend(i));
+    ++count;
   }
   return out;
 }

@@ -6,9 +6,7 @@
 //   Observations atr = atr_values(candles, 14);
 //   DirectionalValues dmi = directional_values(candles, 14, 14);   // dmi.adx
 #include <cstddef>
-#include <cstdint>
 #include <optional>
-#include <vector>
 
 #include "composition/candles.hpp"
 
@@ -24,9 +22,6 @@ struct CandleValues {
 
 // The candle at `i` (< size), or none when any of its five observations is unknown.
 [[nodiscard]] std::optional<CandleValues> candle_at(const Candles& candles, std::size_t i);
-
-// 1 where the whole candle is known, 0 where it is missing.
-[[nodiscard]] std::vector<std::uint8_t> candle_mask(const Candles& candles);
 
 // max(high - low, |high - pc|, |low - pc|) with pc the previous close; without a previous close the
 // candle's own range when `own_range_first`, else unknown.

@@ -1,12 +1,24 @@
 #include "composition/series_kernels.hpp"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstring>
 #include <vector>
+
+#include "composition/internal/exponential_mean.hpp"
+#include "composition/internal/lanes.hpp"
+#include "composition/internal/window_groups.hpp"
 
 namespace velmar::composition {
 
 namespace {
+
+using internal::Consecutive;
+using internal::GroupResults;
+using internal::NeumaierPair;
+using internal::Pair;
+using internal::splat;
 
 // Applies `op` to every known value.
 template <class Op>
@@ -20,77 +32,110 @@ Observations map_known(const Observations& values, Op op) {
   return out;
 }
 
-// `statistic(window)` for every full window of `width` known observations
-// ending at t.
+auto known_at(const Observations& values) {
+  return [known = values.known().data()](std::size_t i) { return known[i] != 0; };
+}
+
+// `statistic(window)` for every full window of `width` known observations ending at t.
 template <class Statistic>
 Observations per_known_window(const Observations& values, std::size_t width, Statistic statistic) {
   Observations out = Observations::unknown(values.size());
-  for (std::size_t t = width - 1; t < values.size(); ++t) {
-    if (auto window = collect_known_window(values, t + 1 - width, t + 1)) out.set(t, statistic(*window));
-  }
+  auto v = values.values();
+  internal::for_each_full_window(values.size(), width, known_at(values),
+                                 [&](std::size_t t) { out.set(t, statistic(v.subspan(t + 1 - width, width))); });
   return out;
 }
 
-double compensated_mean(std::span<const double> window) {
-  NeumaierSum sum;
-  for (double y : window) sum.add(y);
-  return sum.total() / static_cast<double>(window.size());
+// Windows computed side by side: eight at a time.
+constexpr std::size_t kPairs = 4;
+
+// Population standard deviation about the compensated mean; 0 for a flat window, even when its
+// computed mean is an ulp off.
+Observations window_stdev_values(const Observations& values, std::size_t p) {
+  const double* v = values.values().data();
+  internal::NonNegativeRuns signs(values.values());
+  internal::FlatRuns flat(values.values());
+  double count = static_cast<double>(p);
+  return internal::per_full_window<kPairs>(values.size(), p, known_at(values), [&](auto group, std::size_t first) {
+    using Group = decltype(group);
+    std::array<Pair, Group::pairs> means = internal::window_means<Group>(v, first, p, signs);
+    std::array<NeumaierPair, Group::pairs> squares{};
+    internal::accumulate<Group>(squares, p, true, [&, w = v + first](std::size_t k, std::size_t j) {
+      Pair deviation = Group::at(w + k, j) - means[j];
+      return deviation * deviation;
+    });
+    GroupResults<Group::pairs> r;
+    for (std::size_t i = 0; i < Group::windows; ++i) {
+      double total = squares[i / 2].total()[i % 2];
+      r.set(i, flat.flat(first + p - 1 + i, p) ? 0.0 : std::sqrt(std::max(total, 0.0) / count));
+    }
+    return r;
+  });
 }
 
-double window_stdev(std::span<const double> window) {
-  auto [low, high] = std::ranges::minmax_element(window);
-  // A flat window deviates by exactly 0, even when its computed mean is an ulp
-  // off.
-  if (*low == *high) return 0.0;
-  double mean = compensated_mean(window);
-  NeumaierSum squares;
-  for (double y : window) squares.add((y - mean) * (y - mean));
-  return std::sqrt(std::max(squares.total(), 0.0) / static_cast<double>(window.size()));
-}
-
-double linreg_slope(std::span<const double> window, double x_mean, double y_mean) {
-  double sxy = 0.0;
+// The least-squares line of each window over x = 0 .. p - 1: its slope, or its value at the
+// newest position when `end`.
+Observations linreg_values(const Observations& values, std::size_t p, bool end) {
+  const double* v = values.values().data();
+  double n = static_cast<double>(p);
+  double x_mean = (n - 1.0) / 2.0;
+  // Σ (x - x̄)² depends on the width alone.
   double sxx = 0.0;
-  for (std::size_t i = 0; i < window.size(); ++i) {
+  for (std::size_t i = 0; i < p; ++i) {
     double dx = static_cast<double>(i) - x_mean;
-    sxy += dx * (window[i] - y_mean);
     sxx += dx * dx;
   }
-  return sxx == 0.0 ? 0.0 : sxy / sxx;
+  internal::NonNegativeRuns signs(values.values());
+  return internal::per_full_window<kPairs>(values.size(), p, known_at(values), [&](auto group, std::size_t first) {
+    using Group = decltype(group);
+    const double* w = v + first;
+    std::array<Pair, Group::pairs> y_means = internal::window_means<Group>(v, first, p, signs);
+    std::array<Pair, Group::pairs> sxy{};
+    for (std::size_t i = 0; i < p; ++i) {
+      Pair dx = splat(static_cast<double>(i) - x_mean);
+#pragma GCC unroll 8
+      for (std::size_t j = 0; j < Group::pairs; ++j) sxy[j] += dx * (Group::at(w + i, j) - y_means[j]);
+    }
+    GroupResults<Group::pairs> r;
+    for (std::size_t i = 0; i < Group::windows; ++i) {
+      double y_mean = y_means[i / 2][i % 2];
+      double slope = sxx == 0.0 ? 0.0 : sxy[i / 2][i % 2] / sxx;
+      r.set(i, end ? y_mean + (n - 1.0 - x_mean) * slope : slope);
+    }
+    return r;
+  });
 }
 
-double linreg(std::span<const double> window, bool end) {
-  double n = static_cast<double>(window.size());
-  double x_mean = (n - 1.0) / 2.0;
-  double y_mean = compensated_mean(window);
-  double slope = linreg_slope(window, x_mean, y_mean);
-  return end ? y_mean + (n - 1.0 - x_mean) * slope : slope;
-}
-
-// Exact trailing maximum (or minimum) by a monotonic deque of indices over the
-// current run of known observations.
+// Exact trailing maximum (or minimum) by a monotonic deque of indices over the current run of
+// known observations, kept in a ring whose size is a power of two.
 Observations window_extreme_values(const Observations& values, std::size_t p, bool maximum) {
   std::size_t n = values.size();
   Observations out = Observations::unknown(n);
-  auto v = values.values();
-  std::vector<std::size_t> ring(std::min(p, n) + 1);
+  const double* v = values.values().data();
+  const std::uint8_t* known = values.known().data();
+  double* out_v = out.values().data();
+  std::uint8_t* out_k = out.known().data();
+  std::vector<std::size_t> ring(std::bit_ceil(std::min(p, n) + 1));
+  std::size_t mask = ring.size() - 1;
+  // The deque is ring[head & mask] .. ring[(tail - 1) & mask].
   std::size_t head = 0;
-  std::size_t size = 0;
+  std::size_t tail = 0;
   std::size_t run = 0;
-  auto at = [&](std::size_t k) -> std::size_t& { return ring[(head + k) % ring.size()]; };
   for (std::size_t t = 0; t < n; ++t) {
-    if (!values.is_known(t)) {
-      run = size = 0;
+    if (!known[t]) {
+      run = 0;
+      head = tail;
       continue;
     }
     ++run;
-    while (size > 0 && (maximum ? v[at(size - 1)] <= v[t] : v[at(size - 1)] >= v[t])) --size;
-    at(size++) = t;
-    if (at(0) + p <= t) {
-      head = (head + 1) % ring.size();
-      --size;
+    double x = v[t];
+    while (tail != head && (maximum ? v[ring[(tail - 1) & mask]] <= x : v[ring[(tail - 1) & mask]] >= x)) --tail;
+    ring[tail++ & mask] = t;
+    if (ring[head & mask] + p <= t) ++head;
+    if (run >= p) {
+      out_v[t] = v[ring[head & mask]];
+      out_k[t] = 1;
     }
-    if (run >= p) out.set(t, v[at(0)]);
   }
   return out;
 }
@@ -138,43 +183,31 @@ Observations trailing_mean_values(const Observations& values, std::size_t p) {
 
 Observations weighted_mean_values(const Observations& values, std::size_t p) {
   double denominator = static_cast<double>(static_cast<std::uint64_t>(p) * (p + 1)) / 2.0;
-  return per_known_window(values, p, [denominator](std::span<const double> window) {
-    NeumaierSum sum;
-    for (std::size_t k = 0; k < window.size(); ++k) sum.add(static_cast<double>(k + 1) * window[k]);
-    return sum.total() / denominator;
+  const double* v = values.values().data();
+  internal::NonNegativeRuns signs(values.values());
+  return internal::per_full_window<kPairs>(values.size(), p, known_at(values), [&](auto group, std::size_t first) {
+    using Group = decltype(group);
+    std::array<NeumaierPair, Group::pairs> sums{};
+    // Positive weights keep the signs of the values.
+    internal::accumulate<Group>(sums, p, signs.all(first, p + Group::windows - 1),
+                      [w = v + first](std::size_t k, std::size_t j) {
+                        return splat(static_cast<double>(k + 1)) * Group::at(w + k, j);
+                      });
+    GroupResults<Group::pairs> r;
+    for (std::size_t j = 0; j < Group::pairs; ++j) r.value[j] = sums[j].total() / splat(denominator);
+    return r;
   });
 }
 
 Observations exponential_mean_values(const Observations& values, std::size_t p, double factor) {
   std::size_t n = values.size();
   Observations out = Observations::unknown(n);
-  auto v = values.values();
-  auto known = values.known();
-  auto out_v = out.values();
-  auto out_known = out.known();
-  double divisor = static_cast<double>(p);
-  NeumaierSum seed;
-  std::size_t seeded_count = 0;
-  bool seeded = false;
-  double m = 0.0;
-  for (std::size_t t = 0; t < n; ++t) {
-    if (!known[t]) {
-      seed = {};
-      seeded_count = 0;
-      seeded = false;
-      continue;
-    }
-    if (seeded) {
-      m = m + (v[t] - m) * factor;
-    } else {
-      seed.add(v[t]);
-      if (++seeded_count < p) continue;
-      m = seed.total() / divisor;
-      seeded = true;
-    }
-    out_v[t] = m;
-    out_known[t] = 1;
-  }
+  const double* v = values.values().data();
+  const std::uint8_t* known = values.known().data();
+  double* out_v = out.values().data();
+  std::uint8_t* out_known = out.known().data();
+  internal::ExponentialMean mean(p, factor);
+  for (std::size_t t = 0; t < n; ++t) out_known[t] = mean.next(known[t] != 0, v[t], out_v[t]);
   return out;
 }
 
@@ -269,11 +302,11 @@ Observations window_statistic_values(const Observations& values, std::size_t p, 
     case WindowStatistic::min:
       return window_extreme_values(values, p, false);
     case WindowStatistic::stdev:
-      return per_known_window(values, p, window_stdev);
+      return window_stdev_values(values, p);
     case WindowStatistic::linreg_end:
-      return per_known_window(values, p, [](std::span<const double> w) { return linreg(w, true); });
+      return linreg_values(values, p, true);
     case WindowStatistic::linreg_slope:
-      return per_known_window(values, p, [](std::span<const double> w) { return linreg(w, false); });
+      return linreg_values(values, p, false);
   }
   return Observations::unknown(values.size());
 }

@@ -37,7 +37,8 @@ struct NeumaierSum {
 };
 
 // Applies `op(a, b, out)` where both are known, over the shorter length; `op` returns false for
-// an unknown result.
+// an unknown result. `op` also runs on the 0.0 of unknown positions, whose result is dropped, so
+// the loop has no branch on the masks.
 template <class Op>
 [[nodiscard]] Observations zip_with(const Observations& a, const Observations& b, Op op) {
   std::size_t n = std::min(a.size(), b.size());
@@ -50,10 +51,9 @@ template <class Op>
   std::uint8_t* out_k = out.known().data();
   for (std::size_t i = 0; i < n; ++i) {
     double r = 0.0;
-    if (ak[i] && bk[i] && op(av[i], bv[i], r)) {
-      out_v[i] = r;
-      out_k[i] = 1;
-    }
+    bool known = op(av[i], bv[i], r) & (ak[i] != 0) & (bk[i] != 0);
+    out_v[i] = known ? r : 0.0;
+    out_k[i] = known;
   }
   return out;
 }

@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+
+#include "composition/candle_kernels.hpp"
+#include "composition/series_kernels.hpp"
+#include "composition/testing/series_fixture.hpp"
+
+namespace velmar::composition {
+namespace {
+
+using testing::Observed;
+using testing::observed;
+
+// Prices with unknowns and a flat stretch, then values around zero that change sign (with a -0.0),
+// so that windows of every kind meet gaps, flat windows and both signs.
+Observations mixed(std::size_t n) {
+  Observed values;
+  for (std::size_t i = 0; i < n; ++i) {
+    double x = static_cast<double>(i);
+    if (i % 13 == 7 || i == 31) {
+      values.push_back(std::nullopt);
+    } else if (i >= 40 && i < 52) {
+      values.push_back(0.1);
+    } else if (i == 70) {
+      values.push_back(-0.0);
+    } else if (i >= 60) {
+      values.push_back(std::sin(x) * 3 - 0.5);
+    } else {
+      values.push_back(100 + std::sin(x) * 10 + static_cast<double>(i % 5) * 0.3);
+    }
+  }
+  return Observations::from(std::span<const std::optional<double>>(values));
+}
+
+using WindowKernel = std::function<Observations(const Observations&, std::size_t)>;
+
+struct KernelCase {
+  std::string name;
+  WindowKernel kernel;
+};
+
+// Each window of a long list, computed among its neighbours, equals the same window computed alone.
+TEST(WindowKernels, WindowAmongNeighboursEqualsWindowAlone) {
+  auto statistic = [](WindowStatistic s) {
+    return [s](const Observations& v, std::size_t p) { return window_statistic_values(v, p, s); };
+  };
+  std::vector<KernelCase> cases = {
+      {"wma", weighted_mean_values},
+      {"stdev", statistic(WindowStatistic::stdev)},
+      {"linreg_end", statistic(WindowStatistic::linreg_end)},
+      {"linreg_slope", statistic(WindowStatistic::linreg_slope)},
+      {"max", statistic(WindowStatistic::max)},
+      {"cci", cci_values},
+      {"sum", window_sum_values},
+      {"sum_ratio", [](const Observations& v, std::size_t p) { return window_sum_ratio_values(v, v, p); }},
+  };
+  Observations values = mixed(96);
+  for (const KernelCase& c : cases) {
+    for (std::size_t p : {1u, 2u, 3u, 8u, 9u, 17u}) {
+      Observed all = observed(c.kernel(values, p));
+      for (std::size_t t = p - 1; t < values.size(); ++t) {
+        Observations alone = Observations::unknown(p);
+        for (std::size_t i = 0; i < p; ++i) {
+          if (values.is_known(t + 1 - p + i)) alone.set(i, values.values()[t + 1 - p + i]);
+        }
+        std::optional<double> expected = observed(c.kernel(alone, p)).back();
+        ASSERT_EQ(all[t].has_value(), expected.has_value()) << c.name << " p=" << p << " t=" << t;
+        if (expected) {
+          EXPECT_EQ(std::signbit(*all[t]), std::signbit(*expected)) << c.name << " p=" << p << " t=" << t;
+          EXPECT_EQ(*all[t], *expected) << c.name << " p=" << p << " t=" << t;
+        }
+      }
+    }
+  }
+}
+
+// A flat window deviates by exactly 0 even where its compensated mean is not exactly its value.
+TEST(WindowKernels, FlatWindowsHaveNoDeviation) {
+  // The compensated mean of six times 0.1 is 0.10000000000000002.
+  Observations flat({0.1, 0.1, 0.1, 0.1, 0.1, 0.1});
+  EXPECT_EQ(observed(window_statistic_values(flat, 6, WindowStatistic::stdev)).back(), 0.0);
+  EXPECT_EQ(observed(cci_values(flat, 6)).back(), std::nullopt);
+}
+
+}  // namespace
+}  // namespace velmar::composition
