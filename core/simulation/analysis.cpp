@@ -19,14 +19,18 @@ constexpr double kMinAnnualisedDays = 30;
 
 Json float_array(std::span<const double> values) {
   Json out = Json::array();
-  for (double v : values) out.push_back(float_value(v));
+  auto& array = out.get_ref<Json::array_t&>();
+  array.reserve(values.size());
+  for (double v : values) array.push_back(float_value(v));
   return out;
 }
 
 template <class T>
 Json array_of(const std::vector<T>& items) {
   Json out = Json::array();
-  for (const auto& item : items) out.push_back(item.to_value());
+  auto& array = out.get_ref<Json::array_t&>();
+  array.reserve(items.size());
+  for (const auto& item : items) array.push_back(item.to_value());
   return out;
 }
 
@@ -172,8 +176,9 @@ std::vector<PeriodReturn> calendar_returns(const SimulationResult& r, std::span<
   std::vector<PeriodReturn> out;
   const std::size_t n = r.equity.size();
   if (span.start >= n) return out;
+  internal::MonthCursor calendar;
   auto period_of = [&](std::size_t k) {
-    internal::YearMonth ym = internal::utc_year_month(open_times[k]);
+    internal::YearMonth ym = calendar.at(open_times[k]);
     if (!monthly) ym.month = 0;
     return ym;
   };
@@ -254,7 +259,7 @@ Analysis analyze_run(const SimulationResult& result, std::span<const PriceBar> b
   Analysis a;
   a.benchmark = run_benchmark(result, bars, fee_pct, slippage_pct);
   a.drawdown_pct = drawdown_series(result.equity);
-  const double max_drawdown = internal::max_drawdown_pct(result.equity);
+  const double max_drawdown = internal::deepest_drawdown(a.drawdown_pct);
   const Span span = tradable_span(result);
   const double last = result.equity.back();
   a.stats.longest_drawdown_bars = longest_drawdown(a.drawdown_pct, span.start);

@@ -2,15 +2,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 #include "simulation/internal/input_checks.hpp"
+#include "simulation/internal/scan.hpp"
 
 namespace velmar::simulation {
 
 namespace {
 
 constexpr std::int64_t kDayMs = 86'400'000;
+constexpr double kInf = std::numeric_limits<double>::infinity();
 
 bool has_kind(const std::optional<StopRule>& rule, StopRule::Kind kind) { return rule && rule->kind == kind; }
 bool has_kind(const std::optional<TargetRule>& rule, TargetRule::Kind kind) { return rule && rule->kind == kind; }
@@ -68,14 +71,31 @@ struct Plan {
   std::int64_t day_offset_ms = 0;
 };
 
+// An open position. Without a usable stop the exit stop sits at minus infinity, and without a
+// usable target the target at plus infinity, where no bar (positive finite prices) reaches them.
 struct Position {
   std::uint64_t entry_bar = 0;
   double entry_price = 0;
   double quantity = 0;
   double entry_fee = 0;
-  std::optional<double> stop;
-  std::optional<double> trailing;
-  std::optional<double> target;
+  bool stop_usable = false;
+  bool trailing_usable = false;
+  double stop = 0;
+  double trailing = 0;
+  double target = kInf;
+  // The higher of the usable stops and its reason; a tie is the stop loss.
+  double exit_stop = -kInf;
+  ExitReason exit_stop_reason = ExitReason::stop_loss;
+
+  void update_exit_stop() {
+    if (trailing_usable && (!stop_usable || trailing > stop)) {
+      exit_stop = trailing;
+      exit_stop_reason = ExitReason::trailing_stop;
+    } else if (stop_usable) {
+      exit_stop = stop;
+      exit_stop_reason = ExitReason::stop_loss;
+    }
+  }
 };
 
 // The entries filled on the day of the last filled entry.
@@ -84,40 +104,73 @@ struct DayCount {
   std::uint64_t entries = 0;
 };
 
-enum class Pending : std::uint8_t { none, entry, exit_signal, exit_time };
+// How and at what price a position closes.
+struct Exit {
+  double price = 0;
+  ExitReason reason = ExitReason::signal;
+};
 
+// Flat, the bars wait for an entry signal; holding, for an exit. Each phase runs its own loop over
+// the bars and hands over at the bar where the state changes.
 class Simulation {
  public:
-  explicit Simulation(const SimulationInput& in) : in_(in), plan_(in), cash_(in.initial_capital) {
-    result_.equity.resize(in.bars.size());
+  explicit Simulation(const SimulationInput& in)
+      : in_(in), plan_(in), bars_(in.bars), entry_signals_(in.entry_signals), cash_(in.initial_capital) {
+    if (in.exit_signals) exit_signals_ = *in.exit_signals;
+    result_.equity.resize(bars_.size());
+    equity_ = result_.equity.data();
     result_.first_tradable_bar = in.first_tradable_bar;
     result_.initial_capital = in.initial_capital;
   }
 
   SimulationResult run() && {
-    for (std::size_t t = 0; t < in_.bars.size(); ++t) step(t);
-    const std::size_t last = in_.bars.size() - 1;
-    if (position_) {
-      close(last, in_.bars[last].close * plan_.sell_factor, ExitReason::end_of_data);
-      result_.equity[last] = cash_;
-    }
+    std::size_t t = await_entry(0);
+    while (t < bars_.size()) t = await_entry(trade(t));
     return std::move(result_);
   }
 
  private:
-  void step(std::size_t t) {
-    const PriceBar& bar = in_.bars[t];
-    const Pending pending = std::exchange(pending_, Pending::none);
-    if (pending == Pending::entry) {
-      if (try_entry(t)) test_exits(t, true);
-    } else if (pending == Pending::exit_signal || pending == Pending::exit_time) {
-      close(t, bar.open * plan_.sell_factor, pending == Pending::exit_signal ? ExitReason::signal : ExitReason::time);
-    } else if (position_) {
-      test_exits(t, false);
+  // Flat from bar t on: each bar holds the cash until one closes (from the first tradable bar on)
+  // with an entry signal. Returns the bar whose open fills that entry, or the bar count.
+  std::size_t await_entry(std::size_t t) {
+    const std::size_t n = bars_.size();
+    std::size_t end = std::max<std::size_t>(t, in_.first_tradable_bar);
+    while (end < n && entry_signals_[end] != StrategySignal::yes) ++end;
+    if (end < n) ++end;
+    std::fill(equity_ + t, equity_ + end, cash_);
+    return end;
+  }
+
+  // The entry pending at the open of bar t and, when it fills, the position until it closes.
+  // Returns the first bar whose close is flat, or the bar count.
+  std::size_t trade(std::size_t t) {
+    Position p;
+    return enter(t, p) ? hold(p, t) : t;
+  }
+
+  // Holding from the entry bar t on. Returns the bar on which the position closed (that bar's close
+  // is flat), or the bar count when it closed at the end of the data.
+  std::size_t hold(Position& p, std::size_t t) {
+    const std::size_t last = bars_.size() - 1;
+    for (bool entry_bar = true;; entry_bar = false, ++t) {
+      const PriceBar& bar = bars_[t];
+      if (const auto exit = range_exit(p, bar, entry_bar)) {
+        close(p, t, *exit);
+        return t;
+      }
+      const auto pending = t >= in_.first_tradable_bar ? exit_signal(p, t) : std::nullopt;
+      if (p.trailing_usable) ratchet(p, t);
+      equity_[t] = cash_ + p.quantity * bar.close;
+      if (t == last) {
+        close(p, t, {bar.close * plan_.sell_factor, ExitReason::end_of_data});
+        equity_[t] = cash_;
+        return bars_.size();
+      }
+      if (pending) {
+        close(p, t + 1, {bars_[t + 1].open * plan_.sell_factor, *pending});
+        return t + 1;
+      }
     }
-    if (t >= in_.first_tradable_bar) read_signals(t);
-    if (position_ && plan_.trailing_active) ratchet(t);
-    result_.equity[t] = position_ ? cash_ + position_->quantity * bar.close : cash_;
   }
 
   std::optional<double> level_at(const std::optional<BarValues>& levels, std::size_t i) const {
@@ -177,9 +230,10 @@ class Simulation {
     return level_at(in_.target_levels, signal_bar);
   }
 
-  // Fills the pending entry at the open of bar t unless the entry tests or the daily limit stop it.
-  bool try_entry(std::size_t t) {
-    const double open = in_.bars[t].open;
+  // Fills the pending entry at the open of bar t into `p` unless the daily limit drops it or the
+  // entry tests refuse it.
+  bool enter(std::size_t t, Position& p) {
+    const double open = bars_[t].open;
     const std::size_t signal_bar = t - 1;
     const double price = open * plan_.buy_factor;
     const auto stop = stop_level(price, signal_bar);
@@ -193,80 +247,73 @@ class Simulation {
       ++result_.rejected_entries;
       return false;
     }
-    const double amount = plan_.rules.position_size_pct * cash_ / 100;
-    const double quantity = amount / (plan_.cost_factor * price);
-    cash_ -= amount;
-    position_ =
-        Position{t, price, quantity, amount - price * quantity, stop, trailing, target_level(price, stop, signal_bar)};
     if (plan_.daily_active) {
       const bool same_day = day_count_ && day_count_->day == day;
       day_count_ = DayCount{day, same_day ? day_count_->entries + 1 : 1};
     }
+    open_position(p, t, price, stop, trailing, target_level(price, stop, signal_bar));
     return true;
   }
 
-  // The higher of the usable stops and its reason; a tie is the stop loss.
-  std::optional<std::pair<double, ExitReason>> effective_stop() const {
-    const Position& p = *position_;
-    const bool stop_usable = plan_.stop_active && p.stop;
-    const bool trailing_usable = plan_.trailing_active && p.trailing;
-    if (stop_usable && trailing_usable) {
-      if (*p.trailing > *p.stop) return std::pair{*p.trailing, ExitReason::trailing_stop};
-      return std::pair{*p.stop, ExitReason::stop_loss};
-    }
-    if (stop_usable) return std::pair{*p.stop, ExitReason::stop_loss};
-    if (trailing_usable) return std::pair{*p.trailing, ExitReason::trailing_stop};
+  void open_position(Position& p, std::size_t t, double price, const std::optional<double>& stop,
+                     const std::optional<double>& trailing, const std::optional<double>& target) {
+    const double amount = plan_.rules.position_size_pct * cash_ / 100;
+    const double quantity = amount / (plan_.cost_factor * price);
+    cash_ -= amount;
+    p.entry_bar = t;
+    p.entry_price = price;
+    p.quantity = quantity;
+    p.entry_fee = amount - price * quantity;
+    p.stop_usable = plan_.stop_active && stop;
+    p.trailing_usable = plan_.trailing_active && trailing;
+    p.stop = stop.value_or(0);
+    p.trailing = trailing.value_or(0);
+    if (plan_.target_active && target) p.target = *target;
+    p.update_exit_stop();
+  }
+
+  // The close of a position that bar t reaches at a stop or the target; the entry bar skips the
+  // open tests.
+  std::optional<Exit> range_exit(const Position& p, const PriceBar& bar, bool entry_bar) const {
+    // A bar that opens at or beyond a stop or the target also reaches it with its low or high.
+    if (!(bar.low <= p.exit_stop) && !(bar.high >= p.target)) return std::nullopt;
+    if (!entry_bar && bar.open <= p.exit_stop) return Exit{bar.open * plan_.sell_factor, p.exit_stop_reason};
+    if (!entry_bar && bar.open >= p.target) return Exit{p.target * plan_.sell_factor, ExitReason::take_profit};
+    if (bar.low <= p.exit_stop) return Exit{p.exit_stop * plan_.sell_factor, p.exit_stop_reason};
+    return Exit{p.target * plan_.sell_factor, ExitReason::take_profit};
+  }
+
+  // The exit that the close of bar t makes pending, if any.
+  std::optional<ExitReason> exit_signal(const Position& p, std::size_t t) const {
+    if (!exit_signals_.empty() && exit_signals_[t] == StrategySignal::yes) return ExitReason::signal;
+    if (plan_.time_active && (t + 1) - p.entry_bar >= *plan_.rules.time_exit_bars) return ExitReason::time;
     return std::nullopt;
   }
 
-  // Closes the open position when bar t reaches a stop or the target; the entry bar skips the open tests.
-  void test_exits(std::size_t t, bool entry_bar) {
-    const PriceBar& bar = in_.bars[t];
-    const auto stop = effective_stop();
-    const bool has_target = plan_.target_active && position_->target.has_value();
-    const double target = has_target ? *position_->target : 0;
-    if (!entry_bar && stop && bar.open <= stop->first) {
-      close(t, bar.open * plan_.sell_factor, stop->second);
-    } else if (!entry_bar && has_target && bar.open >= target) {
-      close(t, target * plan_.sell_factor, ExitReason::take_profit);
-    } else if (stop && bar.low <= stop->first) {
-      close(t, stop->first * plan_.sell_factor, stop->second);
-    } else if (has_target && bar.high >= target) {
-      close(t, target * plan_.sell_factor, ExitReason::take_profit);
-    }
+  void ratchet(Position& p, std::size_t t) const {
+    const auto candidate = distance_level(*plan_.rules.trailing_stop, bars_[t].high, plan_.trailing_factor, t);
+    if (!candidate) return;
+    p.trailing = std::max(p.trailing, *candidate);
+    p.update_exit_stop();
   }
 
-  void close(std::size_t t, double exit_price, ExitReason reason) {
-    const Position& p = *position_;
-    const double exit_fee = plan_.fee * exit_price * p.quantity;
-    cash_ += exit_price * p.quantity - exit_fee;
+  void close(const Position& p, std::size_t t, Exit exit) {
+    const double exit_fee = plan_.fee * exit.price * p.quantity;
+    cash_ += exit.price * p.quantity - exit_fee;
     result_.trades.push_back(
-        SimTrade{p.entry_bar, p.entry_price, t, exit_price, p.quantity, p.entry_fee + exit_fee, reason});
-    position_.reset();
-  }
-
-  void read_signals(std::size_t t) {
-    if (!position_) {
-      if (in_.entry_signals[t] == StrategySignal::yes) pending_ = Pending::entry;
-    } else if (in_.exit_signals && (*in_.exit_signals)[t] == StrategySignal::yes) {
-      pending_ = Pending::exit_signal;
-    } else if (plan_.time_active && (t + 1) - position_->entry_bar >= *plan_.rules.time_exit_bars) {
-      pending_ = Pending::exit_time;
-    }
-  }
-
-  void ratchet(std::size_t t) {
-    auto candidate = distance_level(*plan_.rules.trailing_stop, in_.bars[t].high, plan_.trailing_factor, t);
-    if (candidate && position_->trailing) position_->trailing = std::max(*position_->trailing, *candidate);
+        SimTrade{p.entry_bar, p.entry_price, t, exit.price, p.quantity, p.entry_fee + exit_fee, exit.reason});
   }
 
   const SimulationInput& in_;
   Plan plan_;
+  std::span<const PriceBar> bars_;
+  std::span<const StrategySignal> entry_signals_;
+  // Empty when the strategy has no exit condition.
+  std::span<const StrategySignal> exit_signals_;
   double cash_;
-  Pending pending_ = Pending::none;
-  std::optional<Position> position_;
   std::optional<DayCount> day_count_;
   SimulationResult result_;
+  double* equity_ = nullptr;
 };
 
 bool finite_trade(const SimTrade& t) {
@@ -275,8 +322,9 @@ bool finite_trade(const SimTrade& t) {
 }
 
 Result<void> check_finite(const SimulationResult& r) {
+  const std::size_t n = r.equity.size();
   const bool finite = std::ranges::all_of(r.trades, finite_trade) &&
-                      std::ranges::all_of(r.equity, [](double v) { return std::isfinite(v); });
+                      internal::first_invalid(n, [&](std::size_t k) { return std::isfinite(r.equity[k]); }) == n;
   if (!finite) {
     return fail("numeric_overflow", "Prices, capital and costs produce values outside the representable range.");
   }

@@ -20,6 +20,15 @@ class DrawdownWalk {
   double peak_;
 };
 
+// The largest of a series of drawdowns, 0 when none is above 0.
+inline double deepest_drawdown(std::span<const double> drawdowns) {
+  double deepest = 0;
+  for (double drawdown : drawdowns) {
+    if (drawdown > deepest) deepest = drawdown;
+  }
+  return deepest;
+}
+
 // The largest drawdown of `equity` from `start_peak` on, 0 when none is above 0.
 inline double max_drawdown_pct(std::span<const double> equity,
                                double start_peak = -std::numeric_limits<double>::infinity()) {

@@ -1,18 +1,18 @@
 #include "simulation/internal/input_checks.hpp"
 
-#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
+
+#include "simulation/internal/scan.hpp"
 
 namespace velmar::simulation::internal {
 
 namespace {
 
-bool within(double v, double lo, double hi) { return std::isfinite(v) && v >= lo && v <= hi; }
+constexpr double kInf = std::numeric_limits<double>::infinity();
 
-// Finite and above 0; NaN fails both tests.
-bool positive_finite(double v) { return v > 0 && v < std::numeric_limits<double>::infinity(); }
+bool within(double v, double lo, double hi) { return std::isfinite(v) && v >= lo && v <= hi; }
 
 Result<void> check_bar_count(const SimulationInput& in) {
   if (in.bars.empty() || in.bars.size() > kMaxBars) {
@@ -21,17 +21,18 @@ Result<void> check_bar_count(const SimulationInput& in) {
   return {};
 }
 
+// Every price finite and above 0 with low <= open, close <= high: with low above 0 and high below
+// infinity the four bounds give the rest, and a NaN fails a comparison.
 bool valid_bar(const PriceBar& b) {
-  return positive_finite(b.open) && positive_finite(b.high) && positive_finite(b.low) && positive_finite(b.close) &&
-         b.high >= std::max(b.open, b.close) && b.low <= std::min(b.open, b.close);
+  return (b.low > 0) & (b.high < kInf) & (b.low <= b.open) & (b.low <= b.close) & (b.open <= b.high) &
+         (b.close <= b.high);
 }
 
 Result<void> check_bars(const SimulationInput& in) {
-  for (std::size_t i = 0; i < in.bars.size(); ++i) {
-    if (!valid_bar(in.bars[i])) {
-      return fail("invalid_bar",
-                  "Bar " + std::to_string(i) + " must have positive finite prices with low <= open, close <= high.");
-    }
+  const std::size_t i = first_invalid(in.bars.size(), [&](std::size_t k) { return valid_bar(in.bars[k]); });
+  if (i < in.bars.size()) {
+    return fail("invalid_bar",
+                "Bar " + std::to_string(i) + " must have positive finite prices with low <= open, close <= high.");
   }
   return {};
 }
@@ -54,24 +55,23 @@ Result<void> check_lengths(const SimulationInput& in) {
   return {};
 }
 
+// Every known value passes `valid`.
 template <class Valid>
 bool all_known(const std::optional<BarValues>& list, Valid valid) {
   if (!list) return true;
-  for (std::size_t i = 0; i < list->size(); ++i) {
-    if (list->is_known(i) && !valid(list->values[i])) return false;
-  }
-  return true;
+  const std::size_t n = list->size();
+  return first_invalid(n, [&](std::size_t k) { return (list->known[k] == 0) | valid(list->values[k]); }) == n;
 }
 
 Result<void> check_atr(const SimulationInput& in) {
-  if (!all_known(in.atr_series, [](double v) { return std::isfinite(v) && v >= 0; })) {
+  if (!all_known(in.atr_series, [](double v) { return (v >= 0) & (v < kInf); })) {
     return fail("invalid_atr", "ATR values must be finite and non-negative.");
   }
   return {};
 }
 
 Result<void> check_levels(const SimulationInput& in) {
-  auto finite = [](double v) { return std::isfinite(v); };
+  auto finite = [](double v) { return (v > -kInf) & (v < kInf); };
   if (!all_known(in.stop_levels, finite) || !all_known(in.target_levels, finite)) {
     return fail("invalid_level", "Stop and target levels must be finite.");
   }
@@ -79,7 +79,10 @@ Result<void> check_levels(const SimulationInput& in) {
 }
 
 Result<void> check_times(const SimulationInput& in) {
-  if (in.open_times && std::ranges::adjacent_find(*in.open_times, std::greater_equal<>{}) != in.open_times->end()) {
+  if (!in.open_times) return {};
+  const std::span<const std::int64_t> times = *in.open_times;
+  const std::size_t steps = times.empty() ? 0 : times.size() - 1;
+  if (first_invalid(steps, [&](std::size_t k) { return times[k + 1] > times[k]; }) < steps) {
     return fail("invalid_times", "Open times must increase from bar to bar.");
   }
   return {};
