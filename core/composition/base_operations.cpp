@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "composition/indicator_evaluation.hpp"
+#include "composition/internal/branch_free.hpp"
 #include "composition/param_readers.hpp"
 #include "composition/series_kernels.hpp"
 #include "composition/timeframe.hpp"
@@ -22,11 +23,13 @@ Result<std::size_t> window_warmup(std::size_t warmup, std::size_t period) {
   return warmup + (period - 1);
 }
 
-// One pass with a count of unknowns in the window and, for the mean, a compensated sum.
+// One pass with a count of unknowns in the window and, for the mean, a compensated sum. A
+// non-finite sum stays non-finite (adding finite or non-finite values to it never gives a finite
+// one), so testing it once after the walk finds every position whose sum overflowed.
 template <Reduction kReduction>
 Result<Observations> reduce_windows(const Observations& values, std::size_t p) {
   std::size_t n = values.size();
-  Observations out = Observations::unknown(n);
+  Observations out = Observations::for_overwrite(n);
   const double* v = values.values().data();
   const std::uint8_t* known = values.known().data();
   double* out_v = out.values().data();
@@ -36,30 +39,30 @@ Result<Observations> reduce_windows(const Observations& values, std::size_t p) {
   std::size_t unknown = 0;
   for (std::size_t i = 0; i < n; ++i) {
     if (i >= p) {
-      if (!known[i - p]) {
-        --unknown;
-      } else if constexpr (kReduction == Reduction::mean) {
-        sum.remove(v[i - p]);
+      unknown -= known[i - p] == 0;
+      if constexpr (kReduction == Reduction::mean) {
+        if (known[i - p]) sum.remove(v[i - p]);
       }
     }
-    if (!known[i]) {
-      ++unknown;
-    } else if constexpr (kReduction == Reduction::mean) {
-      sum.add(v[i]);
-    }
+    unknown += known[i] == 0;
     if constexpr (kReduction == Reduction::mean) {
-      if (!std::isfinite(sum.sum) || !std::isfinite(sum.correction)) {
-        return fail("numeric_overflow", "A rolling sum overflowed. No non-finite output was produced.");
-      }
+      if (known[i]) sum.add(v[i]);
     }
-    if (i + 1 < p || unknown != 0) continue;
-    out_known[i] = 1;
+    bool full = i + 1 >= p && unknown == 0;
+    double reduced;
     if constexpr (kReduction == Reduction::first) {
-      out_v[i] = v[i + 1 - p];
+      reduced = v[i + 1 - std::min(p, i + 1)];
     } else if constexpr (kReduction == Reduction::last) {
-      out_v[i] = v[i];
+      reduced = v[i];
     } else {
-      out_v[i] = sum.total() / divisor;
+      reduced = sum.total() / divisor;
+    }
+    out_v[i] = internal::kept_or_zero(full, reduced);
+    out_known[i] = full;
+  }
+  if constexpr (kReduction == Reduction::mean) {
+    if (!std::isfinite(sum.sum) || !std::isfinite(sum.correction)) {
+      return fail("numeric_overflow", "A rolling sum overflowed. No non-finite output was produced.");
     }
   }
   return out;
@@ -110,10 +113,19 @@ Result<NodeValue> subtract_operation(const NodeInputs& inputs) {
 
 Result<NodeValue> part_operation(Operation op, const NodeInputs& inputs) {
   VELMAR_TRY(const Series* series, series_input(inputs, "series"));
-  Series result = *series;
+  const Observations& in = series->values;
+  Observations parts = Observations::for_overwrite(in.size());
   // max(0, x) is x when x > 0, else +0; unknown positions hold 0 and stay 0.
   double sign = op == Operation::positive_part ? 1.0 : -1.0;
-  for (double& v : result.values.values()) v = std::max(0.0, sign * v);
+  auto v = in.values();
+  auto out = parts.values();
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    double x = sign * v[i];
+    out[i] = internal::kept_or_zero(x > 0.0, x);
+  }
+  std::ranges::copy(in.known(), parts.known().begin());
+  Series result = result_template(*series);
+  result.values = std::move(parts);
   return NodeValue(std::move(result));
 }
 
@@ -128,21 +140,32 @@ Result<NodeValue> wilder_operation(const NodeInputs& inputs, const ParamValues& 
   return NodeValue(std::move(result));
 }
 
+// 100·(g/m) / ((l/m) + (g/m)) with m = max(g, l), or 50 when both are 0; unknown unless both are
+// known. A negative pair of known averages fails the whole operation, so it is looked for once
+// after the walk.
 Result<NodeValue> rsi_operation(const NodeInputs& inputs) {
   VELMAR_TRY(const Series* gain, series_input(inputs, "gain"));
   VELMAR_TRY(const Series* loss, series_input(inputs, "loss"));
   std::size_t n = std::min(gain->values.size(), loss->values.size());
-  Observations values = Observations::unknown(n);
-  auto gv = gain->values.values();
-  auto lv = loss->values.values();
+  Observations values = Observations::for_overwrite(n);
+  const double* gv = gain->values.values().data();
+  const double* lv = loss->values.values().data();
+  const std::uint8_t* gk = gain->values.known().data();
+  const std::uint8_t* lk = loss->values.known().data();
+  double* out_v = values.values().data();
+  std::uint8_t* out_known = values.known().data();
+  bool negative = false;
   for (std::size_t i = 0; i < n; ++i) {
-    if (!gain->values.is_known(i) || !loss->values.is_known(i)) continue;
+    bool both = (gk[i] != 0) & (lk[i] != 0);
     double g = gv[i];
     double l = lv[i];
-    if (g < 0.0 || l < 0.0) return fail("parameter", "RSI requires nonnegative smoothed gains and losses.");
+    negative |= both & ((g < 0.0) | (l < 0.0));
     double m = std::max(g, l);
-    values.set(i, m == 0.0 ? 50.0 : 100.0 * (g / m) / ((l / m) + (g / m)));
+    double rsi = 100.0 * (g / m) / ((l / m) + (g / m));
+    out_v[i] = internal::kept_or_zero(both, internal::select(m == 0.0, 50.0, rsi));
+    out_known[i] = both;
   }
+  if (negative) return fail("parameter", "RSI requires nonnegative smoothed gains and losses.");
   return NodeValue(Series{Unit::ratio(), gain->alignment, std::move(values), std::max(gain->warmup, loss->warmup)});
 }
 
@@ -163,16 +186,18 @@ Result<NodeValue> resample_operation(const NodeInputs& inputs, const ParamValues
 Result<Observations> wilder_mean_values(const Observations& values, std::size_t p) {
   double divisor = static_cast<double>(p);
   double r = (divisor - 1.0) / divisor;
-  Observations out = Observations::unknown(values.size());
-  auto v = values.values();
-  auto known = values.known();
-  auto out_v = out.values();
-  auto out_known = out.known();
+  Observations out = Observations::for_overwrite(values.size());
+  const double* v = values.values().data();
+  const std::uint8_t* known = values.known().data();
+  double* out_v = out.values().data();
+  std::uint8_t* out_known = out.known().data();
   NeumaierSum seed;
   std::size_t count = 0;
   bool seeded = false;
   double a = 0.0;
-  for (std::size_t i = 0; i < v.size(); ++i) {
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    out_v[i] = 0.0;
+    out_known[i] = 0;
     if (!known[i]) {
       seeded = false;
       count = 0;
