@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <optional>
 
 #include "composition/indicator_evaluation.hpp"
-#include "composition/internal/branch_free.hpp"
+#include "composition/internal/element_wise.hpp"
 #include "composition/param_readers.hpp"
 #include "composition/series_kernels.hpp"
 #include "composition/timeframe.hpp"
@@ -57,7 +59,7 @@ Result<Observations> reduce_windows(const Observations& values, std::size_t p) {
     } else {
       reduced = sum.total() / divisor;
     }
-    out_v[i] = internal::kept_or_zero(full, reduced);
+    out_v[i] = full ? reduced : 0.0;
     out_known[i] = full;
   }
   if constexpr (kReduction == Reduction::mean) {
@@ -68,7 +70,36 @@ Result<Observations> reduce_windows(const Observations& values, std::size_t p) {
   return out;
 }
 
+// The position from which every observation is known, when the unknowns (if any) all lead.
+std::optional<std::size_t> known_from(const Observations& values) {
+  std::size_t start = values.leading_unknown();
+  auto rest = values.known().subspan(start);
+  if (std::memchr(rest.data(), 0, rest.size()) != nullptr) return std::nullopt;
+  return start;
+}
+
+// The first (lag p - 1) or last (lag 0) observation of each window over observations known from
+// `start` on: the windows are complete from position start + p - 1, and nothing is counted.
+Observations shifted_windows(const Observations& values, std::size_t p, std::size_t start, std::size_t lag) {
+  std::size_t n = values.size();
+  std::size_t complete = std::min(n, start + (p - 1));
+  Observations out = Observations::for_overwrite(n);
+  auto v = values.values();
+  auto out_v = out.values();
+  auto out_known = out.known();
+  std::fill_n(out_v.begin(), complete, 0.0);
+  std::fill_n(out_known.begin(), complete, std::uint8_t{0});
+  if (complete < n) std::copy(v.begin() + (complete - lag), v.end() - lag, out_v.begin() + complete);
+  std::fill(out_known.begin() + complete, out_known.end(), std::uint8_t{1});
+  return out;
+}
+
 Result<Observations> reduce_windows(const Observations& values, std::size_t p, Reduction reduction) {
+  if (reduction != Reduction::mean) {
+    if (auto start = known_from(values)) {
+      return shifted_windows(values, p, *start, reduction == Reduction::first ? p - 1 : 0);
+    }
+  }
   switch (reduction) {
     case Reduction::first:
       return reduce_windows<Reduction::first>(values, p);
@@ -98,13 +129,28 @@ Result<NodeValue> window_operation(const NodeInputs& inputs, const ParamValues& 
   return NodeValue(Windows{*series, period});
 }
 
+// Positions where `a` or `b` is unknown become unknown in `out` (+0.0, mask 0); the others keep
+// their value and are known.
+void keep_where_both_known(const Observations& a, const Observations& b, Observations& out) {
+  auto ak = a.known();
+  auto bk = b.known();
+  auto out_v = out.values();
+  auto out_known = out.known();
+  for (std::size_t i = 0; i < out_v.size(); ++i) {
+    bool both = ak[i] != 0 && bk[i] != 0;
+    out_known[i] = both;
+    if (!both) out_v[i] = 0.0;
+  }
+}
+
 Result<NodeValue> subtract_operation(const NodeInputs& inputs) {
   VELMAR_TRY(const Series* left, series_input(inputs, "left"));
   VELMAR_TRY(const Series* right, series_input(inputs, "right"));
-  Observations values = zip_with(left->values, right->values, [](double a, double b, double& out) {
-    out = a - b;
-    return true;
-  });
+  std::size_t n = std::min(left->values.size(), right->values.size());
+  Observations values = Observations::for_overwrite(n);
+  internal::map_values(left->values.values().data(), right->values.values().data(), values.values().data(), n,
+                       [](double a, double b) { return a - b; });
+  keep_where_both_known(left->values, right->values, values);
   Series result = result_template(*left);
   result.values = std::move(values);
   result.warmup = std::max(left->warmup, right->warmup);
@@ -117,12 +163,10 @@ Result<NodeValue> part_operation(Operation op, const NodeInputs& inputs) {
   Observations parts = Observations::for_overwrite(in.size());
   // max(0, x) is x when x > 0, else +0; unknown positions hold 0 and stay 0.
   double sign = op == Operation::positive_part ? 1.0 : -1.0;
-  auto v = in.values();
-  auto out = parts.values();
-  for (std::size_t i = 0; i < v.size(); ++i) {
-    double x = sign * v[i];
-    out[i] = internal::kept_or_zero(x > 0.0, x);
-  }
+  internal::map_values(in.values().data(), parts.values().data(), in.size(), [sign](double v) {
+    double x = sign * v;
+    return x > 0.0 ? x : 0.0;
+  });
   std::ranges::copy(in.known(), parts.known().begin());
   Series result = result_template(*series);
   result.values = std::move(parts);
@@ -140,32 +184,27 @@ Result<NodeValue> wilder_operation(const NodeInputs& inputs, const ParamValues& 
   return NodeValue(std::move(result));
 }
 
-// 100·(g/m) / ((l/m) + (g/m)) with m = max(g, l), or 50 when both are 0; unknown unless both are
-// known. A negative pair of known averages fails the whole operation, so it is looked for once
-// after the walk.
+// 100·(g/m) / ((l/m) + (g/m)) with m = max(g, l), computed everywhere; then 50 where both are 0,
+// and unknown unless both are known. A negative pair of known averages fails the whole operation.
 Result<NodeValue> rsi_operation(const NodeInputs& inputs) {
   VELMAR_TRY(const Series* gain, series_input(inputs, "gain"));
   VELMAR_TRY(const Series* loss, series_input(inputs, "loss"));
   std::size_t n = std::min(gain->values.size(), loss->values.size());
   Observations values = Observations::for_overwrite(n);
-  const double* gv = gain->values.values().data();
-  const double* lv = loss->values.values().data();
-  const std::uint8_t* gk = gain->values.known().data();
-  const std::uint8_t* lk = loss->values.known().data();
-  double* out_v = values.values().data();
-  std::uint8_t* out_known = values.known().data();
-  bool negative = false;
-  for (std::size_t i = 0; i < n; ++i) {
-    bool both = (gk[i] != 0) & (lk[i] != 0);
-    double g = gv[i];
-    double l = lv[i];
-    negative |= both & ((g < 0.0) | (l < 0.0));
+  auto gv = gain->values.values();
+  auto lv = loss->values.values();
+  internal::map_values(gv.data(), lv.data(), values.values().data(), n, [](double g, double l) {
     double m = std::max(g, l);
-    double rsi = 100.0 * (g / m) / ((l / m) + (g / m));
-    out_v[i] = internal::kept_or_zero(both, internal::select(m == 0.0, 50.0, rsi));
-    out_known[i] = both;
+    return 100.0 * (g / m) / ((l / m) + (g / m));
+  });
+  keep_where_both_known(gain->values, loss->values, values);
+  auto out_v = values.values();
+  auto out_known = values.known();
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!out_known[i]) continue;
+    if (gv[i] < 0.0 || lv[i] < 0.0) return fail("parameter", "RSI requires nonnegative smoothed gains and losses.");
+    if (std::max(gv[i], lv[i]) == 0.0) out_v[i] = 50.0;
   }
-  if (negative) return fail("parameter", "RSI requires nonnegative smoothed gains and losses.");
   return NodeValue(Series{Unit::ratio(), gain->alignment, std::move(values), std::max(gain->warmup, loss->warmup)});
 }
 
