@@ -129,20 +129,6 @@ Result<NodeValue> window_operation(const NodeInputs& inputs, const ParamValues& 
   return NodeValue(Windows{*series, period});
 }
 
-// Positions where `a` or `b` is unknown become unknown in `out` (+0.0, mask 0); the others keep
-// their value and are known.
-void keep_where_both_known(const Observations& a, const Observations& b, Observations& out) {
-  auto ak = a.known();
-  auto bk = b.known();
-  auto out_v = out.values();
-  auto out_known = out.known();
-  for (std::size_t i = 0; i < out_v.size(); ++i) {
-    bool both = ak[i] != 0 && bk[i] != 0;
-    out_known[i] = both;
-    if (!both) out_v[i] = 0.0;
-  }
-}
-
 Result<NodeValue> subtract_operation(const NodeInputs& inputs) {
   VELMAR_TRY(const Series* left, series_input(inputs, "left"));
   VELMAR_TRY(const Series* right, series_input(inputs, "right"));
@@ -150,7 +136,7 @@ Result<NodeValue> subtract_operation(const NodeInputs& inputs) {
   Observations values = Observations::for_overwrite(n);
   internal::map_values(left->values.values().data(), right->values.values().data(), values.values().data(), n,
                        [](double a, double b) { return a - b; });
-  keep_where_both_known(left->values, right->values, values);
+  internal::keep_where_both_known(left->values, right->values, values);
   Series result = result_template(*left);
   result.values = std::move(values);
   result.warmup = std::max(left->warmup, right->warmup);
@@ -197,7 +183,7 @@ Result<NodeValue> rsi_operation(const NodeInputs& inputs) {
     double m = std::max(g, l);
     return 100.0 * (g / m) / ((l / m) + (g / m));
   });
-  keep_where_both_known(gain->values, loss->values, values);
+  internal::keep_where_both_known(gain->values, loss->values, values);
   auto out_v = values.values();
   auto out_known = values.known();
   for (std::size_t i = 0; i < n; ++i) {

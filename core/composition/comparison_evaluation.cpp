@@ -5,7 +5,7 @@
 #include <string>
 
 #include "composition/indicator_evaluation.hpp"
-#include "composition/series_kernels.hpp"
+#include "composition/internal/element_wise.hpp"
 
 namespace velmar::composition {
 
@@ -94,12 +94,15 @@ Result<Predicate> comparison_operator(const ParamValues& params) {
 }
 
 Observations zip_compare(const Observations& left, const Observations& right, Predicate predicate) {
-  return with_predicate(predicate, [&](auto test) {
-    return zip_with(left, right, [test](double a, double b, double& out) {
-      out = test(a, b) ? 1.0 : 0.0;
-      return true;
-    });
+  std::size_t n = std::min(left.size(), right.size());
+  Observations out = Observations::for_overwrite(n);
+  with_predicate(predicate, [&](auto test) {
+    internal::map_values(left.values().data(), right.values().data(), out.values().data(), n,
+                         [test](double a, double b) { return test(a, b) ? 1.0 : 0.0; });
+    return 0;
   });
+  internal::keep_where_both_known(left, right, out);
+  return out;
 }
 
 Observations value_when_kernel(const Observations& condition, const Observations& series) {

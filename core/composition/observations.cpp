@@ -31,7 +31,9 @@ constexpr auto kExponentCarry = [](double v) {
   return (std::bit_cast<std::uint64_t>(v) & kExponent) + kExponentUnit;
 };
 
-constexpr auto kNotBinary = [](double v) { return static_cast<std::uint64_t>((v != 0.0) & (v != 1.0)); };
+// Non-zero unless `v` is 0, -0 or 1: v·(v - 1) is ±0 exactly for those (it neither underflows nor
+// cancels for any other double), and dropping the sign bit leaves 0 only for ±0.
+constexpr auto kNotBinary = [](double v) { return std::bit_cast<std::uint64_t>(v * (v - 1.0)) << 1; };
 
 // Whether `bad` holds for no known value.
 template <class Bad>
