@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <vector>
 
 #include "composition/official_definitions.hpp"
 #include "composition/plan_evaluation.hpp"
@@ -65,6 +66,68 @@ void BM_WindowStdev1000(benchmark::State& state) {
   run_definition(state, "math.window_stdev@1", "window", Windows{random_walk(), 1000}, {});
 }
 
+// Plain loops of the same indicators over the same closes, as a C library writes them (plain sums,
+// no unknowns, no checks): the floor that the evaluated kinds are compared with in the same run.
+void run_reference(benchmark::State& state, void (*loop)(const std::vector<double>&, std::vector<double>&)) {
+  Series walk = random_walk();
+  std::vector<double> closes(walk.values.values().begin(), walk.values.values().end());
+  std::vector<double> out(kCandles);
+  for (auto _ : state) {
+    loop(closes, out);
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+  report_per_candle(state);
+}
+
+void reference_ema(const std::vector<double>& x, std::vector<double>& out) {
+  constexpr std::size_t p = 14;
+  double k = 2.0 / (p + 1.0);
+  double m = 0.0;
+  for (std::size_t i = 0; i < p; ++i) m += x[i];
+  m /= p;
+  out[p - 1] = m;
+  for (std::size_t i = p; i < x.size(); ++i) out[i] = m = (x[i] - m) * k + m;
+}
+
+void reference_sma(const std::vector<double>& x, std::vector<double>& out) {
+  constexpr std::size_t p = 20;
+  double total = 0.0;
+  for (std::size_t i = 0; i + 1 < p; ++i) total += x[i];
+  for (std::size_t i = p - 1; i < x.size(); ++i) {
+    total += x[i];
+    out[i] = total / p;
+    total -= x[i + 1 - p];
+  }
+}
+
+void reference_rsi(const std::vector<double>& x, std::vector<double>& out) {
+  constexpr std::size_t p = 14;
+  double gain = 0.0;
+  double loss = 0.0;
+  for (std::size_t i = 1; i <= p; ++i) {
+    double d = x[i] - x[i - 1];
+    if (d > 0) {
+      gain += d;
+    } else {
+      loss -= d;
+    }
+  }
+  gain /= p;
+  loss /= p;
+  for (std::size_t i = p + 1; i < x.size(); ++i) {
+    double d = x[i] - x[i - 1];
+    gain = (gain * (p - 1) + (d > 0 ? d : 0.0)) / p;
+    loss = (loss * (p - 1) + (d < 0 ? -d : 0.0)) / p;
+    double total = gain + loss;
+    out[i] = total != 0.0 ? 100.0 * gain / total : 50.0;
+  }
+}
+
+void BM_ReferenceEma14(benchmark::State& state) { run_reference(state, reference_ema); }
+void BM_ReferenceSma20(benchmark::State& state) { run_reference(state, reference_sma); }
+void BM_ReferenceRsi14(benchmark::State& state) { run_reference(state, reference_rsi); }
+
 NodeInstance node(std::string id, std::string kind, std::map<std::string, std::string, std::less<>> inputs,
                   ParamValues params) {
   return NodeInstance{std::move(id), std::move(kind), std::move(inputs), std::move(params)};
@@ -92,8 +155,11 @@ void BM_StrategyPlan(benchmark::State& state) {
 }
 
 BENCHMARK(BM_Ema14)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReferenceEma14)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Sma20)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReferenceSma20)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Rsi14)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReferenceRsi14)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Wma1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WindowStdev1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StrategyPlan)->Unit(benchmark::kMillisecond);

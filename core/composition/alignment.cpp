@@ -1,6 +1,7 @@
 #include "composition/alignment.hpp"
 
 #include <algorithm>
+#include <functional>
 
 #include "composition/internal/white_space.hpp"
 
@@ -24,8 +25,19 @@ nlohmann::json MarketContext::to_value() const {
 
 Alignment::Alignment() : Alignment(MarketContext{}, {}) {}
 
-Alignment::Alignment(MarketContext market, std::vector<std::int64_t> timestamps)
-    : data_(std::make_shared<const Data>(Data{std::move(market), std::move(timestamps)})) {}
+namespace {
+
+bool is_strictly_increasing(std::span<const std::int64_t> times) {
+  return std::ranges::adjacent_find(times, std::greater_equal<>{}) == times.end();
+}
+
+}  // namespace
+
+Alignment::Alignment(MarketContext market, std::vector<std::int64_t> timestamps) {
+  bool increasing = is_strictly_increasing(timestamps);
+  bool complete = market.is_complete();
+  data_ = std::make_shared<const Data>(Data{std::move(market), std::move(timestamps), increasing, complete});
+}
 
 bool operator==(const Alignment& a, const Alignment& b) {
   if (a.same_buffer(b)) return true;

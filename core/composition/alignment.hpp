@@ -41,6 +41,10 @@ class Alignment {
   [[nodiscard]] std::size_t size() const { return data_->timestamps.size(); }
   // True when both share one buffer, the fast path of equality.
   [[nodiscard]] bool same_buffer(const Alignment& other) const { return data_ == other.data_; }
+  // Each timestamp greater than the one before it; found once, when the axis is built.
+  [[nodiscard]] bool strictly_increasing() const { return data_->strictly_increasing; }
+  // The market's `is_complete`, found once, when the axis is built.
+  [[nodiscard]] bool market_complete() const { return data_->market_complete; }
 
   friend bool operator==(const Alignment& a, const Alignment& b);
 
@@ -48,6 +52,8 @@ class Alignment {
   struct Data {
     MarketContext market;
     std::vector<std::int64_t> timestamps;
+    bool strictly_increasing;
+    bool market_complete;
   };
   std::shared_ptr<const Data> data_;
 };

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <optional>
 
 #include "composition/indicator_evaluation.hpp"
+#include "composition/internal/element_wise.hpp"
 #include "composition/param_readers.hpp"
 #include "composition/series_kernels.hpp"
 #include "composition/timeframe.hpp"
@@ -22,11 +25,13 @@ Result<std::size_t> window_warmup(std::size_t warmup, std::size_t period) {
   return warmup + (period - 1);
 }
 
-// One pass with a count of unknowns in the window and, for the mean, a compensated sum.
+// One pass with a count of unknowns in the window and, for the mean, a compensated sum. A
+// non-finite sum stays non-finite (adding finite or non-finite values to it never gives a finite
+// one), so testing it once after the walk finds every position whose sum overflowed.
 template <Reduction kReduction>
 Result<Observations> reduce_windows(const Observations& values, std::size_t p) {
   std::size_t n = values.size();
-  Observations out = Observations::unknown(n);
+  Observations out = Observations::for_overwrite(n);
   const double* v = values.values().data();
   const std::uint8_t* known = values.known().data();
   double* out_v = out.values().data();
@@ -36,36 +41,65 @@ Result<Observations> reduce_windows(const Observations& values, std::size_t p) {
   std::size_t unknown = 0;
   for (std::size_t i = 0; i < n; ++i) {
     if (i >= p) {
-      if (!known[i - p]) {
-        --unknown;
-      } else if constexpr (kReduction == Reduction::mean) {
-        sum.remove(v[i - p]);
+      unknown -= known[i - p] == 0;
+      if constexpr (kReduction == Reduction::mean) {
+        if (known[i - p]) sum.remove(v[i - p]);
       }
     }
-    if (!known[i]) {
-      ++unknown;
-    } else if constexpr (kReduction == Reduction::mean) {
-      sum.add(v[i]);
-    }
+    unknown += known[i] == 0;
     if constexpr (kReduction == Reduction::mean) {
-      if (!std::isfinite(sum.sum) || !std::isfinite(sum.correction)) {
-        return fail("numeric_overflow", "A rolling sum overflowed. No non-finite output was produced.");
-      }
+      if (known[i]) sum.add(v[i]);
     }
-    if (i + 1 < p || unknown != 0) continue;
-    out_known[i] = 1;
+    bool full = i + 1 >= p && unknown == 0;
+    double reduced;
     if constexpr (kReduction == Reduction::first) {
-      out_v[i] = v[i + 1 - p];
+      reduced = v[i + 1 - std::min(p, i + 1)];
     } else if constexpr (kReduction == Reduction::last) {
-      out_v[i] = v[i];
+      reduced = v[i];
     } else {
-      out_v[i] = sum.total() / divisor;
+      reduced = sum.total() / divisor;
+    }
+    out_v[i] = full ? reduced : 0.0;
+    out_known[i] = full;
+  }
+  if constexpr (kReduction == Reduction::mean) {
+    if (!std::isfinite(sum.sum) || !std::isfinite(sum.correction)) {
+      return fail("numeric_overflow", "A rolling sum overflowed. No non-finite output was produced.");
     }
   }
   return out;
 }
 
+// The position from which every observation is known, when the unknowns (if any) all lead.
+std::optional<std::size_t> known_from(const Observations& values) {
+  std::size_t start = values.leading_unknown();
+  auto rest = values.known().subspan(start);
+  if (std::memchr(rest.data(), 0, rest.size()) != nullptr) return std::nullopt;
+  return start;
+}
+
+// The first (lag p - 1) or last (lag 0) observation of each window over observations known from
+// `start` on: the windows are complete from position start + p - 1, and nothing is counted.
+Observations shifted_windows(const Observations& values, std::size_t p, std::size_t start, std::size_t lag) {
+  std::size_t n = values.size();
+  std::size_t complete = std::min(n, start + (p - 1));
+  Observations out = Observations::for_overwrite(n);
+  auto v = values.values();
+  auto out_v = out.values();
+  auto out_known = out.known();
+  std::fill_n(out_v.begin(), complete, 0.0);
+  std::fill_n(out_known.begin(), complete, std::uint8_t{0});
+  if (complete < n) std::copy(v.begin() + (complete - lag), v.end() - lag, out_v.begin() + complete);
+  std::fill(out_known.begin() + complete, out_known.end(), std::uint8_t{1});
+  return out;
+}
+
 Result<Observations> reduce_windows(const Observations& values, std::size_t p, Reduction reduction) {
+  if (reduction != Reduction::mean) {
+    if (auto start = known_from(values)) {
+      return shifted_windows(values, p, *start, reduction == Reduction::first ? p - 1 : 0);
+    }
+  }
   switch (reduction) {
     case Reduction::first:
       return reduce_windows<Reduction::first>(values, p);
@@ -98,10 +132,11 @@ Result<NodeValue> window_operation(const NodeInputs& inputs, const ParamValues& 
 Result<NodeValue> subtract_operation(const NodeInputs& inputs) {
   VELMAR_TRY(const Series* left, series_input(inputs, "left"));
   VELMAR_TRY(const Series* right, series_input(inputs, "right"));
-  Observations values = zip_with(left->values, right->values, [](double a, double b, double& out) {
-    out = a - b;
-    return true;
-  });
+  std::size_t n = std::min(left->values.size(), right->values.size());
+  Observations values = Observations::for_overwrite(n);
+  internal::map_values(left->values.values().data(), right->values.values().data(), values.values().data(), n,
+                       [](double a, double b) { return a - b; });
+  internal::keep_where_both_known(left->values, right->values, values);
   Series result = result_template(*left);
   result.values = std::move(values);
   result.warmup = std::max(left->warmup, right->warmup);
@@ -110,10 +145,17 @@ Result<NodeValue> subtract_operation(const NodeInputs& inputs) {
 
 Result<NodeValue> part_operation(Operation op, const NodeInputs& inputs) {
   VELMAR_TRY(const Series* series, series_input(inputs, "series"));
-  Series result = *series;
+  const Observations& in = series->values;
+  Observations parts = Observations::for_overwrite(in.size());
   // max(0, x) is x when x > 0, else +0; unknown positions hold 0 and stay 0.
   double sign = op == Operation::positive_part ? 1.0 : -1.0;
-  for (double& v : result.values.values()) v = std::max(0.0, sign * v);
+  internal::map_values(in.values().data(), parts.values().data(), in.size(), [sign](double v) {
+    double x = sign * v;
+    return x > 0.0 ? x : 0.0;
+  });
+  std::ranges::copy(in.known(), parts.known().begin());
+  Series result = result_template(*series);
+  result.values = std::move(parts);
   return NodeValue(std::move(result));
 }
 
@@ -128,20 +170,26 @@ Result<NodeValue> wilder_operation(const NodeInputs& inputs, const ParamValues& 
   return NodeValue(std::move(result));
 }
 
+// 100·(g/m) / ((l/m) + (g/m)) with m = max(g, l), computed everywhere; then 50 where both are 0,
+// and unknown unless both are known. A negative pair of known averages fails the whole operation.
 Result<NodeValue> rsi_operation(const NodeInputs& inputs) {
   VELMAR_TRY(const Series* gain, series_input(inputs, "gain"));
   VELMAR_TRY(const Series* loss, series_input(inputs, "loss"));
   std::size_t n = std::min(gain->values.size(), loss->values.size());
-  Observations values = Observations::unknown(n);
+  Observations values = Observations::for_overwrite(n);
   auto gv = gain->values.values();
   auto lv = loss->values.values();
-  for (std::size_t i = 0; i < n; ++i) {
-    if (!gain->values.is_known(i) || !loss->values.is_known(i)) continue;
-    double g = gv[i];
-    double l = lv[i];
-    if (g < 0.0 || l < 0.0) return fail("parameter", "RSI requires nonnegative smoothed gains and losses.");
+  internal::map_values(gv.data(), lv.data(), values.values().data(), n, [](double g, double l) {
     double m = std::max(g, l);
-    values.set(i, m == 0.0 ? 50.0 : 100.0 * (g / m) / ((l / m) + (g / m)));
+    return 100.0 * (g / m) / ((l / m) + (g / m));
+  });
+  internal::keep_where_both_known(gain->values, loss->values, values);
+  auto out_v = values.values();
+  auto out_known = values.known();
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!out_known[i]) continue;
+    if (gv[i] < 0.0 || lv[i] < 0.0) return fail("parameter", "RSI requires nonnegative smoothed gains and losses.");
+    if (std::max(gv[i], lv[i]) == 0.0) out_v[i] = 50.0;
   }
   return NodeValue(Series{Unit::ratio(), gain->alignment, std::move(values), std::max(gain->warmup, loss->warmup)});
 }
@@ -163,16 +211,18 @@ Result<NodeValue> resample_operation(const NodeInputs& inputs, const ParamValues
 Result<Observations> wilder_mean_values(const Observations& values, std::size_t p) {
   double divisor = static_cast<double>(p);
   double r = (divisor - 1.0) / divisor;
-  Observations out = Observations::unknown(values.size());
-  auto v = values.values();
-  auto known = values.known();
-  auto out_v = out.values();
-  auto out_known = out.known();
+  Observations out = Observations::for_overwrite(values.size());
+  const double* v = values.values().data();
+  const std::uint8_t* known = values.known().data();
+  double* out_v = out.values().data();
+  std::uint8_t* out_known = out.known().data();
   NeumaierSum seed;
   std::size_t count = 0;
   bool seeded = false;
   double a = 0.0;
-  for (std::size_t i = 0; i < v.size(); ++i) {
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    out_v[i] = 0.0;
+    out_known[i] = 0;
     if (!known[i]) {
       seeded = false;
       count = 0;

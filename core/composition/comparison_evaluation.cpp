@@ -5,7 +5,7 @@
 #include <string>
 
 #include "composition/indicator_evaluation.hpp"
-#include "composition/series_kernels.hpp"
+#include "composition/internal/element_wise.hpp"
 
 namespace velmar::composition {
 
@@ -30,14 +30,22 @@ auto with_predicate(Predicate predicate, F f) {
   }
 }
 
+// Each value x becomes 1 where it is known and `test(x)` holds, else 0; the mask is kept.
+template <class Test>
+Observations map_condition(const Observations& values, Test test) {
+  Observations out = Observations::for_overwrite(values.size());
+  auto v = values.values();
+  auto known = values.known();
+  auto out_v = out.values();
+  for (std::size_t i = 0; i < v.size(); ++i) out_v[i] = static_cast<double>((known[i] != 0) & test(v[i]));
+  std::ranges::copy(known, out.known().begin());
+  return out;
+}
+
 // Each known value x becomes 1 or 0 by predicate(x, b).
 Observations map_compare(const Observations& values, Predicate predicate, double b) {
   return with_predicate(predicate, [&](auto test) {
-    Observations out = values;
-    auto v = out.values();
-    auto known = out.known();
-    for (std::size_t i = 0; i < v.size(); ++i) v[i] = known[i] && test(v[i], b) ? 1.0 : 0.0;
-    return out;
+    return map_condition(values, [test, b](double x) { return test(x, b); });
   });
 }
 
@@ -67,11 +75,8 @@ Result<NodeValue> level_condition(const NodeInputs& inputs, const ParamValues& p
 
 Result<NodeValue> not_condition(const NodeInputs& inputs) {
   VELMAR_TRY(const Series* series, series_input(inputs, "series"));
-  Observations values = series->values;
-  auto v = values.values();
-  auto known = values.known();
-  for (std::size_t i = 0; i < v.size(); ++i) v[i] = known[i] && v[i] == 0.0 ? 1.0 : 0.0;
-  return NodeValue(signal_template(*series, series->warmup, std::move(values)));
+  return NodeValue(signal_template(*series, series->warmup,
+                                   map_condition(series->values, [](double x) { return x == 0.0; })));
 }
 
 }  // namespace
@@ -89,12 +94,15 @@ Result<Predicate> comparison_operator(const ParamValues& params) {
 }
 
 Observations zip_compare(const Observations& left, const Observations& right, Predicate predicate) {
-  return with_predicate(predicate, [&](auto test) {
-    return zip_with(left, right, [test](double a, double b, double& out) {
-      out = test(a, b) ? 1.0 : 0.0;
-      return true;
-    });
+  std::size_t n = std::min(left.size(), right.size());
+  Observations out = Observations::for_overwrite(n);
+  with_predicate(predicate, [&](auto test) {
+    internal::map_values(left.values().data(), right.values().data(), out.values().data(), n,
+                         [test](double a, double b) { return test(a, b) ? 1.0 : 0.0; });
+    return 0;
   });
+  internal::keep_where_both_known(left, right, out);
+  return out;
 }
 
 Observations value_when_kernel(const Observations& condition, const Observations& series) {

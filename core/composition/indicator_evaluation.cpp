@@ -160,14 +160,10 @@ Result<NodeValue> execute_indicator_primitive(const Primitive& primitive, const 
 }
 
 Result<NodeValue> finish_series(Series series, Observations values, std::optional<Unit> unit) {
-  auto v = values.values();
-  auto known = values.known();
-  for (std::size_t i = 0; i < v.size(); ++i) {
-    if (known[i] && !std::isfinite(v[i])) {
-      return fail("numeric_overflow",
-                  "An indicator produced a value that is "
-                  "not finite. No result was kept.");
-    }
+  if (!values.all_known_finite()) {
+    return fail("numeric_overflow",
+                "An indicator produced a value that is "
+                "not finite. No result was kept.");
   }
   series.warmup = std::max(series.warmup, values.leading_unknown());
   series.values = std::move(values);

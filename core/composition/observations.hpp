@@ -1,11 +1,16 @@
 #pragma once
 // One observation per candle: contiguous doubles plus a validity mask. An unknown
 // observation holds 0.0 in `values()` and 0 in `known()`; it is never a NaN.
+// Copies share one buffer until one of them is changed (copy on write), so a copy of a
+// 100,000-value series costs a reference count.
 //   Observations obs = Observations::from({1.0, std::nullopt, 3.0});
 //   obs.is_known(1);       // false
-//   obs.at(2);             // 3.0
+//   Observations copy = obs;
+//   copy.set(2, 4.0);      // copy takes a buffer of its own; obs.at(2) is still 3.0
+#include <atomic>
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -16,54 +21,101 @@ class Observations {
  public:
   Observations() = default;
   // Every value known.
-  explicit Observations(std::vector<double> values) : values_(std::move(values)), known_(values_.size(), 1) {}
+  explicit Observations(std::vector<double> values);
+  Observations(const Observations&) = default;
+  Observations& operator=(const Observations&) = default;
+  Observations(Observations&& other) noexcept;
+  Observations& operator=(Observations&& other) noexcept;
+  ~Observations() = default;
 
   // `size` unknown observations.
-  [[nodiscard]] static Observations unknown(std::size_t size) {
-    Observations out;
-    out.values_.assign(size, 0.0);
-    out.known_.assign(size, 0);
-    return out;
-  }
+  [[nodiscard]] static Observations unknown(std::size_t size);
+  // `size` observations whose values and mask are not set: the caller writes both at every
+  // position before anything reads them.
+  [[nodiscard]] static Observations for_overwrite(std::size_t size);
   [[nodiscard]] static Observations from(std::span<const std::optional<double>> values);
   [[nodiscard]] static Observations from(std::initializer_list<std::optional<double>> values) {
     return from(std::span<const std::optional<double>>(values.begin(), values.size()));
   }
 
-  [[nodiscard]] std::size_t size() const { return values_.size(); }
-  [[nodiscard]] bool empty() const { return values_.empty(); }
+  [[nodiscard]] std::size_t size() const { return size_; }
+  [[nodiscard]] bool empty() const { return size_ == 0; }
   [[nodiscard]] bool is_known(std::size_t i) const { return known_[i] != 0; }
   [[nodiscard]] std::optional<double> at(std::size_t i) const {
     return is_known(i) ? std::optional<double>(values_[i]) : std::nullopt;
   }
 
   void set(std::size_t i, double value) {
+    make_own();
     values_[i] = value;
     known_[i] = 1;
   }
   void set_unknown(std::size_t i) {
+    make_own();
     values_[i] = 0.0;
     known_[i] = 0;
   }
-  void push_back(std::optional<double> value) {
-    values_.push_back(value.value_or(0.0));
-    known_.push_back(value ? 1 : 0);
-  }
+  void push_back(std::optional<double> value);
 
-  // Raw views for kernels; positions whose mask is 0 hold 0.0.
-  [[nodiscard]] std::span<const double> values() const { return values_; }
-  [[nodiscard]] std::span<double> values() { return values_; }
-  [[nodiscard]] std::span<const std::uint8_t> known() const { return known_; }
-  [[nodiscard]] std::span<std::uint8_t> known() { return known_; }
+  // Raw views for kernels; positions whose mask is 0 hold 0.0. A mutable view first gives this
+  // object a buffer of its own and stays valid until the object is copied, resized or scanned
+  // by `all_known_finite` or `all_known_binary`.
+  [[nodiscard]] std::span<const double> values() const { return {values_, size_}; }
+  [[nodiscard]] std::span<double> values() {
+    make_own();
+    return {values_, size_};
+  }
+  [[nodiscard]] std::span<const std::uint8_t> known() const { return {known_, size_}; }
+  [[nodiscard]] std::span<std::uint8_t> known() {
+    make_own();
+    return {known_, size_};
+  }
 
   // Count of unknown observations before the first known one (all of them when none is known).
   [[nodiscard]] std::size_t leading_unknown() const;
+  // No known value is NaN or infinite.
+  [[nodiscard]] bool all_known_finite() const;
+  // Every known value is 0 (either sign) or 1.
+  [[nodiscard]] bool all_known_binary() const;
 
-  friend bool operator==(const Observations&, const Observations&) = default;
+  friend bool operator==(const Observations& a, const Observations& b);
 
  private:
-  std::vector<double> values_;
-  std::vector<std::uint8_t> known_;
+  // Values and mask of every copy that shares them, with what scans have found about them.
+  struct Buffer {
+    explicit Buffer(std::size_t capacity);
+    std::unique_ptr<double[]> values;
+    std::unique_ptr<std::uint8_t[]> known;
+    std::size_t capacity;
+    std::atomic<std::uint8_t> facts{0};
+  };
+  enum Fact : std::uint8_t { kFinite = 1, kBinary = 2 };
+
+  // Copies a shared buffer before a change, so that no other copy sees it; a buffer of its own
+  // forgets what scans found.
+  void make_own() {
+    if (buffer_.use_count() > 1) {
+      copy_buffer(size_);
+    } else if (buffer_) {
+      // Pairs with the release of the last other owner, whose reads come before this change.
+      std::atomic_thread_fence(std::memory_order_acquire);
+      buffer_->facts.store(0, std::memory_order_relaxed);
+    }
+  }
+  void copy_buffer(std::size_t capacity);
+  void adopt(std::shared_ptr<Buffer> buffer, std::size_t size);
+  [[nodiscard]] bool knows(Fact fact) const {
+    return buffer_ && (buffer_->facts.load(std::memory_order_relaxed) & fact) != 0;
+  }
+  void learn(Fact fact) const {
+    if (buffer_) buffer_->facts.fetch_or(fact, std::memory_order_relaxed);
+  }
+
+  std::shared_ptr<Buffer> buffer_;
+  // Cached from buffer_, so that element access is one load.
+  double* values_ = nullptr;
+  std::uint8_t* known_ = nullptr;
+  std::size_t size_ = 0;
 };
 
 }  // namespace velmar::composition

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
+#include <vector>
 
 namespace velmar::composition {
 namespace {
@@ -20,6 +23,66 @@ TEST(Observations, UnknownHoldsZeroNeverNan) {
   EXPECT_EQ(obs.values()[2], 0.0);
   EXPECT_EQ(Observations::unknown(3).leading_unknown(), 3u);
   EXPECT_EQ(Observations({1.0}).leading_unknown(), 0u);
+}
+
+TEST(Observations, CopiesShareValuesUntilOneChanges) {
+  Observations original = Observations::from({1.0, 2.0, std::nullopt});
+  Observations copy = original;
+  copy.set(0, 5.0);
+  copy.values()[1] = 6.0;
+  copy.push_back(7.0);
+  EXPECT_EQ(original, Observations::from({1.0, 2.0, std::nullopt}));
+  EXPECT_EQ(copy, Observations::from({5.0, 6.0, std::nullopt, 7.0}));
+
+  Observations later = original;
+  original.known()[2] = 1;
+  original.set_unknown(0);
+  EXPECT_EQ(later, Observations::from({1.0, 2.0, std::nullopt}));
+  EXPECT_EQ(original, Observations::from({std::nullopt, 2.0, 0.0}));
+
+  Observations moved = std::move(later);
+  EXPECT_EQ(moved.size(), 3u);
+  EXPECT_TRUE(later.empty());  // NOLINT(bugprone-use-after-move): a moved-from value is empty
+}
+
+TEST(Observations, ScansReadOnlyKnownValues) {
+  double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    const char* name;
+    std::vector<double> values;
+    std::vector<std::uint8_t> known;
+    bool finite;
+    bool binary;
+  };
+  std::vector<Case> cases = {
+      {"zeros, ones and a negative zero", {0, 1, -0.0, 1, 0}, {1, 1, 1, 1, 1}, true, true},
+      {"a half", {0, 1, 0.5, 1, 0}, {1, 1, 1, 1, 1}, true, false},
+      {"tiny and near one", {5e-324, 1 - 1e-16, 0, 0, 0}, {1, 1, 1, 1, 1}, true, false},
+      {"infinity known", {1, inf, 0}, {1, 1, 1}, false, false},
+      {"nan known", {1, std::nan(""), 0}, {1, 1, 1}, false, false},
+      {"infinity and a half behind the mask", {1, inf, 0.5, 0, 1, 0, 1}, {1, 0, 0, 1, 1, 1, 1}, true, true},
+  };
+  for (const auto& c : cases) {
+    Observations obs(c.values);
+    std::ranges::copy(c.known, obs.known().begin());
+    for (std::size_t i = 0; i < c.known.size(); ++i) obs.values()[i] = c.values[i];
+    EXPECT_EQ(obs.all_known_finite(), c.finite) << c.name;
+    EXPECT_EQ(obs.all_known_binary(), c.binary) << c.name;
+  }
+}
+
+TEST(Observations, ChangeForgetsWhatScansFound) {
+  Observations obs({0.0, 1.0});
+  Observations shared = obs;
+  ASSERT_TRUE(obs.all_known_finite());
+  ASSERT_TRUE(obs.all_known_binary());
+  shared.set(0, std::numeric_limits<double>::infinity());
+  EXPECT_FALSE(shared.all_known_finite());
+  EXPECT_TRUE(obs.all_known_finite());
+  obs.values()[1] = 0.5;
+  EXPECT_FALSE(obs.all_known_binary());
+  obs.push_back(std::nan(""));
+  EXPECT_FALSE(obs.all_known_finite());
 }
 
 }  // namespace

@@ -94,6 +94,54 @@ TEST(ExecutePrimitive, BaseOperations) {
   }
 }
 
+// Leading unknowns take the copying path of window_first and window_last, scattered ones the
+// counting path; eleven positions cover a full block of the element-wise maps and a tail.
+TEST(ExecutePrimitive, WindowEndsAndPairsFollowTheirUnknowns) {
+  Alignment axis = test_axis(11);
+  auto pair = [&](const char* left, const char* right, const Observed& a, const Observed& b) {
+    return NodeInputs{{left, NodeValue(series_on(axis, a))}, {right, NodeValue(series_on(axis, b))}};
+  };
+  Observed ramp = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+  Observed holes = {u, u, 3, 4, u, 6, 7, 8, 9, 10, u};
+  std::vector<Case> cases = {
+      {"first, all known", Primitive(Operation::window_first), window_of(ramp, 3), {}, {u, u, 1, 2, 3, 4, 5, 6, 7, 8, 9}, 2},
+      {"last, leading unknowns",
+       Primitive(Operation::window_last),
+       window_of({u, u, u, 4, 5, 6, 7, 8, 9, 10, 11}, 3),
+       {},
+       {u, u, u, u, u, 6, 7, 8, 9, 10, 11},
+       2},
+      {"first, leading unknowns",
+       Primitive(Operation::window_first),
+       window_of({u, 2, 3, 4}, 2),
+       {},
+       {u, u, 2, 3},
+       1},
+      {"first, scattered unknowns", Primitive(Operation::window_first), window_of(holes, 2), {}, {u, u, u, 3, u, u, 6, 7, 8, 9, u}, 1},
+      {"last, scattered unknowns", Primitive(Operation::window_last), window_of(holes, 2), {}, {u, u, u, 4, u, u, 7, 8, 9, 10, u}, 1},
+      {"last, period 1 keeps the series", Primitive(Operation::window_last), window_of(holes, 1), {}, holes, 0},
+      {"first, all unknown", Primitive(Operation::window_first), window_of({u, u, u}, 2), {}, {u, u, u}, 1},
+      {"subtract, unknown on either side",
+       Primitive(Operation::subtract),
+       pair("left", "right", ramp, holes),
+       {},
+       {u, u, 0, 0, u, 0, 0, 0, 0, 0, u},
+       0},
+      {"rsi, unknown averages and a negative one beside an unknown",
+       Primitive(Operation::rsi_from_averages),
+       pair("gain", "loss", {1, 0, 3, u, 2, 0, 1, 1, 4, -1, 0}, {1, 0, 0, 2, u, 2, 4, 1, 0, u, 0}),
+       {},
+       {50, 50, 100, u, u, 0, 20, 50, 100, u, 50},
+       0},
+  };
+  for (const Case& c : cases) {
+    auto result = execute_primitive(c.primitive, c.inputs, c.params);
+    ASSERT_TRUE(result) << c.name << ": " << result.error();
+    EXPECT_EQ(observed(*result), c.expected) << c.name;
+    EXPECT_EQ(result->series()->warmup, c.warmup) << c.name;
+  }
+}
+
 TEST(ExecutePrimitive, DispatchesEveryFamily) {
   Alignment axis = test_axis(3);
   NodeInputs signals = {{"left", NodeValue(series_on(axis, {1, 0, 1}, Unit::signal()))},

@@ -1,0 +1,17 @@
+#include "composition/internal/element_wise.hpp"
+
+namespace velmar::composition::internal {
+
+void keep_where_both_known(const Observations& a, const Observations& b, Observations& out) {
+  auto ak = a.known();
+  auto bk = b.known();
+  auto out_v = out.values();
+  auto out_known = out.known();
+  for (std::size_t i = 0; i < out_v.size(); ++i) {
+    bool both = ak[i] != 0 && bk[i] != 0;
+    out_known[i] = both;
+    if (!both) out_v[i] = 0.0;
+  }
+}
+
+}  // namespace velmar::composition::internal
