@@ -126,11 +126,24 @@ std::optional<CandleValues> candle_at(const Candles& c, std::size_t i) {
 
 Observations true_range_values(const Candles& c, bool own_range_first) {
   CandleColumns columns(c);
-  Observations out = Observations::unknown(columns.size);
-  for (std::size_t i = 0; i < columns.size; ++i) {
-    double tr = 0.0;
-    bool known = columns.true_range(i, own_range_first, tr);
-    store(out, i, known, tr);
+  std::size_t n = columns.size;
+  Observations out = Observations::unknown(n);
+  if (n == 0) return out;
+  double* out_v = out.values().data();
+  std::uint8_t* out_k = out.known().data();
+  double first = 0.0;
+  bool first_known = columns.true_range(0, own_range_first, first);
+  store(out, 0, first_known, first);
+  // One pass without branches, so that it vectorises: every candle after the first has a
+  // previous close, known or not.
+  for (std::size_t i = 1; i < n; ++i) {
+    double range = columns.high[i] - columns.low[i];
+    double pc = columns.close[i - 1];
+    double tr = std::max(std::max(range, std::abs(columns.high[i] - pc)), std::abs(columns.low[i] - pc));
+    bool has_pc = columns.close_known[i - 1] != 0;
+    bool known = columns.known(i) & (has_pc | own_range_first);
+    out_v[i] = known ? (has_pc ? tr : range) : 0.0;
+    out_k[i] = known;
   }
   return out;
 }
