@@ -41,13 +41,18 @@ double dx(double plus_di, double minus_di) {
 PairMask lane_mask(bool b) { return PairMask{} - static_cast<std::int64_t>(b); }
 
 // The running state of one Supertrend run, in both lanes of SSE2 registers so that the bands and
-// the trend's turns, which a market does not predict, are selects, not branches.
+// the trend's turns, which a market does not predict, are selects, not branches. Whether the line
+// equals the upper band is kept as a mask, computed from the bands as soon as they are known, so
+// that the trend's chain from candle to candle is a select, not a compare.
 struct SupertrendState {
   PairMask previous_known{};
   Pair upper{};
   Pair lower{};
-  Pair line{};
+  PairMask on_upper{};
 };
+
+// a where the mask is set, b elsewhere, for masks.
+PairMask select_mask(PairMask mask, PairMask a, PairMask b) { return (a & mask) | (b & ~mask); }
 
 // std::min and std::max in both lanes, without branches.
 Pair lane_min(Pair a, Pair b) { return b < a ? b : a; }
@@ -206,6 +211,10 @@ SupertrendValues supertrend_values(const Candles& c, std::size_t p, double facto
   CandleColumns columns(c);
   std::size_t n = columns.size;
   SupertrendValues out{Observations::unknown(n), Observations::unknown(n)};
+  double* line_v = out.line.values().data();
+  std::uint8_t* line_k = out.line.known().data();
+  double* direction_v = out.direction.values().data();
+  std::uint8_t* direction_k = out.direction.known().data();
   ExponentialMean atr_mean(p, 1.0 / static_cast<double>(p));
   SupertrendState state;
   for (std::size_t i = 0; i < n; ++i) {
@@ -228,13 +237,15 @@ SupertrendValues supertrend_values(const Candles& c, std::size_t p, double facto
     Pair lower = select(keep_lower, state.lower, lb);
     PairMask keep_upper = state.previous_known & ~(ub < state.upper) & ~(has_pc & (pc > state.upper));
     Pair upper = select(keep_upper, state.upper, ub);
-    PairMask on_upper = state.line == state.upper;
-    PairMask down = (on_upper & ~(close > upper)) | (~on_upper & (close < lower));
+    PairMask down = (state.on_upper & ~(close > upper)) | (~state.on_upper & (close < lower));
     PairMask downtrend = ~state.previous_known | down;
-    Pair line = select(downtrend, upper, lower);
-    out.line.set(i, line[0]);
-    out.direction.set(i, downtrend[0] != 0 ? 1.0 : -1.0);
-    state = {PairMask{-1, -1}, upper, lower, line};
+    line_v[i] = select(downtrend, upper, lower)[0];
+    line_k[i] = 1;
+    direction_v[i] = select(downtrend, splat(1.0), splat(-1.0))[0];
+    direction_k[i] = 1;
+    // The line is the upper band in a downtrend, the lower one otherwise.
+    PairMask on_upper = select_mask(downtrend, upper == upper, lower == upper);
+    state = {PairMask{-1, -1}, upper, lower, on_upper};
   }
   return out;
 }
