@@ -19,16 +19,22 @@ using internal::PairMask;
 using internal::select;
 using internal::splat;
 
-// Writes a value or an unknown at i.
-void store(Observations& out, std::size_t i, bool known, double value) {
-  out.values()[i] = known ? value : 0.0;
-  out.known()[i] = known;
-}
+// Raw views of an output list, so that a loop's stores do not reload the list's buffers.
+struct Output {
+  explicit Output(Observations& out) : values(out.values().data()), known(out.known().data()) {}
+  // Writes a value or an unknown at i.
+  void store(std::size_t i, bool is_known, double value) const {
+    values[i] = is_known ? value : 0.0;
+    known[i] = is_known;
+  }
+  double* values;
+  std::uint8_t* known;
+};
 
-// part × 100 / whole, 0 when the whole is 0.
-double percent_of(double part, double whole) {
-  double percent = part * 100 / whole;
-  return whole == 0 ? 0.0 : percent;
+// part × 100 / whole in each lane, 0 when the whole is 0: one division for two parts.
+Pair percent_of(Pair part, double whole) {
+  Pair percent = part * splat(100.0) / splat(whole);
+  return whole == 0 ? splat(0.0) : percent;
 }
 
 double dx(double plus_di, double minus_di) {
@@ -134,11 +140,10 @@ Observations true_range_values(const Candles& c, bool own_range_first) {
   std::size_t n = columns.size;
   Observations out = Observations::unknown(n);
   if (n == 0) return out;
-  double* out_v = out.values().data();
-  std::uint8_t* out_k = out.known().data();
+  Output output(out);
   double first = 0.0;
   bool first_known = columns.true_range(0, own_range_first, first);
-  store(out, 0, first_known, first);
+  output.store(0, first_known, first);
   // One pass without branches, so that it vectorises: every candle after the first has a
   // previous close, known or not.
   for (std::size_t i = 1; i < n; ++i) {
@@ -147,8 +152,7 @@ Observations true_range_values(const Candles& c, bool own_range_first) {
     double tr = std::max(std::max(range, std::abs(columns.high[i] - pc)), std::abs(columns.low[i] - pc));
     bool has_pc = columns.close_known[i - 1] != 0;
     bool known = columns.known(i) & (has_pc | own_range_first);
-    out_v[i] = known ? (has_pc ? tr : range) : 0.0;
-    out_k[i] = known;
+    output.store(i, known, has_pc ? tr : range);
   }
   return out;
 }
@@ -178,6 +182,7 @@ DirectionalValues directional_values(const Candles& c, std::size_t p, std::size_
   ExponentialMean adx_mean(q, 1.0 / static_cast<double>(q));
   const double* high = columns.high;
   const double* low = columns.low;
+  Output plus_out(out.plus_di), minus_out(out.minus_di), adx_out(out.adx);
   bool previous_known = false;
   for (std::size_t i = 0; i < n; ++i) {
     bool known = columns.known(i);
@@ -196,13 +201,14 @@ DirectionalValues directional_values(const Candles& c, std::size_t p, std::size_
     bool atr_known = atr_mean.next(tr_known, tr, atr);
     bool plus_known = plus_mean.next(moved, plus_dm, ps) & atr_known;
     bool minus_known = minus_mean.next(moved, minus_dm, ms) & atr_known;
-    double plus_di = percent_of(ps, atr);
-    double minus_di = percent_of(ms, atr);
-    store(out.plus_di, i, plus_known, plus_di);
-    store(out.minus_di, i, minus_known, minus_di);
+    Pair di = percent_of(Pair{ps, ms}, atr);
+    double plus_di = di[0];
+    double minus_di = di[1];
+    plus_out.store(i, plus_known, plus_di);
+    minus_out.store(i, minus_known, minus_di);
     double adx = 0.0;
     bool adx_known = adx_mean.next(plus_known & minus_known, dx(plus_di, minus_di), adx);
-    store(out.adx, i, adx_known, adx);
+    adx_out.store(i, adx_known, adx);
   }
   return out;
 }
