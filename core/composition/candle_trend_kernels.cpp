@@ -19,16 +19,22 @@ using internal::PairMask;
 using internal::select;
 using internal::splat;
 
-// Writes a value or an unknown at i.
-void store(Observations& out, std::size_t i, bool known, double value) {
-  out.values()[i] = known ? value : 0.0;
-  out.known()[i] = known;
-}
+// Raw views of an output list, so that a loop's stores do not reload the list's buffers.
+struct Output {
+  explicit Output(Observations& out) : values(out.values().data()), known(out.known().data()) {}
+  // Writes a value or an unknown at i.
+  void store(std::size_t i, bool is_known, double value) const {
+    values[i] = is_known ? value : 0.0;
+    known[i] = is_known;
+  }
+  double* values;
+  std::uint8_t* known;
+};
 
-// part × 100 / whole, 0 when the whole is 0.
-double percent_of(double part, double whole) {
-  double percent = part * 100 / whole;
-  return whole == 0 ? 0.0 : percent;
+// part × 100 / whole in each lane, 0 when the whole is 0: one division for two parts.
+Pair percent_of(Pair part, double whole) {
+  Pair percent = part * splat(100.0) / splat(whole);
+  return whole == 0 ? splat(0.0) : percent;
 }
 
 double dx(double plus_di, double minus_di) {
@@ -41,13 +47,18 @@ double dx(double plus_di, double minus_di) {
 PairMask lane_mask(bool b) { return PairMask{} - static_cast<std::int64_t>(b); }
 
 // The running state of one Supertrend run, in both lanes of SSE2 registers so that the bands and
-// the trend's turns, which a market does not predict, are selects, not branches.
+// the trend's turns, which a market does not predict, are selects, not branches. Whether the line
+// equals the upper band is kept as a mask, computed from the bands as soon as they are known, so
+// that the trend's chain from candle to candle is a select, not a compare.
 struct SupertrendState {
   PairMask previous_known{};
   Pair upper{};
   Pair lower{};
-  Pair line{};
+  PairMask on_upper{};
 };
+
+// a where the mask is set, b elsewhere, for masks.
+PairMask select_mask(PairMask mask, PairMask a, PairMask b) { return (a & mask) | (b & ~mask); }
 
 // std::min and std::max in both lanes, without branches.
 Pair lane_min(Pair a, Pair b) { return b < a ? b : a; }
@@ -126,11 +137,22 @@ std::optional<CandleValues> candle_at(const Candles& c, std::size_t i) {
 
 Observations true_range_values(const Candles& c, bool own_range_first) {
   CandleColumns columns(c);
-  Observations out = Observations::unknown(columns.size);
-  for (std::size_t i = 0; i < columns.size; ++i) {
-    double tr = 0.0;
-    bool known = columns.true_range(i, own_range_first, tr);
-    store(out, i, known, tr);
+  std::size_t n = columns.size;
+  Observations out = Observations::unknown(n);
+  if (n == 0) return out;
+  Output output(out);
+  double first = 0.0;
+  bool first_known = columns.true_range(0, own_range_first, first);
+  output.store(0, first_known, first);
+  // One pass without branches, so that it vectorises: every candle after the first has a
+  // previous close, known or not.
+  for (std::size_t i = 1; i < n; ++i) {
+    double range = columns.high[i] - columns.low[i];
+    double pc = columns.close[i - 1];
+    double tr = std::max(std::max(range, std::abs(columns.high[i] - pc)), std::abs(columns.low[i] - pc));
+    bool has_pc = columns.close_known[i - 1] != 0;
+    bool known = columns.known(i) & (has_pc | own_range_first);
+    output.store(i, known, has_pc ? tr : range);
   }
   return out;
 }
@@ -160,6 +182,7 @@ DirectionalValues directional_values(const Candles& c, std::size_t p, std::size_
   ExponentialMean adx_mean(q, 1.0 / static_cast<double>(q));
   const double* high = columns.high;
   const double* low = columns.low;
+  Output plus_out(out.plus_di), minus_out(out.minus_di), adx_out(out.adx);
   bool previous_known = false;
   for (std::size_t i = 0; i < n; ++i) {
     bool known = columns.known(i);
@@ -178,13 +201,14 @@ DirectionalValues directional_values(const Candles& c, std::size_t p, std::size_
     bool atr_known = atr_mean.next(tr_known, tr, atr);
     bool plus_known = plus_mean.next(moved, plus_dm, ps) & atr_known;
     bool minus_known = minus_mean.next(moved, minus_dm, ms) & atr_known;
-    double plus_di = percent_of(ps, atr);
-    double minus_di = percent_of(ms, atr);
-    store(out.plus_di, i, plus_known, plus_di);
-    store(out.minus_di, i, minus_known, minus_di);
+    Pair di = percent_of(Pair{ps, ms}, atr);
+    double plus_di = di[0];
+    double minus_di = di[1];
+    plus_out.store(i, plus_known, plus_di);
+    minus_out.store(i, minus_known, minus_di);
     double adx = 0.0;
     bool adx_known = adx_mean.next(plus_known & minus_known, dx(plus_di, minus_di), adx);
-    store(out.adx, i, adx_known, adx);
+    adx_out.store(i, adx_known, adx);
   }
   return out;
 }
@@ -193,6 +217,10 @@ SupertrendValues supertrend_values(const Candles& c, std::size_t p, double facto
   CandleColumns columns(c);
   std::size_t n = columns.size;
   SupertrendValues out{Observations::unknown(n), Observations::unknown(n)};
+  double* line_v = out.line.values().data();
+  std::uint8_t* line_k = out.line.known().data();
+  double* direction_v = out.direction.values().data();
+  std::uint8_t* direction_k = out.direction.known().data();
   ExponentialMean atr_mean(p, 1.0 / static_cast<double>(p));
   SupertrendState state;
   for (std::size_t i = 0; i < n; ++i) {
@@ -215,13 +243,15 @@ SupertrendValues supertrend_values(const Candles& c, std::size_t p, double facto
     Pair lower = select(keep_lower, state.lower, lb);
     PairMask keep_upper = state.previous_known & ~(ub < state.upper) & ~(has_pc & (pc > state.upper));
     Pair upper = select(keep_upper, state.upper, ub);
-    PairMask on_upper = state.line == state.upper;
-    PairMask down = (on_upper & ~(close > upper)) | (~on_upper & (close < lower));
+    PairMask down = (state.on_upper & ~(close > upper)) | (~state.on_upper & (close < lower));
     PairMask downtrend = ~state.previous_known | down;
-    Pair line = select(downtrend, upper, lower);
-    out.line.set(i, line[0]);
-    out.direction.set(i, downtrend[0] != 0 ? 1.0 : -1.0);
-    state = {PairMask{-1, -1}, upper, lower, line};
+    line_v[i] = select(downtrend, upper, lower)[0];
+    line_k[i] = 1;
+    direction_v[i] = select(downtrend, splat(1.0), splat(-1.0))[0];
+    direction_k[i] = 1;
+    // The line is the upper band in a downtrend, the lower one otherwise.
+    PairMask on_upper = select_mask(downtrend, upper == upper, lower == upper);
+    state = {PairMask{-1, -1}, upper, lower, on_upper};
   }
   return out;
 }

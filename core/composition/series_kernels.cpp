@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -106,36 +105,53 @@ Observations linreg_values(const Observations& values, std::size_t p, bool end) 
   });
 }
 
-// Exact trailing maximum (or minimum) by a monotonic deque of indices over the current run of
-// known observations, kept in a ring whose size is a power of two.
-Observations window_extreme_values(const Observations& values, std::size_t p, bool maximum) {
+// The newer of two window elements when it is at least as large (small) as the older one: the
+// trailing extreme is the newest element equal to it, which decides between -0.0 and +0.0. The
+// choice is associative, so a window may be split into an older and a newer part. For finite
+// values `a > b ? a : b` is that choice with b the newer, and compiles to maxsd.
+struct NewerMaximum {
+  static double pick(double older, double newer) { return older > newer ? older : newer; }
+};
+struct NewerMinimum {
+  static double pick(double older, double newer) { return older < newer ? older : newer; }
+};
+
+// Exact trailing maximum (or minimum) by van Herk / Gil-Werman: in blocks of p positions, the
+// extreme of each prefix and of each suffix of its block; a window is a block suffix followed by
+// the next block's prefix (or one whole block), so its extreme is one pick of the two. Unknown
+// positions enter only the blocks of windows that are not output.
+template <class Extreme>
+Observations window_extreme_values(const Observations& values, std::size_t p) {
   std::size_t n = values.size();
   Observations out = Observations::unknown(n);
+  if (p == 0 || n < p) return out;
   const double* v = values.values().data();
   const std::uint8_t* known = values.known().data();
   double* out_v = out.values().data();
   std::uint8_t* out_k = out.known().data();
-  std::vector<std::size_t> ring(std::bit_ceil(std::min(p, n) + 1));
-  std::size_t mask = ring.size() - 1;
-  // The deque is ring[head & mask] .. ring[(tail - 1) & mask].
-  std::size_t head = 0;
-  std::size_t tail = 0;
-  std::size_t run = 0;
-  for (std::size_t t = 0; t < n; ++t) {
-    if (!known[t]) {
-      run = 0;
-      head = tail;
-      continue;
+  // The prefix extremes go straight to the output, the window's newer part.
+  double* prefix = out_v;
+  std::vector<double> suffix(n);
+  for (std::size_t block = 0; block < n; block += p) {
+    std::size_t last = std::min(block + p, n) - 1;
+    prefix[block] = v[block];
+    suffix[last] = v[last];
+    for (std::size_t k = 1; block + k <= last; ++k) {
+      prefix[block + k] = Extreme::pick(prefix[block + k - 1], v[block + k]);
+      suffix[last - k] = Extreme::pick(v[last - k], suffix[last - k + 1]);
     }
-    ++run;
-    double x = v[t];
-    while (tail != head && (maximum ? v[ring[(tail - 1) & mask]] <= x : v[ring[(tail - 1) & mask]] >= x)) --tail;
-    ring[tail++ & mask] = t;
-    if (ring[head & mask] + p <= t) ++head;
-    if (run >= p) {
-      out_v[t] = v[ring[head & mask]];
-      out_k[t] = 1;
-    }
+  }
+  std::uint32_t run = 0;
+  for (std::size_t t = 0; t + 1 < p; ++t) {
+    run = known[t] ? run + 1 : 0;
+    out_v[t] = 0.0;
+  }
+  for (std::size_t t = p - 1; t < n; ++t) {
+    run = known[t] ? run + 1 : 0;
+    bool full = run >= p;
+    double extreme = Extreme::pick(suffix[t + 1 - p], prefix[t]);
+    out_v[t] = full ? extreme : 0.0;
+    out_k[t] = full;
   }
   return out;
 }
@@ -298,9 +314,9 @@ Observations range_position_values(const Observations& value, const Observations
 Observations window_statistic_values(const Observations& values, std::size_t p, WindowStatistic statistic) {
   switch (statistic) {
     case WindowStatistic::max:
-      return window_extreme_values(values, p, true);
+      return window_extreme_values<NewerMaximum>(values, p);
     case WindowStatistic::min:
-      return window_extreme_values(values, p, false);
+      return window_extreme_values<NewerMinimum>(values, p);
     case WindowStatistic::stdev:
       return window_stdev_values(values, p);
     case WindowStatistic::linreg_end:

@@ -77,6 +77,38 @@ TEST(WindowKernels, WindowAmongNeighboursEqualsWindowAlone) {
   }
 }
 
+// The trailing extreme is the newest of the window's elements equal to it, which decides the sign
+// of a zero among -0.0 and +0.0, across block boundaries of every width.
+TEST(WindowKernels, ExtremeIsTheNewestEqualElement) {
+  std::vector<std::optional<double>> pattern = {0.0, -0.0, 1.0,  -0.0, std::nullopt, 0.0,  0.0, -0.0, -1.0,
+                                                2.0, 2.0,  -0.0, 0.0,  -0.0,         -2.0, 0.0, -0.0};
+  Observed values;
+  for (std::size_t i = 0; i < 5 * pattern.size(); ++i) values.push_back(pattern[(i * 7) % pattern.size()]);
+  Observations list = Observations::from(std::span<const std::optional<double>>(values));
+  for (WindowStatistic s : {WindowStatistic::max, WindowStatistic::min}) {
+    for (std::size_t p : {1u, 2u, 3u, 4u, 5u, 7u, 16u}) {
+      Observed got = observed(window_statistic_values(list, p, s));
+      for (std::size_t t = 0; t < values.size(); ++t) {
+        std::optional<double> expected;
+        for (std::size_t i = t + 1 - std::min(p, t + 1); t + 1 >= p && i <= t; ++i) {
+          if (!values[i]) {
+            expected.reset();
+            break;
+          }
+          bool newer_wins =
+              !expected || (s == WindowStatistic::max ? *values[i] >= *expected : *values[i] <= *expected);
+          if (newer_wins) expected = values[i];
+        }
+        ASSERT_EQ(got[t].has_value(), expected.has_value()) << "p=" << p << " t=" << t;
+        if (expected) {
+          EXPECT_EQ(*got[t], *expected) << "p=" << p << " t=" << t;
+          EXPECT_EQ(std::signbit(*got[t]), std::signbit(*expected)) << "p=" << p << " t=" << t;
+        }
+      }
+    }
+  }
+}
+
 // A flat window deviates by exactly 0 even where its compensated mean is not exactly its value.
 TEST(WindowKernels, FlatWindowsHaveNoDeviation) {
   // The compensated mean of six times 0.1 is 0.10000000000000002.
