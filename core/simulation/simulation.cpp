@@ -110,6 +110,21 @@ struct Exit {
   ExitReason reason = ExitReason::signal;
 };
 
+// Counted blocks into a byte, the form the compiler vectorises.
+VELMAR_SCAN_CLONES std::size_t count_yes(std::span<const StrategySignal> signals) {
+  constexpr unsigned kBlock = 128;
+  const std::size_t n = signals.size();
+  std::size_t count = 0;
+  std::size_t i = 0;
+  for (; i + kBlock <= n; i += kBlock) {
+    std::uint8_t block = 0;
+    for (unsigned k = 0; k < kBlock; ++k) block += signals[i + k] == StrategySignal::yes;
+    count += block;
+  }
+  for (; i < n; ++i) count += signals[i] == StrategySignal::yes;
+  return count;
+}
+
 // Flat, the bars wait for an entry signal; holding, for an exit. Each phase runs its own loop over
 // the bars and hands over at the bar where the state changes.
 class Simulation {
@@ -119,8 +134,23 @@ class Simulation {
     if (in.exit_signals) exit_signals_ = *in.exit_signals;
     result_.equity.resize(bars_.size());
     equity_ = result_.equity.data();
+    result_.trades.reserve(trade_capacity());
     result_.first_tradable_bar = in.first_tradable_bar;
     result_.initial_capital = in.initial_capital;
+  }
+
+  // An upper bound on the trades: each fills an entry signal of a bar from the first tradable bar
+  // to the one before the last, and each but the last closes on an exit signal when no stop,
+  // target or time exit is active. It is capped at one trade per eight bars (700 KB at 100,000
+  // bars); a run with more trades grows the list from there.
+  std::size_t trade_capacity() const {
+    const std::size_t n = bars_.size();
+    const std::size_t first = std::min<std::size_t>(in_.first_tradable_bar, n - 1);
+    std::size_t bound = count_yes(entry_signals_.subspan(first, n - 1 - first));
+    if (!plan_.stop_active && !plan_.trailing_active && !plan_.target_active && !plan_.time_active) {
+      bound = std::min(bound, count_yes(exit_signals_) + 1);
+    }
+    return std::min(bound, n / 8);
   }
 
   SimulationResult run() && {
@@ -135,7 +165,7 @@ class Simulation {
   std::size_t await_entry(std::size_t t) {
     const std::size_t n = bars_.size();
     std::size_t end = std::max<std::size_t>(t, in_.first_tradable_bar);
-    while (end < n && entry_signals_[end] != StrategySignal::yes) ++end;
+    for (; end < n && entry_signals_[end] != StrategySignal::yes; ++end) prefetch_ahead(end);
     if (end < n) ++end;
     std::fill(equity_ + t, equity_ + end, cash_);
     return end;
@@ -153,6 +183,7 @@ class Simulation {
   std::size_t hold(Position& p, std::size_t t) {
     const std::size_t last = bars_.size() - 1;
     for (bool entry_bar = true;; entry_bar = false, ++t) {
+      prefetch_ahead(t);
       const PriceBar& bar = bars_[t];
       if (const auto exit = range_exit(p, bar, entry_bar)) {
         close(p, t, *exit);
@@ -171,6 +202,17 @@ class Simulation {
         return t + 1;
       }
     }
+  }
+
+  // Both phases walk the bars in order but read each list only at some bars, a pattern that the
+  // processor's own prefetching misses: each step asks for the bar, ATR and open time a few cache
+  // lines ahead.
+  void prefetch_ahead(std::size_t t) const {
+    constexpr std::size_t kAhead = 16;
+    const std::size_t k = std::min(t + kAhead, bars_.size() - 1);
+    __builtin_prefetch(&bars_[k]);
+    if (in_.atr_series) __builtin_prefetch(&in_.atr_series->values[k]);
+    if (in_.open_times) __builtin_prefetch(&(*in_.open_times)[k]);
   }
 
   std::optional<double> level_at(const std::optional<BarValues>& levels, std::size_t i) const {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -210,6 +211,80 @@ TEST(SimulationChecks, FurtherFailures) {
   };
   for (const auto& c : cases) {
     SimulationFixture f = valid();
+    c.fault(f);
+    EXPECT_EQ(outcome(f), c.expected) << c.name;
+  }
+}
+
+// Long lists are scanned in blocks: a fault is found wherever it lies, the first of several is
+// named, and the checks keep their order.
+TEST(SimulationChecks, FaultsInLongLists) {
+  constexpr std::size_t kBars = 1'000;
+  auto bar_fault = [](std::size_t i) {
+    return "invalid_bar: Bar " + std::to_string(i) +
+           " must have positive finite prices with low <= open, close <= high.";
+  };
+  auto series = [](std::size_t at, double value) {
+    composition::Observations o(std::vector<double>(kBars, 1));
+    o.set(at, value);
+    return o;
+  };
+  auto times = [] {
+    std::vector<std::int64_t> t(kBars);
+    for (std::size_t i = 0; i < kBars; ++i) t[i] = static_cast<std::int64_t>(i) * 60'000;
+    return t;
+  };
+  struct Case {
+    const char* name;
+    std::function<void(SimulationFixture&)> fault;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"bad bar at the end of a block", [](auto& f) { f.bars[63].low = 0; }, bar_fault(63)},
+      {"bad bar at the start of a block", [](auto& f) { f.bars[64].high = kInf; }, bar_fault(64)},
+      {"bad last bar", [](auto& f) { f.bars[999].close = 101; }, bar_fault(999)},
+      {"first of two bad bars in one block",
+       [](auto& f) {
+         f.bars[140].open = kNaN;
+         f.bars[130].low = 100.5;
+       },
+       bar_fault(130)},
+      {"bad bar before a short list",
+       [](auto& f) {
+         f.bars[900].low = -1;
+         f.entries.pop_back();
+       },
+       bar_fault(900)},
+      {"NaN ATR late", [&](auto& f) { f.atr = series(700, kNaN); },
+       "invalid_atr: ATR values must be finite and non-negative."},
+      {"minus infinite ATR", [&](auto& f) { f.atr = series(65, -kInf); },
+       "invalid_atr: ATR values must be finite and non-negative."},
+      {"minus infinite stop level", [&](auto& f) { f.stops = series(500, -kInf); },
+       "invalid_level: Stop and target levels must be finite."},
+      {"infinite target level last", [&](auto& f) { f.targets = series(999, kInf); },
+       "invalid_level: Stop and target levels must be finite."},
+      {"ATR before level",
+       [&](auto& f) {
+         f.targets = series(10, kNaN);
+         f.atr = series(990, -1);
+       },
+       "invalid_atr: ATR values must be finite and non-negative."},
+      {"repeated last open time",
+       [&](auto& f) {
+         f.times = times();
+         (*f.times)[999] = (*f.times)[998];
+       },
+       "invalid_times: Open times must increase from bar to bar."},
+      {"level before time",
+       [&](auto& f) {
+         f.times = times();
+         (*f.times)[3] = 0;
+         f.stops = series(998, kNaN);
+       },
+       "invalid_level: Stop and target levels must be finite."},
+  };
+  for (const auto& c : cases) {
+    SimulationFixture f = SimulationFixture::flat(kBars, 100);
     c.fault(f);
     EXPECT_EQ(outcome(f), c.expected) << c.name;
   }

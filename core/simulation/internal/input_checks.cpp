@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <span>
 #include <string>
 
 #include "simulation/internal/scan.hpp"
@@ -28,8 +29,12 @@ bool valid_bar(const PriceBar& b) {
          (b.close <= b.high);
 }
 
+VELMAR_SCAN_CLONES std::size_t first_invalid_bar(std::span<const PriceBar> bars) {
+  return first_invalid(bars.size(), [&](std::size_t k) { return valid_bar(bars[k]); });
+}
+
 Result<void> check_bars(const SimulationInput& in) {
-  const std::size_t i = first_invalid(in.bars.size(), [&](std::size_t k) { return valid_bar(in.bars[k]); });
+  const std::size_t i = first_invalid_bar(in.bars);
   if (i < in.bars.size()) {
     return fail("invalid_bar",
                 "Bar " + std::to_string(i) + " must have positive finite prices with low <= open, close <= high.");
@@ -55,34 +60,42 @@ Result<void> check_lengths(const SimulationInput& in) {
   return {};
 }
 
-// Every known value passes `valid`.
-template <class Valid>
-bool all_known(const std::optional<BarValues>& list, Valid valid) {
-  if (!list) return true;
-  const std::size_t n = list->size();
-  return first_invalid(n, [&](std::size_t k) { return (list->known[k] == 0) | valid(list->values[k]); }) == n;
+// Every known value is finite and at least `lo`; NaN fails both bounds.
+VELMAR_SCAN_CLONES bool all_known_finite_from(const BarValues& list, double lo) {
+  const std::size_t n = list.size();
+  auto valid = [&](std::size_t k) {
+    const double v = list.values[k];
+    return (list.known[k] == 0) | ((v >= lo) & (v < kInf));
+  };
+  return first_invalid(n, valid) == n;
+}
+
+bool all_known_finite_from(const std::optional<BarValues>& list, double lo) {
+  return !list || all_known_finite_from(*list, lo);
 }
 
 Result<void> check_atr(const SimulationInput& in) {
-  if (!all_known(in.atr_series, [](double v) { return (v >= 0) & (v < kInf); })) {
+  if (!all_known_finite_from(in.atr_series, 0)) {
     return fail("invalid_atr", "ATR values must be finite and non-negative.");
   }
   return {};
 }
 
 Result<void> check_levels(const SimulationInput& in) {
-  auto finite = [](double v) { return (v > -kInf) & (v < kInf); };
-  if (!all_known(in.stop_levels, finite) || !all_known(in.target_levels, finite)) {
+  constexpr double kLowest = std::numeric_limits<double>::lowest();
+  if (!all_known_finite_from(in.stop_levels, kLowest) || !all_known_finite_from(in.target_levels, kLowest)) {
     return fail("invalid_level", "Stop and target levels must be finite.");
   }
   return {};
 }
 
-Result<void> check_times(const SimulationInput& in) {
-  if (!in.open_times) return {};
-  const std::span<const std::int64_t> times = *in.open_times;
+VELMAR_SCAN_CLONES bool increasing(std::span<const std::int64_t> times) {
   const std::size_t steps = times.empty() ? 0 : times.size() - 1;
-  if (first_invalid(steps, [&](std::size_t k) { return times[k + 1] > times[k]; }) < steps) {
+  return first_invalid(steps, [&](std::size_t k) { return times[k + 1] > times[k]; }) == steps;
+}
+
+Result<void> check_times(const SimulationInput& in) {
+  if (in.open_times && !increasing(*in.open_times)) {
     return fail("invalid_times", "Open times must increase from bar to bar.");
   }
   return {};
