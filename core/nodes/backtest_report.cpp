@@ -125,8 +125,8 @@ Json event_context_value(const ReportInputs& in, const simulation::SimulationRes
 
 Result<BacktestReport> report_with(const composition::Registry& registry, const GraphDocument& graph,
                                    const datasets::Dataset& dataset, const BacktestSettings& settings,
-                                   const CompiledBacktest& compiled, std::size_t first_tradable_bar, const EventWindow& window,
-                                   const EventCalendar* calendar) {
+                                   const CompiledBacktest& compiled, std::size_t first_tradable_bar,
+                                   const EventWindow& window, const EventCalendar* calendar) {
   VELMAR_TRY(Json definitions, definitions_value(registry, compiled));
   const composition::Alignment alignment = datasets::dataset_alignment(dataset);
   const std::vector<simulation::PriceBar> bars = dataset_bars(dataset);

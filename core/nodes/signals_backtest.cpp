@@ -101,7 +101,8 @@ Result<BacktestReport> signals_backtest_run(std::string_view bytes, std::string_
 Result<BacktestReport> signals_backtest_report(const SignalsFile& file, const datasets::Dataset& dataset,
                                                const BacktestSettings& settings, const CompiledBacktest& compiled,
                                                std::size_t first_tradable_bar, const EventCalendar* calendar) {
-  VELMAR_TRY(BacktestReport report, backtest_report(GraphDocument{}, dataset, settings, compiled, first_tradable_bar, calendar));
+  VELMAR_TRY(BacktestReport report,
+             backtest_report(GraphDocument{}, dataset, settings, compiled, first_tradable_bar, calendar));
   for (const char* key : {"graphSnapshot", "definitions", "sourceBindings", "entryNode", "exitNode"}) report.erase(key);
   report["executionMode"] = kSignalsExecutionMode;
   report["signalsFile"] = signals_file_info(file, dataset);

@@ -21,8 +21,9 @@ Json trade_value(const simulation::SimTrade& t, std::span<const std::int64_t> op
   // Many thousands of trades: the keys come in ascending order, so each is appended at the end.
   Json out = Json::object();
   auto& fields = out.get_ref<Json::object_t&>();
-  for_each_trade_field(t, open_times,
-                       [&fields](const char* key, auto value) { fields.emplace_hint(fields.end(), key, field_value(value)); });
+  for_each_trade_field(t, open_times, [&fields](const char* key, auto value) {
+    fields.emplace_hint(fields.end(), key, field_value(value));
+  });
   return out;
 }
 
