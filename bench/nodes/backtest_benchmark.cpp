@@ -53,10 +53,10 @@ void BM_CompileBacktest(benchmark::State& state) {
 }
 
 void BM_ReportBytesAndDigest(benchmark::State& state) {
-  const support::Json report = backtest_dataset(strategy(), minute_dataset(), settings(0), nullptr, nullptr).value();
+  const BacktestReport report = backtest_dataset(strategy(), minute_dataset(), settings(0), nullptr, nullptr).value();
   std::size_t bytes = 0;
   for (auto _ : state) {
-    auto text = support::json_to_vec(report);
+    auto text = report.to_bytes();
     bytes = text->size();
     benchmark::DoNotOptimize(support::sha256_hex(*text));
   }

@@ -103,7 +103,7 @@ std::size_t shared_first_tradable_bar(const AblationPlan& plan, std::size_t cand
   return first;
 }
 
-Result<void> event_window_ablation(Json& report, const CompiledBacktest& whole,
+Result<void> event_window_ablation(BacktestReport& report, const CompiledBacktest& whole,
                                    std::span<const simulation::PriceBar> bars, const WholeRun& whole_run,
                                    const EventCalendar* calendar, const RunSpan& range,
                                    const BacktestSettings& settings) {
@@ -122,9 +122,9 @@ Result<void> event_window_ablation(Json& report, const CompiledBacktest& whole,
   return {};
 }
 
-Result<Json> finish_ablation(Json report, const AblationPlan& plan, const datasets::Dataset& dataset,
-                             const BacktestSettings& settings, const EventCalendar* calendar,
-                             std::size_t first_tradable_bar) {
+Result<BacktestReport> finish_ablation(BacktestReport report, const AblationPlan& plan,
+                                       const datasets::Dataset& dataset, const BacktestSettings& settings,
+                                       const EventCalendar* calendar, std::size_t first_tradable_bar) {
   const CompiledBacktest& whole = *plan.whole;
   std::vector<std::int64_t> open_times;
   open_times.reserve(dataset.candles.size());
@@ -152,13 +152,14 @@ Result<Json> finish_ablation(Json report, const AblationPlan& plan, const datase
   return build_verdict(std::move(report));
 }
 
-Result<Json> signals_ablation_run(std::string_view bytes, std::string_view file_name, const datasets::Dataset& dataset,
-                                  const BacktestSettings& settings, const EventCalendar* calendar) {
+Result<BacktestReport> signals_ablation_run(std::string_view bytes, std::string_view file_name,
+                                            const datasets::Dataset& dataset, const BacktestSettings& settings,
+                                            const EventCalendar* calendar) {
   VELMAR_TRY(const SignalsFile file, parse_signals_file(bytes, file_name, dataset));
   const CompiledBacktest whole = combine_signal_rules(file.rules);
   const AblationPlan plan = signals_plan(file, whole);
   const std::size_t first = shared_first_tradable_bar(plan, dataset.candles.size());
-  VELMAR_TRY(Json report, signals_backtest_report(file, dataset, settings, whole, first, calendar));
+  VELMAR_TRY(BacktestReport report, signals_backtest_report(file, dataset, settings, whole, first, calendar));
   return finish_ablation(std::move(report), plan, dataset, settings, calendar, first);
 }
 

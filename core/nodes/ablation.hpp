@@ -2,7 +2,7 @@
 // Ablation: the whole strategy run once, then once without each removable part over the same
 // candles, and once with the entries near announced events skipped. The result is the run report
 // with "ablation" (the AblationSection), "eventContext"."withoutEntriesNear" and a rebuilt verdict.
-//   VELMAR_TRY(support::Json report, signals_ablation_run(bytes, "rsi.csv", dataset, settings, calendar));
+//   VELMAR_TRY(BacktestReport report, signals_ablation_run(bytes, "rsi.csv", dataset, settings, calendar));
 //   report["ablation"]["components"][0]["effect"];   // "helped", "hurt" or "none"
 #include <optional>
 #include <span>
@@ -11,6 +11,7 @@
 
 #include "datasets/dataset.hpp"
 #include "nodes/backtest_compile.hpp"
+#include "nodes/backtest_report_object.hpp"
 #include "nodes/backtest_settings.hpp"
 #include "nodes/event_context.hpp"
 #include "nodes/world_inputs.hpp"
@@ -42,11 +43,11 @@ struct AblationPlan {
 
 // Runs the plan over the report's measured range and finishes the report: "ablation", the
 // entries near events and the verdict.
-[[nodiscard]] support::Result<support::Json> finish_ablation(support::Json report, const AblationPlan& plan,
-                                                             const datasets::Dataset& dataset,
-                                                             const BacktestSettings& settings,
-                                                             const EventCalendar* calendar,
-                                                             std::size_t first_tradable_bar);
+[[nodiscard]] support::Result<BacktestReport> finish_ablation(BacktestReport report, const AblationPlan& plan,
+                                                              const datasets::Dataset& dataset,
+                                                              const BacktestSettings& settings,
+                                                              const EventCalendar* calendar,
+                                                              std::size_t first_tradable_bar);
 
 // The whole run measured: its simulation and metrics.
 struct WholeRun {
@@ -56,16 +57,16 @@ struct WholeRun {
 
 // Adds "withoutEntriesNear" to the report's "eventContext" when the calendar covers the run;
 // "invalid_event_window" for a window over 7 days a side or of 0 on both sides.
-[[nodiscard]] support::Result<void> event_window_ablation(support::Json& report, const CompiledBacktest& whole,
+[[nodiscard]] support::Result<void> event_window_ablation(BacktestReport& report, const CompiledBacktest& whole,
                                                           std::span<const simulation::PriceBar> bars,
                                                           const WholeRun& whole_run, const EventCalendar* calendar,
                                                           const RunSpan& range, const BacktestSettings& settings);
 
 // The ablation of a signals file: every exit column, and every entry column when there are two
 // or more, left out one at a time.
-[[nodiscard]] support::Result<support::Json> signals_ablation_run(std::string_view bytes, std::string_view file_name,
-                                                                  const datasets::Dataset& dataset,
-                                                                  const BacktestSettings& settings,
-                                                                  const EventCalendar* calendar);
+[[nodiscard]] support::Result<BacktestReport> signals_ablation_run(std::string_view bytes, std::string_view file_name,
+                                                                   const datasets::Dataset& dataset,
+                                                                   const BacktestSettings& settings,
+                                                                   const EventCalendar* calendar);
 
 }  // namespace velmar::nodes

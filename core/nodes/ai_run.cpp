@@ -39,12 +39,12 @@ Result<datasets::Dataset> ai_run_dataset(const GraphDocument& graph, const datas
   return describe_kept_candles(std::move(cut));
 }
 
-Result<Json> ai_strategy_run(const GraphDocument& graph, const datasets::Dataset& dataset,
-                             const BacktestSettings& settings, bool ablation,
-                             const std::optional<std::string>& cutoff) {
+Result<BacktestReport> ai_strategy_run(const GraphDocument& graph, const datasets::Dataset& dataset,
+                                       const BacktestSettings& settings, bool ablation,
+                                       const std::optional<std::string>& cutoff) {
   VELMAR_TRY(const datasets::Dataset seen, ai_run_dataset(graph, dataset, settings, cutoff));
-  VELMAR_TRY(Json report, ablation ? ablation_run(graph, seen, settings, nullptr, nullptr)
-                                   : backtest_dataset(graph, seen, settings, nullptr, nullptr));
+  VELMAR_TRY(BacktestReport report, ablation ? ablation_run(graph, seen, settings, nullptr, nullptr)
+                                             : backtest_dataset(graph, seen, settings, nullptr, nullptr));
   report["aiCutoff"] = cutoff ? Json(*cutoff) : Json(nullptr);
   report.erase("eventContext");
   return report;

@@ -2,12 +2,13 @@
 // The runs an AI client starts: a backtest on the candles closed before the owner's cutoff, with
 // neither World data nor the event calendar, and a report that tells nothing of later candles.
 //   VELMAR_TRY(std::optional<std::string> cutoff, require_ai_cutoff(setting));
-//   VELMAR_TRY(support::Json report, ai_strategy_run(graph, dataset, settings, false, cutoff));
+//   VELMAR_TRY(BacktestReport report, ai_strategy_run(graph, dataset, settings, false, cutoff));
 //   report["aiCutoff"];   // "2024-01-02" or null
 #include <optional>
 #include <string>
 
 #include "datasets/dataset.hpp"
+#include "nodes/backtest_report_object.hpp"
 #include "nodes/backtest_settings.hpp"
 #include "nodes/graph_document.hpp"
 #include "support/coded_error.hpp"
@@ -25,10 +26,10 @@ namespace velmar::nodes {
 
 // A backtest, or an ablation when `ablation` is set, on the AI run's dataset; the report gets
 // "aiCutoff" and loses "eventContext".
-[[nodiscard]] support::Result<support::Json> ai_strategy_run(const GraphDocument& graph,
-                                                             const datasets::Dataset& dataset,
-                                                             const BacktestSettings& settings, bool ablation,
-                                                             const std::optional<std::string>& cutoff);
+[[nodiscard]] support::Result<BacktestReport> ai_strategy_run(const GraphDocument& graph,
+                                                              const datasets::Dataset& dataset,
+                                                              const BacktestSettings& settings, bool ablation,
+                                                              const std::optional<std::string>& cutoff);
 
 // The tries summary of an AI run without the figures drawn from other runs, which may have seen
 // candles after the cutoff ("bestReturnPct").

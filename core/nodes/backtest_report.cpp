@@ -95,30 +95,6 @@ Json validation_value(const ReportInputs& in, const MeasuredRun& in_sample, cons
   };
 }
 
-Json condition_values(const composition::Observations& values, std::size_t end_bar) {
-  Json out = Json::array();
-  auto& array = out.get_ref<Json::array_t&>();
-  array.reserve(end_bar);
-  for (std::size_t i = 0; i < end_bar; ++i) array.push_back(float_value(values.at(i)));
-  return out;
-}
-
-Json float_list(std::span<const double> values) {
-  Json out = Json::array();
-  auto& array = out.get_ref<Json::array_t&>();
-  array.reserve(values.size());
-  for (double v : values) array.push_back(float_value(v));
-  return out;
-}
-
-Json integer_list(std::span<const std::int64_t> values) {
-  Json out = Json::array();
-  auto& array = out.get_ref<Json::array_t&>();
-  array.reserve(values.size());
-  for (std::int64_t v : values) array.push_back(v);
-  return out;
-}
-
 Json string_list(const std::vector<std::string>& values) {
   Json out = Json::array();
   for (const std::string& v : values) out.push_back(v);
@@ -147,10 +123,10 @@ Json event_context_value(const ReportInputs& in, const simulation::SimulationRes
   return event_context(calendar, window, trades, span);
 }
 
-Result<Json> report_with(const composition::Registry& registry, const GraphDocument& graph,
-                         const datasets::Dataset& dataset, const BacktestSettings& settings,
-                         const CompiledBacktest& compiled, std::size_t first_tradable_bar, const EventWindow& window,
-                         const EventCalendar* calendar) {
+Result<BacktestReport> report_with(const composition::Registry& registry, const GraphDocument& graph,
+                                   const datasets::Dataset& dataset, const BacktestSettings& settings,
+                                   const CompiledBacktest& compiled, std::size_t first_tradable_bar,
+                                   const EventWindow& window, const EventCalendar* calendar) {
   VELMAR_TRY(Json definitions, definitions_value(registry, compiled));
   const composition::Alignment alignment = datasets::dataset_alignment(dataset);
   const std::vector<simulation::PriceBar> bars = dataset_bars(dataset);
@@ -167,32 +143,34 @@ Result<Json> report_with(const composition::Registry& registry, const GraphDocum
     validation = validation_value(in, run, full, *split);
   }
 
-  Json report = Json::object();
-  report["alignment"] = alignment.market().to_value();
-  report["analysis"] = run.analysis.to_value();
-  report["currency"] = dataset.manifest.spec.quote_currency;
-  report["dataset"] = dataset_manifest_value(dataset.manifest);
-  report["definitions"] = std::move(definitions);
-  report["entryNode"] = compiled.entry_node_id;
-  report["equity"] = float_list(run.result.equity);
-  report["eventContext"] = event_context_value(in, run.result, calendar, window, end_bar);
-  report["executionMode"] = kBacktestExecutionMode;
-  report["exitNode"] = compiled.exit_node_id ? Json(*compiled.exit_node_id) : Json(nullptr);
-  report["firstTradableBar"] = run.result.first_tradable_bar;
-  report["formatVersion"] = 1;
-  report["graphSnapshot"] = graph.to_value();
-  report["metrics"] = run.metrics.to_value();
-  report["rejectedEntries"] = run.result.rejected_entries;
-  report["rules"] = compiled.risk.to_value();
-  report["settings"] = settings.to_value();
-  report["signals"] = Json{{"entry", condition_values(compiled.entry.values, end_bar)},
-                           {"exit", compiled.exit ? condition_values(compiled.exit->values, end_bar) : Json(nullptr)}};
-  report["sourceBindings"] = string_list(compiled.source_bindings);
-  report["timestamps"] = integer_list(open_times.first(end_bar));
-  report["trades"] = collect_trade_values(run.result, open_times);
-  report["validation"] = std::move(validation);
-  report["worldData"] = compiled.world_data;
-  return build_verdict(std::move(report));
+  Json keys = Json::object();
+  keys["alignment"] = alignment.market().to_value();
+  keys["analysis"] = run.analysis.to_value();
+  keys["currency"] = dataset.manifest.spec.quote_currency;
+  keys["dataset"] = dataset_manifest_value(dataset.manifest);
+  keys["definitions"] = std::move(definitions);
+  keys["entryNode"] = compiled.entry_node_id;
+  keys["eventContext"] = event_context_value(in, run.result, calendar, window, end_bar);
+  keys["executionMode"] = kBacktestExecutionMode;
+  keys["exitNode"] = compiled.exit_node_id ? Json(*compiled.exit_node_id) : Json(nullptr);
+  keys["firstTradableBar"] = run.result.first_tradable_bar;
+  keys["formatVersion"] = 1;
+  keys["graphSnapshot"] = graph.to_value();
+  keys["metrics"] = run.metrics.to_value();
+  keys["rejectedEntries"] = run.result.rejected_entries;
+  keys["rules"] = compiled.risk.to_value();
+  keys["settings"] = settings.to_value();
+  keys["sourceBindings"] = string_list(compiled.source_bindings);
+  keys["validation"] = std::move(validation);
+  keys["worldData"] = compiled.world_data;
+  keys = build_verdict(std::move(keys));
+  ReportLists lists{alignment,
+                    end_bar,
+                    std::move(run.result.equity),
+                    compiled.entry.values,
+                    compiled.exit ? std::optional(compiled.exit->values) : std::nullopt,
+                    std::move(run.result.trades)};
+  return BacktestReport(std::move(keys), std::move(lists));
 }
 
 }  // namespace
@@ -227,52 +205,25 @@ Result<simulation::SimulationResult> simulate_compiled_backtest(const CompiledBa
   return simulation::simulate_long_trades(input);
 }
 
-Json trade_value(const simulation::SimTrade& t, std::span<const std::int64_t> open_times) {
-  // Many thousands of trades: the keys are appended in their ascending order, each at the end.
-  Json out = Json::object();
-  auto& fields = out.get_ref<Json::object_t&>();
-  const auto add = [&fields](const char* key, Json value) { fields.emplace_hint(fields.end(), key, std::move(value)); };
-  add("barsHeld", t.exit_bar - t.entry_bar + 1);
-  add("entryBar", t.entry_bar);
-  add("entryPrice", float_value(t.entry_price));
-  add("entryTime", open_times[t.entry_bar]);
-  add("exitBar", t.exit_bar);
-  add("exitPrice", float_value(t.exit_price));
-  add("exitReason", simulation::exit_reason_value(t.exit_reason));
-  add("exitTime", open_times[t.exit_bar]);
-  add("fees", float_value(t.fees));
-  add("netPnl", float_value(t.net_result()));
-  add("quantity", float_value(t.quantity));
-  add("returnPct", float_value(t.return_pct()));
-  return out;
-}
-
-Json collect_trade_values(const simulation::SimulationResult& result, std::span<const std::int64_t> open_times) {
-  Json out = Json::array();
-  out.get_ref<Json::array_t&>().reserve(result.trades.size());
-  for (const simulation::SimTrade& t : result.trades) out.push_back(trade_value(t, open_times));
-  return out;
-}
-
-Result<Json> backtest_report(const GraphDocument& graph, const datasets::Dataset& dataset,
-                             const BacktestSettings& settings, const CompiledBacktest& compiled,
-                             std::size_t first_tradable_bar, const EventCalendar* calendar) {
+Result<BacktestReport> backtest_report(const GraphDocument& graph, const datasets::Dataset& dataset,
+                                       const BacktestSettings& settings, const CompiledBacktest& compiled,
+                                       std::size_t first_tradable_bar, const EventCalendar* calendar) {
   VELMAR_TRY(const EventWindow window, checked_event_window(settings));
   VELMAR_TRY(const composition::Registry registry, composition::build_registry());
   return report_with(registry, graph, dataset, settings, compiled, first_tradable_bar, window, calendar);
 }
 
-Result<Json> backtest_report(const composition::Registry& registry, const GraphDocument& graph,
-                             const datasets::Dataset& dataset, const BacktestSettings& settings,
-                             const CompiledBacktest& compiled, std::size_t first_tradable_bar,
-                             const EventCalendar* calendar) {
+Result<BacktestReport> backtest_report(const composition::Registry& registry, const GraphDocument& graph,
+                                       const datasets::Dataset& dataset, const BacktestSettings& settings,
+                                       const CompiledBacktest& compiled, std::size_t first_tradable_bar,
+                                       const EventCalendar* calendar) {
   VELMAR_TRY(const EventWindow window, checked_event_window(settings));
   return report_with(registry, graph, dataset, settings, compiled, first_tradable_bar, window, calendar);
 }
 
-Result<Json> backtest_dataset(const GraphDocument& graph, const datasets::Dataset& dataset,
-                              const BacktestSettings& settings, const EventCalendar* calendar,
-                              const WorldInputs* world) {
+Result<BacktestReport> backtest_dataset(const GraphDocument& graph, const datasets::Dataset& dataset,
+                                        const BacktestSettings& settings, const EventCalendar* calendar,
+                                        const WorldInputs* world) {
   VELMAR_TRY(const composition::Registry registry, composition::build_registry());
   VELMAR_TRY(const CompiledBacktest compiled, compile_backtest(registry, graph, dataset, world));
   const std::size_t first = first_tradable_bar(compiled, dataset.candles.size());

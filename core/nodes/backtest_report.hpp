@@ -1,9 +1,9 @@
 #pragma once
 // The backtest of a strategy graph over a stored dataset and its report: settings checked, an
 // optional out-of-sample part split off, the trades simulated, measured, analysed and related to
-// the event calendar, then the verdict. The report is one JSON object with 24 keys; the
-// application adds "tries", "appVersion" and "buildCommit" before storing it.
-//   VELMAR_TRY(support::Json report, backtest_dataset(graph, dataset, settings, calendar, world));
+// the event calendar, then the verdict. The report has 24 keys; the application adds "tries",
+// "appVersion" and "buildCommit" before storing it.
+//   VELMAR_TRY(BacktestReport report, backtest_dataset(graph, dataset, settings, calendar, world));
 //   report["validation"];   // null without an out-of-sample part
 #include <cstddef>
 #include <cstdint>
@@ -11,38 +11,38 @@
 
 #include "datasets/dataset.hpp"
 #include "nodes/backtest_compile.hpp"
+#include "nodes/backtest_report_object.hpp"
 #include "nodes/backtest_settings.hpp"
 #include "nodes/graph_document.hpp"
 #include "nodes/world_inputs.hpp"
 #include "simulation/simulation.hpp"
 #include "support/coded_error.hpp"
-#include "support/json.hpp"
 
 namespace velmar::nodes {
 
 inline constexpr std::string_view kBacktestExecutionMode = "backtest_csv_long_v1";
 
 // Compiles the graph and reports its backtest.
-[[nodiscard]] support::Result<support::Json> backtest_dataset(const GraphDocument& graph,
+[[nodiscard]] support::Result<BacktestReport> backtest_dataset(const GraphDocument& graph,
                                                               const datasets::Dataset& dataset,
                                                               const BacktestSettings& settings,
                                                               const EventCalendar* calendar, const WorldInputs* world);
 
 // The report of an already compiled backtest from `first_tradable_bar` on.
-[[nodiscard]] support::Result<support::Json> backtest_report(const GraphDocument& graph,
-                                                             const datasets::Dataset& dataset,
-                                                             const BacktestSettings& settings,
-                                                             const CompiledBacktest& compiled,
-                                                             std::size_t first_tradable_bar,
-                                                             const EventCalendar* calendar);
+[[nodiscard]] support::Result<BacktestReport> backtest_report(const GraphDocument& graph,
+                                                              const datasets::Dataset& dataset,
+                                                              const BacktestSettings& settings,
+                                                              const CompiledBacktest& compiled,
+                                                              std::size_t first_tradable_bar,
+                                                              const EventCalendar* calendar);
 // The same with the Registry the run's compilation used.
-[[nodiscard]] support::Result<support::Json> backtest_report(const composition::Registry& registry,
-                                                             const GraphDocument& graph,
-                                                             const datasets::Dataset& dataset,
-                                                             const BacktestSettings& settings,
-                                                             const CompiledBacktest& compiled,
-                                                             std::size_t first_tradable_bar,
-                                                             const EventCalendar* calendar);
+[[nodiscard]] support::Result<BacktestReport> backtest_report(const composition::Registry& registry,
+                                                              const GraphDocument& graph,
+                                                              const datasets::Dataset& dataset,
+                                                              const BacktestSettings& settings,
+                                                              const CompiledBacktest& compiled,
+                                                              std::size_t first_tradable_bar,
+                                                              const EventCalendar* calendar);
 
 // Simulates the bars before `end_bar` with the given entry signals and the compiled rest; the
 // end bar must not exceed the bars or any per-bar list.
@@ -50,12 +50,6 @@ inline constexpr std::string_view kBacktestExecutionMode = "backtest_csv_long_v1
     const CompiledBacktest& compiled, std::span<const simulation::StrategySignal> entry_signals,
     std::span<const simulation::PriceBar> bars, std::size_t first_tradable_bar, std::size_t end_bar,
     const BacktestSettings& settings, std::span<const simulation::RiskRule> disabled_rules);
-
-// One trade object of a report, with the open times of its bars.
-[[nodiscard]] support::Json trade_value(const simulation::SimTrade& trade, std::span<const std::int64_t> open_times);
-// The trade objects of a simulation, in trade order.
-[[nodiscard]] support::Json collect_trade_values(const simulation::SimulationResult& result,
-                                                 std::span<const std::int64_t> open_times);
 
 // One {open, high, low, close} bar per candle.
 [[nodiscard]] std::vector<simulation::PriceBar> dataset_bars(const datasets::Dataset& dataset);

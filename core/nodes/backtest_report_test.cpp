@@ -1,4 +1,5 @@
 #include "nodes/backtest_report.hpp"
+#include "nodes/trade_value.hpp"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,7 @@ class BacktestReport : public ::testing::Test {
       : dataset(datasets::store_dataset(root.path(), testing::swinging_csv(kCandles, 3600), "swing.csv",
                                         datasets::testing::hourly_spec())
                     .value()) {}
-  support::Result<Json> run(const BacktestSettings& s, const GraphDocument& graph) const {
+  support::Result<nodes::BacktestReport> run(const BacktestSettings& s, const GraphDocument& graph) const {
     return backtest_dataset(graph, dataset, s, nullptr, nullptr);
   }
   datasets::testing::TemporaryRoot root;
@@ -35,14 +36,14 @@ TEST_F(BacktestReport, FullReportWithoutHoldout) {
   ASSERT_TRUE(stored);
   auto report = backtest_dataset(graph, *stored, settings, nullptr, nullptr);
   ASSERT_TRUE(report) << report.error();
+  const Json r = report->to_value();
   std::vector<std::string> keys;
-  for (auto it = report->begin(); it != report->end(); ++it) keys.push_back(it.key());
+  for (auto it = r.begin(); it != r.end(); ++it) keys.push_back(it.key());
   EXPECT_EQ(keys, (std::vector<std::string>{"alignment", "analysis", "currency", "dataset", "definitions", "entryNode",
                                             "equity", "eventContext", "executionMode", "exitNode", "firstTradableBar",
                                             "formatVersion", "graphSnapshot", "metrics", "rejectedEntries", "rules",
                                             "settings", "signals", "sourceBindings", "timestamps", "trades",
                                             "validation", "verdict", "worldData"}));
-  const Json& r = *report;
   EXPECT_EQ(r["executionMode"], "backtest_csv_long_v1");
   EXPECT_EQ(r["currency"], "USDT");
   EXPECT_EQ(r["dataset"]["id"], dataset.manifest.id);
@@ -80,7 +81,7 @@ TEST_F(BacktestReport, HoldoutCutsEveryTopLevelList) {
   settings.holdout_pct = 20;
   auto report = run(settings, graph);
   ASSERT_TRUE(report) << report.error();
-  const Json& r = *report;
+  const Json r = report->to_value();
   // 19 + round(0.8 x 281) = 244.
   const std::size_t split = 244;
   const Json& v = r["validation"];

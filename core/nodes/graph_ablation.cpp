@@ -150,8 +150,9 @@ std::optional<CompiledBacktest> compile_without(const composition::Registry& reg
 
 }  // namespace
 
-Result<Json> ablation_run(const GraphDocument& graph, const datasets::Dataset& dataset,
-                          const BacktestSettings& settings, const EventCalendar* calendar, const WorldInputs* world) {
+Result<BacktestReport> ablation_run(const GraphDocument& graph, const datasets::Dataset& dataset,
+                                    const BacktestSettings& settings, const EventCalendar* calendar,
+                                    const WorldInputs* world) {
   VELMAR_TRY(const composition::Registry registry, composition::build_registry());
   VELMAR_TRY(const CompiledBacktest whole, compile_backtest(registry, graph, dataset, world));
   const KindLabels labels = catalog_kind_labels();
@@ -174,7 +175,7 @@ Result<Json> ablation_run(const GraphDocument& graph, const datasets::Dataset& d
   for (const RiskRuleCandidate& rule : rules) plan.candidates.push_back({risk_descriptor(rule), std::nullopt, rule.rule});
 
   const std::size_t first = shared_first_tradable_bar(plan, dataset.candles.size());
-  VELMAR_TRY(Json report, backtest_report(registry, graph, dataset, settings, whole, first, calendar));
+  VELMAR_TRY(BacktestReport report, backtest_report(registry, graph, dataset, settings, whole, first, calendar));
   return finish_ablation(std::move(report), plan, dataset, settings, calendar, first);
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 // The ablation of a strategy graph: each single condition under the Long entry's and Long exit's
 // AND/OR trees and each risk rule of the Long entry taken away in turn.
-//   VELMAR_TRY(support::Json report, ablation_run(graph, dataset, settings, calendar, world));
+//   VELMAR_TRY(BacktestReport report, ablation_run(graph, dataset, settings, calendar, world));
 //   report["ablation"]["components"];   // one per measured condition or rule
 #include "datasets/dataset.hpp"
+#include "nodes/backtest_report_object.hpp"
 #include "nodes/backtest_settings.hpp"
 #include "nodes/graph_document.hpp"
 #include "nodes/world_inputs.hpp"
@@ -13,8 +14,8 @@
 namespace velmar::nodes {
 
 // The graph is only read; every removal compiles its own copy.
-[[nodiscard]] support::Result<support::Json> ablation_run(const GraphDocument& graph, const datasets::Dataset& dataset,
-                                                          const BacktestSettings& settings,
-                                                          const EventCalendar* calendar, const WorldInputs* world);
+[[nodiscard]] support::Result<BacktestReport> ablation_run(const GraphDocument& graph, const datasets::Dataset& dataset,
+                                                           const BacktestSettings& settings,
+                                                           const EventCalendar* calendar, const WorldInputs* world);
 
 }  // namespace velmar::nodes

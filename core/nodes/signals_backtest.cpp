@@ -89,18 +89,20 @@ CompiledBacktest combine_signal_rules(std::span<const SignalRule> rules, std::op
   return compiled;
 }
 
-Result<Json> signals_backtest_run(std::string_view bytes, std::string_view file_name, const datasets::Dataset& dataset,
-                                  const BacktestSettings& settings, const EventCalendar* calendar) {
+Result<BacktestReport> signals_backtest_run(std::string_view bytes, std::string_view file_name,
+                                            const datasets::Dataset& dataset, const BacktestSettings& settings,
+                                            const EventCalendar* calendar) {
   VELMAR_TRY(const SignalsFile file, parse_signals_file(bytes, file_name, dataset));
   const CompiledBacktest compiled = combine_signal_rules(file.rules);
   const std::size_t first = first_tradable_bar(compiled, dataset.candles.size());
   return signals_backtest_report(file, dataset, settings, compiled, first, calendar);
 }
 
-Result<Json> signals_backtest_report(const SignalsFile& file, const datasets::Dataset& dataset,
-                                     const BacktestSettings& settings, const CompiledBacktest& compiled,
-                                     std::size_t first_tradable_bar, const EventCalendar* calendar) {
-  VELMAR_TRY(Json report, backtest_report(GraphDocument{}, dataset, settings, compiled, first_tradable_bar, calendar));
+Result<BacktestReport> signals_backtest_report(const SignalsFile& file, const datasets::Dataset& dataset,
+                                               const BacktestSettings& settings, const CompiledBacktest& compiled,
+                                               std::size_t first_tradable_bar, const EventCalendar* calendar) {
+  VELMAR_TRY(BacktestReport report,
+             backtest_report(GraphDocument{}, dataset, settings, compiled, first_tradable_bar, calendar));
   for (const char* key : {"graphSnapshot", "definitions", "sourceBindings", "entryNode", "exitNode"}) report.erase(key);
   report["executionMode"] = kSignalsExecutionMode;
   report["signalsFile"] = signals_file_info(file, dataset);

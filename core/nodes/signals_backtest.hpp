@@ -1,7 +1,7 @@
 #pragma once
 // The backtest driven by a signals file: the file's rule columns combined into entry and exit
 // conditions, run through the backtest report and described as a signals run.
-//   VELMAR_TRY(support::Json report, signals_backtest_run(bytes, "rsi.csv", dataset, settings, calendar));
+//   VELMAR_TRY(BacktestReport report, signals_backtest_run(bytes, "rsi.csv", dataset, settings, calendar));
 //   report["executionMode"];   // "backtest_signals_long_v1"
 //   report["signalsFile"]["sha256"];
 #include <cstddef>
@@ -11,6 +11,7 @@
 
 #include "datasets/dataset.hpp"
 #include "nodes/backtest_compile.hpp"
+#include "nodes/backtest_report_object.hpp"
 #include "nodes/backtest_settings.hpp"
 #include "nodes/signals_file.hpp"
 #include "nodes/world_inputs.hpp"
@@ -31,19 +32,19 @@ inline constexpr std::string_view kSignalsExitId = "signals:exit";
 
 // Parses the file, combines all its rules and reports the backtest from the first bar where the
 // combined conditions are known.
-[[nodiscard]] support::Result<support::Json> signals_backtest_run(std::string_view bytes, std::string_view file_name,
-                                                                  const datasets::Dataset& dataset,
-                                                                  const BacktestSettings& settings,
-                                                                  const EventCalendar* calendar);
+[[nodiscard]] support::Result<BacktestReport> signals_backtest_run(std::string_view bytes, std::string_view file_name,
+                                                                   const datasets::Dataset& dataset,
+                                                                   const BacktestSettings& settings,
+                                                                   const EventCalendar* calendar);
 
 // The backtest report of a compiled signals combination, without the graph's keys and with
 // "signalsFile" describing the file.
-[[nodiscard]] support::Result<support::Json> signals_backtest_report(const SignalsFile& file,
-                                                                     const datasets::Dataset& dataset,
-                                                                     const BacktestSettings& settings,
-                                                                     const CompiledBacktest& compiled,
-                                                                     std::size_t first_tradable_bar,
-                                                                     const EventCalendar* calendar);
+[[nodiscard]] support::Result<BacktestReport> signals_backtest_report(const SignalsFile& file,
+                                                                      const datasets::Dataset& dataset,
+                                                                      const BacktestSettings& settings,
+                                                                      const CompiledBacktest& compiled,
+                                                                      std::size_t first_tradable_bar,
+                                                                      const EventCalendar* calendar);
 
 // One {"column", "name", "side"} per rule, in file order.
 [[nodiscard]] support::Json signals_report_rules(std::span<const SignalRule> rules);

@@ -93,6 +93,15 @@ Json finding_of(const Json& report) {
   return nullptr;
 }
 
+Json verdict_value(const Json& report) {
+  const char* stamp = stamp_of(report);
+  return {{"formatVersion", 1},
+          {"minTrades", simulation::kMinTrades},
+          {"stamp", stamp},
+          {"heldOutStamp", held_out_stamp_of(report, stamp)},
+          {"finding", finding_of(report)}};
+}
+
 }  // namespace
 
 Json verdict_components(std::string_view kind, const Json& component) {
@@ -105,12 +114,13 @@ Json verdict_components(std::string_view kind, const Json& component) {
 }
 
 Json build_verdict(Json report) {
-  const char* stamp = stamp_of(report);
-  Json verdict = {{"formatVersion", 1},
-                  {"minTrades", simulation::kMinTrades},
-                  {"stamp", stamp},
-                  {"heldOutStamp", held_out_stamp_of(report, stamp)},
-                  {"finding", finding_of(report)}};
+  Json verdict = verdict_value(report);
+  report["verdict"] = std::move(verdict);
+  return report;
+}
+
+BacktestReport build_verdict(BacktestReport report) {
+  Json verdict = verdict_value(report.json_keys());
   report["verdict"] = std::move(verdict);
   return report;
 }

@@ -5,12 +5,16 @@
 //   report["verdict"]["stamp"];   // "beat", "lagged", "too_few_trades", "no_trades" or "no_benchmark"
 #include <string_view>
 
+#include "nodes/backtest_report_object.hpp"
 #include "support/json.hpp"
 
 namespace velmar::nodes {
 
-// Sets "verdict" of `report` (a JSON object), replacing an earlier one. Missing keys read as null.
+// Sets "verdict" of `report` (a JSON object), replacing an earlier one. It reads "metrics",
+// "analysis", "validation" and "ablation"; missing keys read as null.
 [[nodiscard]] support::Json build_verdict(support::Json report);
+// The same on a report whose lists it does not read.
+[[nodiscard]] BacktestReport build_verdict(BacktestReport report);
 
 // The finding of `kind` ("costs_return", "no_effect" or "adds_most") for one ablation component.
 [[nodiscard]] support::Json verdict_components(std::string_view kind, const support::Json& component);

@@ -132,6 +132,24 @@ bool append_checked_string(std::string& out, std::string_view s) {
   return true;
 }
 
+}  // namespace
+
+JsonResult<void> append_json_key(std::string& out, std::string_view key) {
+  if (!append_checked_string(out, key)) return std::unexpected(bad_utf8());
+  out.push_back(':');
+  return {};
+}
+
+void append_json_float(std::string& out, double finite) {
+  char buf[kMaxFloatChars];
+  out.append(buf, static_cast<std::size_t>(put_float(finite, buf) - buf));
+}
+
+void append_json_integer(std::string& out, std::int64_t v) { append_i64(out, v); }
+void append_json_integer(std::string& out, std::uint64_t v) { append_u64(out, v); }
+
+namespace {
+
 JsonResult<void> write(std::string& out, const Json& v) {
   switch (v.type()) {
     case Json::value_t::null:
@@ -152,8 +170,7 @@ JsonResult<void> write(std::string& out, const Json& v) {
     case Json::value_t::number_float: {
       double d = v.get_ref<const Json::number_float_t&>();
       if (!std::isfinite(d)) return std::unexpected(non_finite());
-      char buf[kMaxFloatChars];
-      out.append(buf, static_cast<std::size_t>(put_float(d, buf) - buf));
+      append_json_float(out, d);
       return {};
     }
     case Json::value_t::string: {
@@ -187,10 +204,8 @@ JsonResult<void> write(std::string& out, const Json& v) {
       for (const auto& [k, e] : o) {
         if (!first) out.push_back(',');
         first = false;
-        if (!append_checked_string(out, k)) return std::unexpected(bad_utf8());
-        out.push_back(':');
-        auto r = write(out, e);
-        if (!r) return r;
+        if (auto r = append_json_key(out, k); !r) return r;
+        if (auto r = write(out, e); !r) return r;
       }
       out.push_back('}');
       return {};

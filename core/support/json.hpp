@@ -4,6 +4,7 @@
 //   auto bytes = json_to_vec(report);   // {"a":0.5,"b":1}
 //   if (!bytes) return fail("dataset_storage", bytes.error().text());
 #include <cstddef>
+#include <cstdint>
 #include <expected>
 #include <string>
 #include <string_view>
@@ -46,6 +47,14 @@ using JsonResult = std::expected<T, JsonError>;
 [[nodiscard]] JsonResult<std::string> json_to_vec(const Json& value);
 // The same, appended to `out`.
 [[nodiscard]] JsonResult<void> append_json(std::string& out, const Json& value);
+
+// The pieces of json_to_vec, for writers that stream a value too large to build as a Json:
+// `"key":` with the key checked as json_to_vec checks it (a JSON error when not valid UTF-8),
+// a finite float and an integer in the forms json_to_vec writes them.
+[[nodiscard]] JsonResult<void> append_json_key(std::string& out, std::string_view key);
+void append_json_float(std::string& out, double finite);
+void append_json_integer(std::string& out, std::int64_t v);
+void append_json_integer(std::string& out, std::uint64_t v);
 
 // Appends `s` as a JSON string with the escapes of stored reports: \" \\ \b \t \n \f \r, every other
 // byte below 0x20 as \u00xx (lowercase hex), everything else unchanged. Does not check UTF-8.

@@ -234,6 +234,38 @@ TEST(JsonToVec, NumberArraysMatchTheRule) {
   EXPECT_FALSE(json_to_vec(Json::array({1.0, std::numeric_limits<double>::infinity()})));
 }
 
+// The pieces for streamed values write exactly what json_to_vec writes for the same value.
+TEST(JsonToVec, PiecesWriteWhatTheWholeValueWrites) {
+  for (std::uint64_t i = 1; i <= 20000; ++i) {
+    const std::uint64_t bits = i * 0x9E3779B97F4A7C15ULL;
+    double v;
+    std::memcpy(&v, &bits, sizeof v);
+    if (!std::isfinite(v)) continue;
+    for (double d : {v, std::round(v * 1e-290)}) {
+      std::string out;
+      append_json_float(out, d);
+      ASSERT_EQ(out, vec(Json(d))) << bits;
+    }
+  }
+  for (std::int64_t v : {std::int64_t{0}, std::int64_t{-1}, std::numeric_limits<std::int64_t>::min()}) {
+    std::string out;
+    append_json_integer(out, v);
+    EXPECT_EQ(out, vec(Json(v)));
+  }
+  std::string out;
+  append_json_integer(out, std::numeric_limits<std::uint64_t>::max());
+  EXPECT_EQ(out, vec(Json(std::numeric_limits<std::uint64_t>::max())));
+
+  for (const char* key : {"plain", "tab\tand \"quote\"", "caf\xc3\xa9", ""}) {
+    std::string member;
+    ASSERT_TRUE(append_json_key(member, key));
+    const std::string whole = vec(Json{{key, 1}});
+    EXPECT_EQ("{" + member + "1}", whole);
+  }
+  std::string bad;
+  EXPECT_EQ(append_json_key(bad, "\xff").error(), json_to_vec(Json{{"\xff", 1}}).error());
+}
+
 }  // namespace
 }  // namespace velmar::support
 
