@@ -206,26 +206,28 @@ Observations cci_values(const Observations& values, std::size_t p) {
 }
 
 Observations mfi_values(const Candles& candles, std::size_t p) {
-  Observations tp = typical_price_values(candles);
-  std::size_t n = tp.size();
+  CandleColumns c(candles);
+  std::size_t n = c.size;
   Observations positive = Observations::unknown(n);
   Observations negative = Observations::unknown(n);
-  const double* price = tp.values().data();
-  const std::uint8_t* price_known = tp.known().data();
-  const double* volume = candles.volume.values().data();
-  const std::uint8_t* volume_known = candles.volume.known().data();
   double* pos = positive.values().data();
   double* neg = negative.values().data();
   std::uint8_t* pos_known = positive.known().data();
   std::uint8_t* neg_known = negative.known().data();
+  // The typical price of each candle, as typical_price_values gives it, made on the way.
+  auto typical = [&c](std::size_t i) { return (c.high[i] + c.low[i] + c.close[i]) / 3; };
+  bool before_known = n > 0 && c.known(0);
+  double before = n > 0 ? typical(0) : 0.0;
   for (std::size_t t = 1; t < n; ++t) {
-    bool known = (price_known[t - 1] & price_known[t] & volume_known[t]) != 0;
-    double before = price[t - 1];
-    double now = price[t];
-    double flow = volume[t] * now;
+    bool now_known = c.known(t);
+    bool known = before_known & now_known;
+    double now = typical(t);
+    double flow = c.volume[t] * now;
     pos[t] = known && before < now ? flow : 0.0;
     neg[t] = known && before > now ? flow : 0.0;
     pos_known[t] = neg_known[t] = known;
+    before_known = now_known;
+    before = now;
   }
   return window_sum_pair(positive, negative, p, [](double pos_sum, double neg_sum, double& out) {
     out = neg_sum + pos_sum == 0 ? 50.0 : pos_sum * 100 / (neg_sum + pos_sum);
