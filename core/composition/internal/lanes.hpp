@@ -51,10 +51,10 @@ template <class V>
   return __builtin_bit_cast(V, bits(v) & 0x7fff'ffff'ffff'ffffLL);
 }
 
-// a where the mask is set, b elsewhere: one blend where the target has it.
+// a where the mask is set, b elsewhere.
 template <class V>
 [[nodiscard]] inline V select(const MaskOf<V>& mask, const V& a, const V& b) {
-  return mask ? a : b;
+  return __builtin_bit_cast(V, (bits(a) & mask) | (bits(b) & ~mask));
 }
 
 // NeumaierSum in each lane.
