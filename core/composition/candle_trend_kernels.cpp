@@ -204,33 +204,48 @@ DirectionalValues directional_values(const Candles& c, std::size_t p, std::size_
   ExponentialMean adx_mean(q, 1.0 / static_cast<double>(q));
   const double* high = columns.high;
   const double* low = columns.low;
-  Output plus_out(out.plus_di), minus_out(out.minus_di), adx_out(out.adx);
-  bool previous_known = false;
-  for (std::size_t i = 0; i < n; ++i) {
-    bool known = columns.known(i);
-    double tr = 0.0;
-    bool tr_known = columns.true_range(i, false, tr);
-    // Index 0 pairs with itself and has no movement.
+  // The directional movements of candle i against i - 1; index 0 pairs with itself and has none.
+  auto movement = [&](std::size_t i) {
     std::size_t before = i > 0 ? i - 1 : 0;
-    bool moved = known & previous_known;
-    previous_known = known;
     double up = high[i] - high[before];
     double down = low[before] - low[i];
     // Bitwise tests: which side moved more is not a predictable branch.
     double plus_dm = (up > 0) & (up > down) ? up : 0.0;
     double minus_dm = down > up ? std::max(down, 0.0) : 0.0;
+    return Pair{plus_dm, minus_dm};
+  };
+  Output plus_out(out.plus_di), minus_out(out.minus_di), adx_out(out.adx);
+  bool previous_known = false;
+  for (std::size_t i = 0; i < n; ++i) {
+    // Seed phase: each mean seeds on its own values.
+    bool known = columns.known(i);
+    double tr = 0.0;
+    bool tr_known = columns.true_range(i, false, tr);
+    bool moved = known & previous_known;
+    previous_known = known;
+    Pair dm = movement(i);
     double atr = 0.0, ps = 0.0, ms = 0.0;
     bool atr_known = atr_mean.next(tr_known, tr, atr);
-    bool plus_known = plus_mean.next(moved, plus_dm, ps) & atr_known;
-    bool minus_known = minus_mean.next(moved, minus_dm, ms) & atr_known;
+    bool plus_known = plus_mean.next(moved, dm[0], ps) & atr_known;
+    bool minus_known = minus_mean.next(moved, dm[1], ms) & atr_known;
     Pair di = percent_of(Pair{ps, ms}, atr);
-    double plus_di = di[0];
-    double minus_di = di[1];
-    plus_out.store(i, plus_known, plus_di);
-    minus_out.store(i, minus_known, minus_di);
+    plus_out.store(i, plus_known, di[0]);
+    minus_out.store(i, minus_known, di[1]);
     double adx = 0.0;
-    bool adx_known = adx_mean.next(plus_known & minus_known, dx(plus_di, minus_di), adx);
+    bool adx_known = adx_mean.next(plus_known & minus_known, dx(di[0], di[1]), adx);
     adx_out.store(i, adx_known, adx);
+    if (!adx_known) continue;
+    // Seeded phase: all four means take their next values for as long as the candles stay known.
+    while (i + 1 < n && columns.known(i + 1)) {
+      ++i;
+      atr = atr_mean.follow(columns.true_range_after(i));
+      dm = movement(i);
+      di = percent_of(Pair{plus_mean.follow(dm[0]), minus_mean.follow(dm[1])}, atr);
+      plus_out.values[i] = di[0];
+      minus_out.values[i] = di[1];
+      adx_out.values[i] = adx_mean.follow(dx(di[0], di[1]));
+      plus_out.known[i] = minus_out.known[i] = adx_out.known[i] = 1;
+    }
   }
   return out;
 }
