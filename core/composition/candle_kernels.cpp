@@ -16,8 +16,7 @@ namespace velmar::composition {
 namespace {
 
 using internal::CandleColumns;
-using internal::GroupResults;
-using internal::Pair;
+using internal::lane;
 using internal::splat;
 
 // One value per known candle.
@@ -46,20 +45,20 @@ auto both_known(const Observations& a, const Observations& b) {
   return [ak = a.known().data(), bk = b.known().data()](std::size_t i) { return (ak[i] & bk[i]) != 0; };
 }
 
-// Windows computed side by side: eight at a time.
-constexpr std::size_t kPairs = 4;
+// Windows computed side by side: four vectors of them.
+constexpr std::size_t kVectors = 4;
 
 // The plain sums, from -0.0 in index order, of the windows of the group that start at `first`
 // in each of N lists.
 template <class Group, std::size_t N>
-std::array<std::array<Pair, Group::pairs>, N> plain_sums(std::array<const double*, N> lists, std::size_t first,
-                                                         std::size_t p) {
-  std::array<std::array<Pair, Group::pairs>, N> sums;
-  for (auto& list_sums : sums) list_sums.fill(splat(-0.0));
+auto plain_sums(std::array<const double*, N> lists, std::size_t first, std::size_t p) {
+  using V = typename Group::Vector;
+  std::array<std::array<V, Group::vectors>, N> sums;
+  for (auto& list_sums : sums) list_sums.fill(splat<V>(-0.0));
   for (std::size_t k = 0; k < p; ++k) {
     for (std::size_t list = 0; list < N; ++list) {
 #pragma GCC unroll 8
-      for (std::size_t j = 0; j < Group::pairs; ++j) sums[list][j] += Group::at(lists[list] + first + k, j);
+      for (std::size_t j = 0; j < Group::vectors; ++j) sums[list][j] += Group::at(lists[list] + first + k, j);
     }
   }
   return sums;
@@ -71,13 +70,13 @@ template <class Finish>
 Observations window_sum_pair(const Observations& a, const Observations& b, std::size_t p, Finish finish) {
   std::array<const double*, 2> lists{a.values().data(), b.values().data()};
   std::size_t n = std::min(a.size(), b.size());
-  return internal::per_full_window<kPairs>(n, p, both_known(a, b), [&](auto group, std::size_t first) {
+  return internal::per_full_window<kVectors>(n, p, both_known(a, b), [&](auto group, std::size_t first) {
     using Group = decltype(group);
     auto sums = plain_sums<Group, 2>(lists, first, p);
-    GroupResults<Group::pairs> r;
+    typename Group::Results r;
     for (std::size_t w = 0; w < Group::windows; ++w) {
       double value = 0.0;
-      if (!finish(sums[0][w / 2][w % 2], sums[1][w / 2][w % 2], value)) r.set_unknown(w);
+      if (!finish(lane(sums[0], w), lane(sums[1], w), value)) r.set_unknown(w);
       r.set(w, value);
     }
     return r;
@@ -127,10 +126,10 @@ Observations close_volume_values(const Candles& candles) {
 
 Observations window_sum_values(const Observations& values, std::size_t p) {
   const double* v = values.values().data();
-  return internal::per_full_window<kPairs>(
+  return internal::per_full_window<kVectors>(
       values.size(), p, both_known(values, values), [&](auto group, std::size_t first) {
         using Group = decltype(group);
-        GroupResults<Group::pairs> r;
+        typename Group::Results r;
         r.value = plain_sums<Group, 1>({v}, first, p)[0];
         return r;
       });
@@ -179,21 +178,22 @@ Observations cci_values(const Observations& values, std::size_t p) {
   internal::NonNegativeRuns signs(values.values());
   internal::FlatRuns flat(values.values());
   double count = static_cast<double>(p);
-  return internal::per_full_window<kPairs>(
+  return internal::per_full_window<kVectors>(
       values.size(), p, both_known(values, values), [&](auto group, std::size_t first) {
         using Group = decltype(group);
+        using V = typename Group::Vector;
         const double* w = v + first;
-        std::array<Pair, Group::pairs> means = internal::window_means<Group>(v, first, p, signs);
-        std::array<Pair, Group::pairs> deviations;
-        deviations.fill(splat(-0.0));
+        std::array<V, Group::vectors> means = internal::window_means<Group>(v, first, p, signs);
+        std::array<V, Group::vectors> deviations;
+        deviations.fill(splat<V>(-0.0));
         for (std::size_t k = 0; k < p; ++k) {
 #pragma GCC unroll 8
-          for (std::size_t j = 0; j < Group::pairs; ++j) deviations[j] += internal::abs(Group::at(w + k, j) - means[j]);
+          for (std::size_t j = 0; j < Group::vectors; ++j) deviations[j] += internal::abs(Group::at(w + k, j) - means[j]);
         }
-        GroupResults<Group::pairs> r;
+        typename Group::Results r;
         for (std::size_t i = 0; i < Group::windows; ++i) {
-          double mean = means[i / 2][i % 2];
-          double mad = deviations[i / 2][i % 2] / count;
+          double mean = lane(means, i);
+          double mad = lane(deviations, i) / count;
           // A flat window has no deviation, whatever the rounding of its mean.
           if (flat.flat(first + p - 1 + i, p) || mad == 0) {
             r.set_unknown(i);
@@ -206,26 +206,28 @@ Observations cci_values(const Observations& values, std::size_t p) {
 }
 
 Observations mfi_values(const Candles& candles, std::size_t p) {
-  Observations tp = typical_price_values(candles);
-  std::size_t n = tp.size();
+  CandleColumns c(candles);
+  std::size_t n = c.size;
   Observations positive = Observations::unknown(n);
   Observations negative = Observations::unknown(n);
-  const double* price = tp.values().data();
-  const std::uint8_t* price_known = tp.known().data();
-  const double* volume = candles.volume.values().data();
-  const std::uint8_t* volume_known = candles.volume.known().data();
   double* pos = positive.values().data();
   double* neg = negative.values().data();
   std::uint8_t* pos_known = positive.known().data();
   std::uint8_t* neg_known = negative.known().data();
+  // The typical price of each candle, as typical_price_values gives it, made on the way.
+  auto typical = [&c](std::size_t i) { return (c.high[i] + c.low[i] + c.close[i]) / 3; };
+  bool before_known = n > 0 && c.known(0);
+  double before = n > 0 ? typical(0) : 0.0;
   for (std::size_t t = 1; t < n; ++t) {
-    bool known = (price_known[t - 1] & price_known[t] & volume_known[t]) != 0;
-    double before = price[t - 1];
-    double now = price[t];
-    double flow = volume[t] * now;
+    bool now_known = c.known(t);
+    bool known = before_known & now_known;
+    double now = typical(t);
+    double flow = c.volume[t] * now;
     pos[t] = known && before < now ? flow : 0.0;
     neg[t] = known && before > now ? flow : 0.0;
     pos_known[t] = neg_known[t] = known;
+    before_known = now_known;
+    before = now;
   }
   return window_sum_pair(positive, negative, p, [](double pos_sum, double neg_sum, double& out) {
     out = neg_sum + pos_sum == 0 ? 50.0 : pos_sum * 100 / (neg_sum + pos_sum);

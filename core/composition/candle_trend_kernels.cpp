@@ -43,15 +43,23 @@ double dx(double plus_di, double minus_di) {
   return sum == 0 ? 0.0 : index;
 }
 
-// Both lanes set where `b`.
-PairMask lane_mask(bool b) { return PairMask{} - static_cast<std::int64_t>(b); }
+// The bands of a candle, `offset` (ATR × factor) below and above its midpoint.
+struct Bands {
+  Pair lower;
+  Pair upper;
+};
+
+Bands bands_at(const CandleColumns& c, std::size_t i, double offset) {
+  Pair mid = splat((c.high[i] + c.low[i]) * 0.5);
+  Pair t = splat(offset);
+  return {mid - t, t + mid};
+}
 
 // The running state of one Supertrend run, in both lanes of SSE2 registers so that the bands and
 // the trend's turns, which a market does not predict, are selects, not branches. Whether the line
 // equals the upper band is kept as a mask, computed from the bands as soon as they are known, so
 // that the trend's chain from candle to candle is a select, not a compare.
 struct SupertrendState {
-  PairMask previous_known{};
   Pair upper{};
   Pair lower{};
   PairMask on_upper{};
@@ -59,6 +67,21 @@ struct SupertrendState {
 
 // a where the mask is set, b elsewhere, for masks.
 PairMask select_mask(PairMask mask, PairMask a, PairMask b) { return (a & mask) | (b & ~mask); }
+
+// The first candle of a run with an ATR starts on its upper band, in a downtrend.
+SupertrendState supertrend_start(const Bands& b) { return {b.upper, b.lower, b.upper == b.upper}; }
+
+// The state after a candle that follows a known one whose close is pc; set where in a downtrend.
+PairMask supertrend_step(SupertrendState& s, const Bands& b, Pair pc, Pair close) {
+  PairMask keep_lower = (b.lower <= s.lower) & ~(pc < s.lower);
+  Pair lower = select(keep_lower, s.lower, b.lower);
+  PairMask keep_upper = ~(b.upper < s.upper) & ~(pc > s.upper);
+  Pair upper = select(keep_upper, s.upper, b.upper);
+  PairMask down = (s.on_upper & ~(close > upper)) | (~s.on_upper & (close < lower));
+  // The line is the upper band in a downtrend, the lower one otherwise.
+  s = {upper, lower, select_mask(down, upper == upper, lower == upper)};
+  return down;
+}
 
 // std::min and std::max in both lanes, without branches.
 Pair lane_min(Pair a, Pair b) { return b < a ? b : a; }
@@ -148,8 +171,7 @@ Observations true_range_values(const Candles& c, bool own_range_first) {
   // previous close, known or not.
   for (std::size_t i = 1; i < n; ++i) {
     double range = columns.high[i] - columns.low[i];
-    double pc = columns.close[i - 1];
-    double tr = std::max(std::max(range, std::abs(columns.high[i] - pc)), std::abs(columns.low[i] - pc));
+    double tr = columns.true_range_after(i);
     bool has_pc = columns.close_known[i - 1] != 0;
     bool known = columns.known(i) & (has_pc | own_range_first);
     output.store(i, known, has_pc ? tr : range);
@@ -182,33 +204,48 @@ DirectionalValues directional_values(const Candles& c, std::size_t p, std::size_
   ExponentialMean adx_mean(q, 1.0 / static_cast<double>(q));
   const double* high = columns.high;
   const double* low = columns.low;
-  Output plus_out(out.plus_di), minus_out(out.minus_di), adx_out(out.adx);
-  bool previous_known = false;
-  for (std::size_t i = 0; i < n; ++i) {
-    bool known = columns.known(i);
-    double tr = 0.0;
-    bool tr_known = columns.true_range(i, false, tr);
-    // Index 0 pairs with itself and has no movement.
+  // The directional movements of candle i against i - 1; index 0 pairs with itself and has none.
+  auto movement = [&](std::size_t i) {
     std::size_t before = i > 0 ? i - 1 : 0;
-    bool moved = known & previous_known;
-    previous_known = known;
     double up = high[i] - high[before];
     double down = low[before] - low[i];
     // Bitwise tests: which side moved more is not a predictable branch.
     double plus_dm = (up > 0) & (up > down) ? up : 0.0;
     double minus_dm = down > up ? std::max(down, 0.0) : 0.0;
+    return Pair{plus_dm, minus_dm};
+  };
+  Output plus_out(out.plus_di), minus_out(out.minus_di), adx_out(out.adx);
+  bool previous_known = false;
+  for (std::size_t i = 0; i < n; ++i) {
+    // Seed phase: each mean seeds on its own values.
+    bool known = columns.known(i);
+    double tr = 0.0;
+    bool tr_known = columns.true_range(i, false, tr);
+    bool moved = known & previous_known;
+    previous_known = known;
+    Pair dm = movement(i);
     double atr = 0.0, ps = 0.0, ms = 0.0;
     bool atr_known = atr_mean.next(tr_known, tr, atr);
-    bool plus_known = plus_mean.next(moved, plus_dm, ps) & atr_known;
-    bool minus_known = minus_mean.next(moved, minus_dm, ms) & atr_known;
+    bool plus_known = plus_mean.next(moved, dm[0], ps) & atr_known;
+    bool minus_known = minus_mean.next(moved, dm[1], ms) & atr_known;
     Pair di = percent_of(Pair{ps, ms}, atr);
-    double plus_di = di[0];
-    double minus_di = di[1];
-    plus_out.store(i, plus_known, plus_di);
-    minus_out.store(i, minus_known, minus_di);
+    plus_out.store(i, plus_known, di[0]);
+    minus_out.store(i, minus_known, di[1]);
     double adx = 0.0;
-    bool adx_known = adx_mean.next(plus_known & minus_known, dx(plus_di, minus_di), adx);
+    bool adx_known = adx_mean.next(plus_known & minus_known, dx(di[0], di[1]), adx);
     adx_out.store(i, adx_known, adx);
+    if (!adx_known) continue;
+    // Seeded phase: all four means take their next values for as long as the candles stay known.
+    while (i + 1 < n && columns.known(i + 1)) {
+      ++i;
+      atr = atr_mean.follow(columns.true_range_after(i));
+      dm = movement(i);
+      di = percent_of(Pair{plus_mean.follow(dm[0]), minus_mean.follow(dm[1])}, atr);
+      plus_out.values[i] = di[0];
+      minus_out.values[i] = di[1];
+      adx_out.values[i] = adx_mean.follow(dx(di[0], di[1]));
+      plus_out.known[i] = minus_out.known[i] = adx_out.known[i] = 1;
+    }
   }
   return out;
 }
@@ -221,37 +258,29 @@ SupertrendValues supertrend_values(const Candles& c, std::size_t p, double facto
   std::uint8_t* line_k = out.line.known().data();
   double* direction_v = out.direction.values().data();
   std::uint8_t* direction_k = out.direction.known().data();
+  auto emit = [&](std::size_t i, const SupertrendState& s, PairMask down) {
+    line_v[i] = select(down, s.upper, s.lower)[0];
+    line_k[i] = 1;
+    direction_v[i] = select(down, splat(1.0), splat(-1.0))[0];
+    direction_k[i] = 1;
+  };
   ExponentialMean atr_mean(p, 1.0 / static_cast<double>(p));
-  SupertrendState state;
   for (std::size_t i = 0; i < n; ++i) {
+    // Seed phase: the ATR of a run of known candles.
     double tr = 0.0;
     bool tr_known = columns.true_range(i, true, tr);
     double atr = 0.0;
-    // A known ATR implies a known candle.
-    if (!atr_mean.next(tr_known, tr, atr)) {
-      state.previous_known = PairMask{};
-      continue;
+    if (!atr_mean.next(tr_known, tr, atr)) continue;
+    SupertrendState state = supertrend_start(bands_at(columns, i, atr * factor));
+    emit(i, state, PairMask{-1, -1});
+    // Seeded phase, for as long as the candles stay known.
+    while (i + 1 < n && columns.known(i + 1)) {
+      ++i;
+      atr = atr_mean.follow(columns.true_range_after(i));
+      PairMask down = supertrend_step(state, bands_at(columns, i, atr * factor), splat(columns.close[i - 1]),
+                                      splat(columns.close[i]));
+      emit(i, state, down);
     }
-    Pair mid = splat((columns.high[i] + columns.low[i]) * 0.5);
-    Pair t = splat(atr * factor);
-    Pair lb = mid - t;
-    Pair ub = t + mid;
-    Pair close = splat(columns.close[i]);
-    PairMask has_pc = lane_mask(i > 0 && columns.close_known[i - 1]);
-    Pair pc = splat(columns.close[i > 0 ? i - 1 : 0]);
-    PairMask keep_lower = state.previous_known & (lb <= state.lower) & ~(has_pc & (pc < state.lower));
-    Pair lower = select(keep_lower, state.lower, lb);
-    PairMask keep_upper = state.previous_known & ~(ub < state.upper) & ~(has_pc & (pc > state.upper));
-    Pair upper = select(keep_upper, state.upper, ub);
-    PairMask down = (state.on_upper & ~(close > upper)) | (~state.on_upper & (close < lower));
-    PairMask downtrend = ~state.previous_known | down;
-    line_v[i] = select(downtrend, upper, lower)[0];
-    line_k[i] = 1;
-    direction_v[i] = select(downtrend, splat(1.0), splat(-1.0))[0];
-    direction_k[i] = 1;
-    // The line is the upper band in a downtrend, the lower one otherwise.
-    PairMask on_upper = select_mask(downtrend, upper == upper, lower == upper);
-    state = {PairMask{-1, -1}, upper, lower, on_upper};
   }
   return out;
 }

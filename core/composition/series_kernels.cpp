@@ -13,10 +13,8 @@ namespace velmar::composition {
 
 namespace {
 
-using internal::Consecutive;
-using internal::GroupResults;
-using internal::NeumaierPair;
-using internal::Pair;
+using internal::lane;
+using internal::NeumaierLanes;
 using internal::splat;
 
 // Applies `op` to every known value.
@@ -45,8 +43,8 @@ Observations per_known_window(const Observations& values, std::size_t width, Sta
   return out;
 }
 
-// Windows computed side by side: eight at a time.
-constexpr std::size_t kPairs = 4;
+// Windows computed side by side: four vectors of them.
+constexpr std::size_t kVectors = 4;
 
 // Population standard deviation about the compensated mean; 0 for a flat window, even when its
 // computed mean is an ulp off.
@@ -55,17 +53,20 @@ Observations window_stdev_values(const Observations& values, std::size_t p) {
   internal::NonNegativeRuns signs(values.values());
   internal::FlatRuns flat(values.values());
   double count = static_cast<double>(p);
-  return internal::per_full_window<kPairs>(values.size(), p, known_at(values), [&](auto group, std::size_t first) {
+  return internal::per_full_window<kVectors>(values.size(), p, known_at(values), [&](auto group, std::size_t first) {
     using Group = decltype(group);
-    std::array<Pair, Group::pairs> means = internal::window_means<Group>(v, first, p, signs);
-    std::array<NeumaierPair, Group::pairs> squares{};
+    using V = typename Group::Vector;
+    std::array<V, Group::vectors> means = internal::window_means<Group>(v, first, p, signs);
+    std::array<NeumaierLanes<V>, Group::vectors> squares{};
     internal::accumulate<Group>(squares, p, true, [&, w = v + first](std::size_t k, std::size_t j) {
-      Pair deviation = Group::at(w + k, j) - means[j];
+      V deviation = Group::at(w + k, j) - means[j];
       return deviation * deviation;
     });
-    GroupResults<Group::pairs> r;
+    std::array<V, Group::vectors> totals;
+    for (std::size_t j = 0; j < Group::vectors; ++j) totals[j] = squares[j].total();
+    typename Group::Results r;
     for (std::size_t i = 0; i < Group::windows; ++i) {
-      double total = squares[i / 2].total()[i % 2];
+      double total = lane(totals, i);
       r.set(i, flat.flat(first + p - 1 + i, p) ? 0.0 : std::sqrt(std::max(total, 0.0) / count));
     }
     return r;
@@ -85,20 +86,21 @@ Observations linreg_values(const Observations& values, std::size_t p, bool end) 
     sxx += dx * dx;
   }
   internal::NonNegativeRuns signs(values.values());
-  return internal::per_full_window<kPairs>(values.size(), p, known_at(values), [&](auto group, std::size_t first) {
+  return internal::per_full_window<kVectors>(values.size(), p, known_at(values), [&](auto group, std::size_t first) {
     using Group = decltype(group);
+    using V = typename Group::Vector;
     const double* w = v + first;
-    std::array<Pair, Group::pairs> y_means = internal::window_means<Group>(v, first, p, signs);
-    std::array<Pair, Group::pairs> sxy{};
+    std::array<V, Group::vectors> y_means = internal::window_means<Group>(v, first, p, signs);
+    std::array<V, Group::vectors> sxy{};
     for (std::size_t i = 0; i < p; ++i) {
-      Pair dx = splat(static_cast<double>(i) - x_mean);
+      V dx = splat<V>(static_cast<double>(i) - x_mean);
 #pragma GCC unroll 8
-      for (std::size_t j = 0; j < Group::pairs; ++j) sxy[j] += dx * (Group::at(w + i, j) - y_means[j]);
+      for (std::size_t j = 0; j < Group::vectors; ++j) sxy[j] += dx * (Group::at(w + i, j) - y_means[j]);
     }
-    GroupResults<Group::pairs> r;
+    typename Group::Results r;
     for (std::size_t i = 0; i < Group::windows; ++i) {
-      double y_mean = y_means[i / 2][i % 2];
-      double slope = sxx == 0.0 ? 0.0 : sxy[i / 2][i % 2] / sxx;
+      double y_mean = lane(y_means, i);
+      double slope = sxx == 0.0 ? 0.0 : lane(sxy, i) / sxx;
       r.set(i, end ? y_mean + (n - 1.0 - x_mean) * slope : slope);
     }
     return r;
@@ -201,16 +203,17 @@ Observations weighted_mean_values(const Observations& values, std::size_t p) {
   double denominator = static_cast<double>(static_cast<std::uint64_t>(p) * (p + 1)) / 2.0;
   const double* v = values.values().data();
   internal::NonNegativeRuns signs(values.values());
-  return internal::per_full_window<kPairs>(values.size(), p, known_at(values), [&](auto group, std::size_t first) {
+  return internal::per_full_window<kVectors>(values.size(), p, known_at(values), [&](auto group, std::size_t first) {
     using Group = decltype(group);
-    std::array<NeumaierPair, Group::pairs> sums{};
+    using V = typename Group::Vector;
+    std::array<NeumaierLanes<V>, Group::vectors> sums{};
     // Positive weights keep the signs of the values.
     internal::accumulate<Group>(sums, p, signs.all(first, p + Group::windows - 1),
-                      [w = v + first](std::size_t k, std::size_t j) {
-                        return splat(static_cast<double>(k + 1)) * Group::at(w + k, j);
-                      });
-    GroupResults<Group::pairs> r;
-    for (std::size_t j = 0; j < Group::pairs; ++j) r.value[j] = sums[j].total() / splat(denominator);
+                                [w = v + first](std::size_t k, std::size_t j) {
+                                  return splat<V>(static_cast<double>(k + 1)) * Group::at(w + k, j);
+                                });
+    typename Group::Results r;
+    for (std::size_t j = 0; j < Group::vectors; ++j) r.value[j] = sums[j].total() / splat<V>(denominator);
     return r;
   });
 }

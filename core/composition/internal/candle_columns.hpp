@@ -37,12 +37,18 @@ struct CandleColumns {
     if (!known(i)) return false;
     double range = high[i] - low[i];
     if (i > 0 && close_known[i - 1]) {
-      double pc = close[i - 1];
-      out = std::max(std::max(range, std::abs(high[i] - pc)), std::abs(low[i] - pc));
+      out = true_range_after(i);
       return true;
     }
     out = range;
     return own_range_first;
+  }
+
+  // The true range of candle i > 0 against the previous close, as true_range gives it where that
+  // close is known; without branches, for loops over every candle.
+  [[nodiscard]] double true_range_after(std::size_t i) const {
+    double pc = close[i - 1];
+    return std::max(std::max(high[i] - low[i], std::abs(high[i] - pc)), std::abs(low[i] - pc));
   }
 
   std::size_t size;

@@ -3,7 +3,8 @@
 // and the values that feed them in one pass.
 //   ExponentialMean atr(14, 1.0 / 14);
 //   double m;
-//   if (atr.next(known, true_range, m)) ...
+//   if (atr.next(known, true_range, m)) ...   // then, while the values stay known:
+//   m = atr.follow(true_range);
 #include <cstddef>
 
 #include "composition/series_kernels.hpp"
@@ -25,7 +26,7 @@ class ExponentialMean {
       return false;
     }
     if (seeded_) {
-      m_ = m_ + (x - m_) * factor_;
+      follow(x);
     } else {
       seed_.add(x);
       if (++count_ < p_) return false;
@@ -34,6 +35,12 @@ class ExponentialMean {
     }
     mean = m_;
     return true;
+  }
+
+  // next(true, x, mean) once seeded, without the branches: for loops over runs of known values.
+  double follow(double x) {
+    m_ = m_ + (x - m_) * factor_;
+    return m_;
   }
 
  private:

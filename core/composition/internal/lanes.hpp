@@ -1,60 +1,109 @@
 #pragma once
-// Two doubles in one SSE2 register, for kernels that compute several windows side by side. Every
-// lane goes through the same IEEE operations, in the same order, as a scalar computation of its
-// window, so a lane's result is bit-identical to the scalar one.
-//   NeumaierPair sum;
-//   sum.add(load_pair(values + k));   // two windows, one element each
-//   Pair mean = sum.total() / splat(n);
+// Doubles in one vector register, for kernels that compute several windows side by side: two in an
+// SSE2 register (Pair), four in an AVX2 one (Quad). Every lane goes through the same IEEE
+// operations, in the same order, as a scalar computation of its window, so a lane's result is
+// bit-identical to the scalar one whatever the width.
+//   NeumaierLanes<V> sum;
+//   sum.add(load<V>(values + k));   // one element each of lane_count<V> windows
+//   V mean = sum.total() / splat<V>(n);
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
+// Vectors of four doubles pass between functions only when all of them are inlined into one
+// compiled for AVX2 (see with_widest_lanes), so the ABI of passing them never matters.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 namespace velmar::composition::internal {
 
 typedef double Pair __attribute__((vector_size(16)));
+typedef double Quad __attribute__((vector_size(32)));
 // All ones in a lane where a comparison holds, zero elsewhere.
-typedef std::int64_t PairMask __attribute__((vector_size(16)));
+template <class V>
+using MaskOf = decltype(V{} < V{});
+using PairMask = MaskOf<Pair>;
 
-[[nodiscard]] inline Pair load_pair(const double* p) {
-  Pair v;
+template <class V>
+inline constexpr std::size_t lane_count = sizeof(V) / sizeof(double);
+
+template <class V = Pair>
+[[nodiscard]] inline V load(const double* p) {
+  V v;
   std::memcpy(&v, p, sizeof v);
   return v;
 }
 
-[[nodiscard]] inline Pair splat(double x) { return Pair{x, x}; }
+template <class V = Pair>
+[[nodiscard]] inline V splat(double x) {
+  V v;
+  for (std::size_t i = 0; i < lane_count<V>; ++i) v[i] = x;
+  return v;
+}
 
-[[nodiscard]] inline PairMask bits(Pair v) { return __builtin_bit_cast(PairMask, v); }
-[[nodiscard]] inline Pair from_bits(PairMask m) { return __builtin_bit_cast(Pair, m); }
+template <class V>
+[[nodiscard]] inline MaskOf<V> bits(const V& v) {
+  return __builtin_bit_cast(MaskOf<V>, v);
+}
 
 // |v|, by clearing the sign bits as std::abs does.
-[[nodiscard]] inline Pair abs(Pair v) { return from_bits(bits(v) & 0x7fff'ffff'ffff'ffffLL); }
+template <class V>
+[[nodiscard]] inline V abs(const V& v) {
+  return __builtin_bit_cast(V, bits(v) & 0x7fff'ffff'ffff'ffffLL);
+}
 
 // a where the mask is set, b elsewhere.
-[[nodiscard]] inline Pair select(PairMask mask, Pair a, Pair b) { return from_bits((bits(a) & mask) | (bits(b) & ~mask)); }
+template <class V>
+[[nodiscard]] inline V select(const MaskOf<V>& mask, const V& a, const V& b) {
+  return __builtin_bit_cast(V, (bits(a) & mask) | (bits(b) & ~mask));
+}
 
 // NeumaierSum in each lane.
-struct NeumaierPair {
-  Pair sum{};
-  Pair correction{};
+template <class V>
+struct NeumaierLanes {
+  V sum{};
+  V correction{};
 
-  void add(Pair x) {
-    Pair t = sum + x;
-    PairMask sum_larger = abs(sum) >= abs(x);
-    Pair larger = select(sum_larger, sum, x);
-    Pair smaller = select(sum_larger, x, sum);
+  void add(const V& x) {
+    V t = sum + x;
+    MaskOf<V> sum_larger = abs(sum) >= abs(x);
+    V larger = select(sum_larger, sum, x);
+    V smaller = select(sum_larger, x, sum);
     correction += (larger - t) + smaller;
     sum = t;
   }
   // add() for terms whose sign bits are clear, which keeps the sum's clear too: |s| >= |x| is then
   // s >= x, and the larger and smaller of the two are their maximum and minimum.
-  void add_non_negative(Pair x) {
-    Pair t = sum + x;
-    Pair larger = x > sum ? x : sum;
-    Pair smaller = x < sum ? x : sum;
+  void add_non_negative(const V& x) {
+    V t = sum + x;
+    V larger = x > sum ? x : sum;
+    V smaller = x < sum ? x : sum;
     correction += (larger - t) + smaller;
     sum = t;
   }
-  [[nodiscard]] Pair total() const { return sum + correction; }
+  [[nodiscard]] V total() const { return sum + correction; }
 };
+
+// The vector type a kernel body runs with.
+template <class V>
+struct LaneType {
+  using type = V;
+};
+
+enum class LaneWidth { sse2, avx2 };
+
+// The width with_widest_lanes uses: AVX2 where the CPU has it. Tests set it to compare both.
+LaneWidth& lane_width();
+
+// body(LaneType<Quad>{}), with everything it calls inlined and compiled for AVX2.
+template <class Body>
+[[gnu::target("avx2"), gnu::flatten]] auto with_avx2(Body& body) {
+  return body(LaneType<Quad>{});
+}
+
+// body(LaneType<V>{}) with the widest vectors of lane_width().
+template <class Body>
+auto with_widest_lanes(Body body) {
+  return lane_width() == LaneWidth::avx2 ? with_avx2(body) : body(LaneType<Pair>{});
+}
 
 }  // namespace velmar::composition::internal

@@ -1,9 +1,9 @@
 #pragma once
 // Trailing windows whose positions are all known, visited one at a time or in groups of consecutive
 // windows computed side by side. A kernel is written once against a group type; each window keeps
-// its own order of operations whatever group computes it.
+// its own order of operations whatever group computes it, and whatever the width of its vectors.
 //   Observations sums = per_full_window<4>(n, p, known, [&](auto group, std::size_t first) {
-//     GroupResults<decltype(group)::pairs> r;  ...  return r;
+//     typename decltype(group)::Results r;  ...  return r;
 //   });
 #include <array>
 #include <cmath>
@@ -18,31 +18,43 @@
 
 namespace velmar::composition::internal {
 
-// The 2K windows that start at first, first + 1, ...: lane l of pair j is window 2j + l.
-template <std::size_t K>
-struct Consecutive {
-  static constexpr std::size_t pairs = K;
-  static constexpr std::size_t windows = 2 * K;
-  // Element k of the windows of pair j, where `p` points at element k of the first window.
-  static Pair at(const double* p, std::size_t j) { return load_pair(p + 2 * j); }
-};
-
-// One window, in both lanes of one pair.
-struct Single {
-  static constexpr std::size_t pairs = 1;
-  static constexpr std::size_t windows = 1;
-  static Pair at(const double* p, std::size_t) { return splat(*p); }
-};
-
-// A value per lane; every window is known unless marked.
-template <std::size_t K>
+// A value per window of a group; every window is known unless marked.
+template <class V, std::size_t K>
 struct GroupResults {
-  std::array<Pair, K> value{};
+  std::array<V, K> value{};
   // Bit w set: window w has no value.
   std::uint32_t unknown = 0;
 
-  void set(std::size_t window, double v) { value[window / 2][window % 2] = v; }
+  void set(std::size_t window, double v) { value[window / lane_count<V>][window % lane_count<V>] = v; }
   void set_unknown(std::size_t window) { unknown |= 1U << window; }
+};
+
+// Lane i of a list of vectors, counting across them.
+template <class V, std::size_t K>
+[[nodiscard]] double lane(const std::array<V, K>& vectors, std::size_t i) {
+  return vectors[i / lane_count<V>][i % lane_count<V>];
+}
+
+// The K·lanes windows that start at first, first + 1, ...: lane l of vector j is window
+// j·lanes + l.
+template <class V, std::size_t K>
+struct Consecutive {
+  using Vector = V;
+  using Results = GroupResults<V, K>;
+  static constexpr std::size_t vectors = K;
+  static constexpr std::size_t windows = K * lane_count<V>;
+  // Element k of the windows of vector j, where `p` points at element k of the first window.
+  static V at(const double* p, std::size_t j) { return load<V>(p + lane_count<V> * j); }
+};
+
+// One window, in every lane of one vector.
+template <class V>
+struct Single {
+  using Vector = V;
+  using Results = GroupResults<V, 1>;
+  static constexpr std::size_t vectors = 1;
+  static constexpr std::size_t windows = 1;
+  static V at(const double* p, std::size_t) { return splat<V>(*p); }
 };
 
 // f(t) for each t whose window of `width` positions ending at t is all known (`known(i)`), in order.
@@ -56,18 +68,17 @@ void for_each_full_window(std::size_t n, std::size_t width, Known known, F f) {
   }
 }
 
-// The results of `kernel(group, first)` for the windows of `width` positions that are all known
-// (`known(i)`), unknown elsewhere. Runs of 2K full windows go to Consecutive<K>, the others to
-// Single.
-template <std::size_t K, class Known, class Kernel>
-[[nodiscard]] Observations per_full_window(std::size_t n, std::size_t width, Known known, Kernel kernel) {
+// per_full_window with vectors of type V: runs of full windows go to Consecutive<V, K>, the others
+// to Single<V>.
+template <class V, std::size_t K, class Known, class Kernel>
+[[nodiscard]] Observations per_full_window_of(std::size_t n, std::size_t width, Known known, Kernel& kernel) {
   Observations out = Observations::unknown(n);
   if (width == 0 || n < width) return out;
   double* out_v = out.values().data();
   std::uint8_t* out_k = out.known().data();
   auto compute = [&](auto group, std::size_t t) {
     using Group = decltype(group);
-    GroupResults<Group::pairs> r = kernel(group, t + 1 - width);
+    typename Group::Results r = kernel(group, t + 1 - width);
     if constexpr (Group::windows == 1) {
       out_v[t] = r.value[0][0];
     } else {
@@ -79,7 +90,7 @@ template <std::size_t K, class Known, class Kernel>
       if (!known) out_v[t + w] = 0.0;
     }
   };
-  constexpr std::size_t kWindows = 2 * K;
+  constexpr std::size_t kWindows = Consecutive<V, K>::windows;
   // The number of known positions ending at the last one read.
   std::size_t run = 0;
   for (std::size_t i = 0; i + 1 < width; ++i) run = known(i) ? run + 1 : 0;
@@ -88,18 +99,27 @@ template <std::size_t K, class Known, class Kernel>
     std::array<std::size_t, kWindows> runs;
     for (std::size_t w = 0; w < kWindows; ++w) runs[w] = run = known(t + w) ? run + 1 : 0;
     if (runs[kWindows - 1] >= width + kWindows - 1) {
-      compute(Consecutive<K>{}, t);
+      compute(Consecutive<V, K>{}, t);
       continue;
     }
     for (std::size_t w = 0; w < kWindows; ++w) {
-      if (runs[w] >= width) compute(Single{}, t + w);
+      if (runs[w] >= width) compute(Single<V>{}, t + w);
     }
   }
   for (; t < n; ++t) {
     run = known(t) ? run + 1 : 0;
-    if (run >= width) compute(Single{}, t);
+    if (run >= width) compute(Single<V>{}, t);
   }
   return out;
+}
+
+// The results of `kernel(group, first)` for the windows of `width` positions that are all known
+// (`known(i)`), unknown elsewhere, in groups of K vectors of the widest lanes the CPU has.
+template <std::size_t K, class Known, class Kernel>
+[[nodiscard]] Observations per_full_window(std::size_t n, std::size_t width, Known known, Kernel kernel) {
+  return with_widest_lanes([&](auto lanes) {
+    return per_full_window_of<typename decltype(lanes)::type, K>(n, width, known, kernel);
+  });
 }
 
 // For each t, the number of consecutive positions ending at t where `holds(i)`.
@@ -138,29 +158,30 @@ class FlatRuns {
 // Adds term(k, j) for k = 0 .. count - 1, in order, to the sum of each pair j of the group;
 // `non_negative` when no term has its sign bit set.
 template <class Group, class Term>
-void accumulate(std::array<NeumaierPair, Group::pairs>& sums, std::size_t count, bool non_negative, Term term) {
+void accumulate(std::array<NeumaierLanes<typename Group::Vector>, Group::vectors>& sums, std::size_t count, bool non_negative, Term term) {
   if (non_negative) {
     for (std::size_t k = 0; k < count; ++k) {
 #pragma GCC unroll 8
-      for (std::size_t j = 0; j < Group::pairs; ++j) sums[j].add_non_negative(term(k, j));
+      for (std::size_t j = 0; j < Group::vectors; ++j) sums[j].add_non_negative(term(k, j));
     }
     return;
   }
   for (std::size_t k = 0; k < count; ++k) {
 #pragma GCC unroll 8
-    for (std::size_t j = 0; j < Group::pairs; ++j) sums[j].add(term(k, j));
+    for (std::size_t j = 0; j < Group::vectors; ++j) sums[j].add(term(k, j));
   }
 }
 
 // The compensated mean of each window of the group that starts at `first`.
 template <class Group>
-std::array<Pair, Group::pairs> window_means(const double* v, std::size_t first, std::size_t width,
+std::array<typename Group::Vector, Group::vectors> window_means(const double* v, std::size_t first, std::size_t width,
                                             const NonNegativeRuns& signs) {
-  std::array<NeumaierPair, Group::pairs> sums{};
+  using V = typename Group::Vector;
+  std::array<NeumaierLanes<V>, Group::vectors> sums{};
   accumulate<Group>(sums, width, signs.all(first, width + Group::windows - 1),
                     [w = v + first](std::size_t k, std::size_t j) { return Group::at(w + k, j); });
-  std::array<Pair, Group::pairs> means;
-  for (std::size_t j = 0; j < Group::pairs; ++j) means[j] = sums[j].total() / splat(static_cast<double>(width));
+  std::array<V, Group::vectors> means;
+  for (std::size_t j = 0; j < Group::vectors; ++j) means[j] = sums[j].total() / splat<V>(static_cast<double>(width));
   return means;
 }
 
