@@ -25,6 +25,51 @@ Result<std::size_t> window_warmup(std::size_t warmup, std::size_t period) {
   return warmup + (period - 1);
 }
 
+// The position from which every observation is known, when the unknowns (if any) all lead.
+std::optional<std::size_t> known_from(const Observations& values) {
+  std::size_t start = values.leading_unknown();
+  auto rest = values.known().subspan(start);
+  if (std::memchr(rest.data(), 0, rest.size()) != nullptr) return std::nullopt;
+  return start;
+}
+
+Result<Observations> checked_means(Observations out, NeumaierSum sum) {
+  if (!std::isfinite(sum.sum) || !std::isfinite(sum.correction)) {
+    return fail("numeric_overflow", "A rolling sum overflowed. No non-finite output was produced.");
+  }
+  return out;
+}
+
+// The window means over observations known from `start` on, with nothing counted: the windows are
+// complete from position start + p - 1, and each later position removes the leaving observation
+// before it adds the entering one. The sum is tested once, as in the counting walk below.
+Result<Observations> known_window_means(const Observations& values, std::size_t p, std::size_t start) {
+  std::size_t n = values.size();
+  std::size_t complete = std::min(n, start + (p - 1));
+  Observations out = Observations::for_overwrite(n);
+  const double* v = values.values().data();
+  double* out_v = out.values().data();
+  auto out_known = out.known();
+  std::fill_n(out_v, complete, 0.0);
+  std::fill_n(out_known.begin(), complete, std::uint8_t{0});
+  std::fill(out_known.begin() + complete, out_known.end(), std::uint8_t{1});
+  double divisor = static_cast<double>(p);
+  NeumaierSum sum;
+  std::size_t i = start;
+  for (; i < complete; ++i) sum.add(v[i]);
+  if (i < n) {
+    sum.add(v[i]);
+    out_v[i] = sum.total() / divisor;
+    ++i;
+  }
+  for (; i < n; ++i) {
+    sum.remove(v[i - p]);
+    sum.add(v[i]);
+    out_v[i] = sum.total() / divisor;
+  }
+  return checked_means(std::move(out), sum);
+}
+
 // One pass with a count of unknowns in the window and, for the mean, a compensated sum. A
 // non-finite sum stays non-finite (adding finite or non-finite values to it never gives a finite
 // one), so testing it once after the walk finds every position whose sum overflowed.
@@ -62,21 +107,10 @@ Result<Observations> reduce_windows(const Observations& values, std::size_t p) {
     out_v[i] = full ? reduced : 0.0;
     out_known[i] = full;
   }
-  if constexpr (kReduction == Reduction::mean) {
-    if (!std::isfinite(sum.sum) || !std::isfinite(sum.correction)) {
-      return fail("numeric_overflow", "A rolling sum overflowed. No non-finite output was produced.");
-    }
-  }
+  if constexpr (kReduction == Reduction::mean) return checked_means(std::move(out), sum);
   return out;
 }
 
-// The position from which every observation is known, when the unknowns (if any) all lead.
-std::optional<std::size_t> known_from(const Observations& values) {
-  std::size_t start = values.leading_unknown();
-  auto rest = values.known().subspan(start);
-  if (std::memchr(rest.data(), 0, rest.size()) != nullptr) return std::nullopt;
-  return start;
-}
 
 // The first (lag p - 1) or last (lag 0) observation of each window over observations known from
 // `start` on: the windows are complete from position start + p - 1, and nothing is counted.
@@ -95,10 +129,9 @@ Observations shifted_windows(const Observations& values, std::size_t p, std::siz
 }
 
 Result<Observations> reduce_windows(const Observations& values, std::size_t p, Reduction reduction) {
-  if (reduction != Reduction::mean) {
-    if (auto start = known_from(values)) {
-      return shifted_windows(values, p, *start, reduction == Reduction::first ? p - 1 : 0);
-    }
+  if (auto start = known_from(values)) {
+    if (reduction == Reduction::mean) return known_window_means(values, p, *start);
+    return shifted_windows(values, p, *start, reduction == Reduction::first ? p - 1 : 0);
   }
   switch (reduction) {
     case Reduction::first:
