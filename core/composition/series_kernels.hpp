@@ -24,12 +24,7 @@ struct NeumaierSum {
 
   void add(double x) {
     double t = sum + x;
-    // Selecting the larger and smaller term keeps the operations of both
-    // branches exact.
-    bool sum_larger = std::abs(sum) >= std::abs(x);
-    double larger = sum_larger ? sum : x;
-    double smaller = sum_larger ? x : sum;
-    correction += (larger - t) + smaller;
+    correction += std::abs(sum) >= std::abs(x) ? (sum - t) + x : (x - t) + sum;
     sum = t;
   }
   void remove(double x) { add(-x); }
