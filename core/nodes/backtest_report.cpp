@@ -145,7 +145,6 @@ Result<BacktestReport> report_with(const composition::Registry& registry, const 
 
   Json keys = Json::object();
   keys["alignment"] = alignment.market().to_value();
-  keys["analysis"] = run.analysis.to_value();
   keys["currency"] = dataset.manifest.spec.quote_currency;
   keys["dataset"] = dataset_manifest_value(dataset.manifest);
   keys["definitions"] = std::move(definitions);
@@ -163,14 +162,13 @@ Result<BacktestReport> report_with(const composition::Registry& registry, const 
   keys["sourceBindings"] = string_list(compiled.source_bindings);
   keys["validation"] = std::move(validation);
   keys["worldData"] = compiled.world_data;
-  keys = build_verdict(std::move(keys));
   ReportLists lists{alignment,
                     end_bar,
                     std::move(run.result.equity),
                     compiled.entry.values,
                     compiled.exit ? std::optional(compiled.exit->values) : std::nullopt,
                     std::move(run.result.trades)};
-  return BacktestReport(std::move(keys), std::move(lists));
+  return build_verdict(BacktestReport(std::move(keys), std::move(lists), std::move(run.analysis)));
 }
 
 }  // namespace

@@ -108,14 +108,22 @@ void append_trades(std::string& out, std::span<const simulation::SimTrade> trade
 constexpr std::size_t kNumberBytes = 25;
 // A trade object with room for long numbers.
 constexpr std::size_t kTradeBytes = 12 * (16 + kNumberBytes);
-// The small keys: settings, metrics, analysis, definitions, graph and the rest.
+// The small keys: settings, metrics, definitions, graph and the rest.
 constexpr std::size_t kSmallKeysBytes = 1 << 16;
 
 }  // namespace
 
-BacktestReport::BacktestReport(Json keys, ReportLists lists) : keys_(std::move(keys)), lists_(std::move(lists)) {
+BacktestReport::BacktestReport(Json keys, ReportLists lists, std::optional<simulation::Analysis> analysis)
+    : keys_(std::move(keys)),
+      lists_(std::move(lists)),
+      analysis_(std::move(analysis)),
+      native_{analysis_.has_value(), true, true, true, true} {
   assert(keys_.is_object());
-  assert(std::ranges::none_of(kListKeys, [&](std::string_view key) { return keys_.contains(key); }));
+  assert(std::ranges::none_of(kListKeys, [&](std::string_view key) { return native_list(key) && keys_.contains(key); }));
+}
+
+const simulation::Analysis* BacktestReport::native_analysis() const {
+  return native_list("analysis") ? &*analysis_ : nullptr;
 }
 
 std::optional<BacktestReport::List> BacktestReport::native_list(std::string_view key) const {
@@ -143,6 +151,8 @@ void BacktestReport::erase(std::string_view key) {
 Json BacktestReport::list_value(List list) const {
   const std::span<const std::int64_t> open_times = lists_.alignment.timestamps();
   switch (list) {
+    case List::analysis:
+      return analysis_->to_value();
     case List::equity:
       return float_list(lists_.equity);
     case List::signals:
@@ -159,6 +169,9 @@ Json BacktestReport::list_value(List list) const {
 void BacktestReport::append_list(std::string& out, List list) const {
   const std::span<const std::int64_t> open_times = lists_.alignment.timestamps();
   switch (list) {
+    case List::analysis:
+      analysis_->append_json(out);
+      return;
     case List::equity:
       append_float_list(out, lists_.equity);
       return;
@@ -189,7 +202,8 @@ Json BacktestReport::to_value() const {
 }
 
 std::size_t BacktestReport::estimated_bytes() const {
-  return kSmallKeysBytes + 4 * kNumberBytes * lists_.end_bar + kTradeBytes * lists_.trades.size();
+  // Equity, two signal lists, timestamps, and the analysis's drawdown and benchmark equity.
+  return kSmallKeysBytes + 6 * kNumberBytes * lists_.end_bar + kTradeBytes * lists_.trades.size();
 }
 
 JsonResult<std::string> BacktestReport::to_bytes() const {

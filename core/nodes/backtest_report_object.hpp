@@ -1,6 +1,6 @@
 #pragma once
-// The report of a backtest run: the small keys as one JSON object, the per-bar lists ("equity",
-// "signals", "timestamps") and the trades kept as the run made them, so that a report of 100,000
+// The report of a backtest run: the small keys as one JSON object, the analysis, the per-bar lists
+// ("equity", "signals", "timestamps") and the trades kept as the run made them, so that a report of 100,000
 // candles is neither built nor freed as JSON. It reads and changes like a JSON object.
 //   report["aiCutoff"] = cutoff;     // a small key, set as on a JSON object
 //   report.erase("eventContext");
@@ -14,6 +14,7 @@
 
 #include "composition/alignment.hpp"
 #include "composition/observations.hpp"
+#include "simulation/analysis.hpp"
 #include "simulation/simulation.hpp"
 #include "support/json.hpp"
 
@@ -33,8 +34,8 @@ struct ReportLists {
 
 class BacktestReport {
  public:
-  // `keys` is a JSON object that holds none of the lists' keys.
-  BacktestReport(support::Json keys, ReportLists lists);
+  // `keys` is a JSON object that holds none of the lists' keys, nor "analysis" when `analysis` is given.
+  BacktestReport(support::Json keys, ReportLists lists, std::optional<simulation::Analysis> analysis = std::nullopt);
 
   // The value of `key`, inserted as null when missing, as on a JSON object. A list's key turns
   // that list into a JSON value first.
@@ -44,6 +45,8 @@ class BacktestReport {
 
   // Every key that is held as a JSON value: all but the lists still kept as the run made them.
   [[nodiscard]] const support::Json& json_keys() const { return keys_; }
+  // The analysis while it is kept as the run made it, else null.
+  [[nodiscard]] const simulation::Analysis* native_analysis() const;
 
   // The whole report as one JSON object.
   [[nodiscard]] support::Json to_value() const;
@@ -52,8 +55,9 @@ class BacktestReport {
 
  private:
   // The lists in ascending order of their keys.
-  enum class List : std::size_t { equity, signals, timestamps, trades };
-  static constexpr std::array<std::string_view, 4> kListKeys = {"equity", "signals", "timestamps", "trades"};
+  enum class List : std::size_t { analysis, equity, signals, timestamps, trades };
+  static constexpr std::array<std::string_view, 5> kListKeys = {"analysis", "equity", "signals", "timestamps",
+                                                                "trades"};
 
   [[nodiscard]] std::optional<List> native_list(std::string_view key) const;
   [[nodiscard]] support::Json list_value(List list) const;
@@ -62,8 +66,9 @@ class BacktestReport {
 
   support::Json keys_;
   ReportLists lists_;
+  std::optional<simulation::Analysis> analysis_;
   // Which lists are still native; one turned into JSON or erased is not.
-  std::array<bool, kListKeys.size()> native_ = {true, true, true, true};
+  std::array<bool, kListKeys.size()> native_;
 };
 
 }  // namespace velmar::nodes

@@ -113,6 +113,29 @@ TEST(BacktestReportBytes, KeysSetAndErasedAsOnAJsonObject) {
   EXPECT_EQ(report->to_bytes().value(), support::json_to_vec(expected).value());
 }
 
+TEST(BacktestReportBytes, AnalysisChangedAsOnAJsonObject) {
+  const auto set_figure = [](auto& r) { r["analysis"]["stats"]["sharpe"] = 2; };
+  const auto erase = [](auto& r) { r.erase("analysis"); };
+  const auto replace = [](auto& r) { r["analysis"] = nullptr; };
+  const std::function<void(BacktestReport&, Json&)> changes[] = {
+      [&](BacktestReport& r, Json& v) { set_figure(r), set_figure(v); },
+      [&](BacktestReport& r, Json& v) { erase(r), erase(v); },
+      [&](BacktestReport& r, Json& v) { replace(r), replace(v); },
+  };
+  for (const auto& change : changes) {
+    auto report = backtest_dataset(strategy(true), swinging(), settings(20), nullptr, nullptr);
+    ASSERT_TRUE(report) << report.error();
+    ASSERT_NE(report->native_analysis(), nullptr);
+    Json expected = report->to_value();
+    ASSERT_TRUE(expected["analysis"]["benchmark"].is_object());
+    change(*report, expected);
+    EXPECT_EQ(report->native_analysis(), nullptr);
+    EXPECT_EQ(report->contains("analysis"), expected.contains("analysis"));
+    EXPECT_EQ(report->to_value(), expected);
+    EXPECT_EQ(report->to_bytes().value(), support::json_to_vec(expected).value());
+  }
+}
+
 TEST(BacktestReportBytes, RefusesWhatTheValueCannotBeWrittenAs) {
   const std::function<void(BacktestReport&)> changes[] = {
       [](BacktestReport& r) { r["note"] = "\xff"; },

@@ -37,11 +37,15 @@ bool positive_integer(const Json& value) {
   return false;
 }
 
-const char* stamp_of(const Json& report) {
+// The analysis's excess return as the report's JSON holds it.
+std::optional<double> excess_return(const Json& report) {
+  return number(at_path(report, {"analysis", "stats", "excessReturnPct"}));
+}
+
+const char* stamp_of(const Json& report, std::optional<double> excess) {
   if (!positive_integer(at_path(report, {"metrics", "trades"}))) return "no_trades";
   const Json& low_sample = at_path(report, {"metrics", "lowSample"});
   if (!low_sample.is_boolean() || low_sample.get<bool>()) return "too_few_trades";
-  auto excess = number(at_path(report, {"analysis", "stats", "excessReturnPct"}));
   if (!excess) return "no_benchmark";
   return *excess >= 0 ? "beat" : "lagged";
 }
@@ -93,8 +97,8 @@ Json finding_of(const Json& report) {
   return nullptr;
 }
 
-Json verdict_value(const Json& report) {
-  const char* stamp = stamp_of(report);
+Json verdict_value(const Json& report, std::optional<double> excess) {
+  const char* stamp = stamp_of(report, excess);
   return {{"formatVersion", 1},
           {"minTrades", simulation::kMinTrades},
           {"stamp", stamp},
@@ -114,13 +118,17 @@ Json verdict_components(std::string_view kind, const Json& component) {
 }
 
 Json build_verdict(Json report) {
-  Json verdict = verdict_value(report);
+  Json verdict = verdict_value(report, excess_return(report));
   report["verdict"] = std::move(verdict);
   return report;
 }
 
 BacktestReport build_verdict(BacktestReport report) {
-  Json verdict = verdict_value(report.json_keys());
+  const simulation::Analysis* analysis = report.native_analysis();
+  const std::optional<double> excess = analysis
+                                           ? number(simulation::float_value(analysis->stats.excess_return_pct))
+                                           : excess_return(report.json_keys());
+  Json verdict = verdict_value(report.json_keys(), excess);
   report["verdict"] = std::move(verdict);
   return report;
 }

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <concepts>
+#include <string>
+#include <string_view>
 
 #include "simulation/internal/calendar.hpp"
 #include "simulation/internal/equity_walk.hpp"
@@ -16,23 +19,6 @@ using support::Json;
 
 constexpr double kDayMs = 86'400'000;
 constexpr double kMinAnnualisedDays = 30;
-
-Json float_array(std::span<const double> values) {
-  Json out = Json::array();
-  auto& array = out.get_ref<Json::array_t&>();
-  array.reserve(values.size());
-  for (double v : values) array.push_back(float_value(v));
-  return out;
-}
-
-template <class T>
-Json array_of(const std::vector<T>& items) {
-  Json out = Json::array();
-  auto& array = out.get_ref<Json::array_t&>();
-  array.reserve(items.size());
-  for (const auto& item : items) array.push_back(item.to_value());
-  return out;
-}
 
 // later - earlier in milliseconds, exact for any two i64 times.
 double elapsed_ms(std::int64_t earlier, std::int64_t later) {
@@ -199,48 +185,149 @@ std::vector<PeriodReturn> calendar_returns(const SimulationResult& r, std::span<
   return out;
 }
 
+// Each record's fields in ascending key order: field(key, value) with a value that is a float
+// (null when absent or not finite), an integer, a record, an optional record or a list.
+
+template <class Field>
+void for_each_field(const Benchmark& b, Field&& field) {
+  field("entryBar", b.entry_bar);
+  field("equity", std::span<const double>(b.equity));
+  field("maxDrawdownPct", b.max_drawdown_pct);
+  field("totalReturnPct", b.total_return_pct);
+}
+
+template <class Field>
+void for_each_field(const PeriodReturn& p, Field&& field) {
+  if (p.month) field("month", *p.month);
+  field("returnPct", p.return_pct);
+  field("year", p.year);
+}
+
+template <class Field>
+void for_each_field(const Stats& s, Field&& field) {
+  field("avgBarsHeld", s.avg_bars_held);
+  field("avgLossPct", s.avg_loss_pct);
+  field("avgWinPct", s.avg_win_pct);
+  field("bestTradePct", s.best_trade_pct);
+  field("cagrPct", s.cagr_pct);
+  field("calmar", s.calmar);
+  field("excessReturnPct", s.excess_return_pct);
+  field("longestDrawdownBars", s.longest_drawdown_bars);
+  field("maxConsecutiveLosses", s.max_consecutive_losses);
+  field("maxConsecutiveWins", s.max_consecutive_wins);
+  field("netProfit", s.net_profit);
+  field("payoffRatio", s.payoff_ratio);
+  field("sharpe", s.sharpe);
+  field("sortino", s.sortino);
+  field("totalFees", s.total_fees);
+  field("volatilityPct", s.volatility_pct);
+  field("worstTradePct", s.worst_trade_pct);
+}
+
+template <class Field>
+void for_each_field(const Analysis& a, Field&& field) {
+  field("benchmark", a.benchmark);
+  field("drawdownPct", std::span<const double>(a.drawdown_pct));
+  field("monthlyReturns", std::span<const PeriodReturn>(a.monthly_returns));
+  field("stats", a.stats);
+  field("yearlyReturns", std::span<const PeriodReturn>(a.yearly_returns));
+}
+
+template <class T>
+concept Record = requires(const T& r) { for_each_field(r, [](std::string_view, const auto&) {}); };
+
+// The walk as a JSON value.
+struct JsonWriter {
+  Json value(double v) const { return float_value(v); }
+  Json value(std::optional<double> v) const { return float_value(v); }
+  template <std::integral Integer>
+  Json value(Integer v) const {
+    return Json(v);
+  }
+  template <Record R>
+  Json value(const R& record) const {
+    Json out = Json::object();
+    auto& fields = out.get_ref<Json::object_t&>();
+    for_each_field(record, [&](std::string_view key, const auto& v) {
+      fields.emplace_hint(fields.end(), std::string(key), value(v));
+    });
+    return out;
+  }
+  template <Record R>
+  Json value(const std::optional<R>& record) const {
+    return record ? value(*record) : Json(nullptr);
+  }
+  template <class T>
+  Json value(std::span<const T> items) const {
+    Json out = Json::array();
+    auto& array = out.get_ref<Json::array_t&>();
+    array.reserve(items.size());
+    for (const T& item : items) array.push_back(value(item));
+    return out;
+  }
+};
+
+// The walk as json_to_vec writes its value.
+struct ByteWriter {
+  std::string& out;
+
+  void value(double v) const {
+    if (std::isfinite(v))
+      support::append_json_float(out, v);
+    else
+      out.append("null");
+  }
+  void value(std::optional<double> v) const {
+    if (v)
+      value(*v);
+    else
+      out.append("null");
+  }
+  void value(std::int32_t v) const { support::append_json_integer(out, std::int64_t{v}); }
+  void value(std::uint32_t v) const { support::append_json_integer(out, std::uint64_t{v}); }
+  void value(std::uint64_t v) const { support::append_json_integer(out, v); }
+  template <Record R>
+  void value(const R& record) const {
+    out.push_back('{');
+    bool first = true;
+    for_each_field(record, [&](std::string_view key, const auto& v) {
+      if (!first) out.push_back(',');
+      first = false;
+      support::append_json_string(out, key);
+      out.push_back(':');
+      value(v);
+    });
+    out.push_back('}');
+  }
+  template <Record R>
+  void value(const std::optional<R>& record) const {
+    if (record)
+      value(*record);
+    else
+      out.append("null");
+  }
+  template <class T>
+  void value(std::span<const T> items) const {
+    out.push_back('[');
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      if (i != 0) out.push_back(',');
+      value(items[i]);
+    }
+    out.push_back(']');
+  }
+};
+
 }  // namespace
 
-Json Benchmark::to_value() const {
-  return {{"equity", float_array(equity)},
-          {"entryBar", entry_bar},
-          {"totalReturnPct", float_value(total_return_pct)},
-          {"maxDrawdownPct", float_value(max_drawdown_pct)}};
-}
+Json Benchmark::to_value() const { return JsonWriter{}.value(*this); }
 
-Json PeriodReturn::to_value() const {
-  Json out = {{"year", year}, {"returnPct", float_value(return_pct)}};
-  if (month) out["month"] = *month;
-  return out;
-}
+Json PeriodReturn::to_value() const { return JsonWriter{}.value(*this); }
 
-Json Stats::to_value() const {
-  return {{"cagrPct", float_value(cagr_pct)},
-          {"volatilityPct", float_value(volatility_pct)},
-          {"sharpe", float_value(sharpe)},
-          {"sortino", float_value(sortino)},
-          {"calmar", float_value(calmar)},
-          {"excessReturnPct", float_value(excess_return_pct)},
-          {"netProfit", float_value(net_profit)},
-          {"totalFees", float_value(total_fees)},
-          {"avgWinPct", float_value(avg_win_pct)},
-          {"avgLossPct", float_value(avg_loss_pct)},
-          {"payoffRatio", float_value(payoff_ratio)},
-          {"bestTradePct", float_value(best_trade_pct)},
-          {"worstTradePct", float_value(worst_trade_pct)},
-          {"avgBarsHeld", float_value(avg_bars_held)},
-          {"maxConsecutiveWins", max_consecutive_wins},
-          {"maxConsecutiveLosses", max_consecutive_losses},
-          {"longestDrawdownBars", longest_drawdown_bars}};
-}
+Json Stats::to_value() const { return JsonWriter{}.value(*this); }
 
-Json Analysis::to_value() const {
-  return {{"benchmark", benchmark ? benchmark->to_value() : Json(nullptr)},
-          {"drawdownPct", float_array(drawdown_pct)},
-          {"stats", stats.to_value()},
-          {"monthlyReturns", array_of(monthly_returns)},
-          {"yearlyReturns", array_of(yearly_returns)}};
-}
+Json Analysis::to_value() const { return JsonWriter{}.value(*this); }
+
+void Analysis::append_json(std::string& out) const { ByteWriter{out}.value(*this); }
 
 Json PeriodSummary::to_value() const {
   return {{"fromBar", from_bar},

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "simulation/simulation.hpp"
@@ -69,6 +70,8 @@ struct Analysis {
   std::vector<PeriodReturn> yearly_returns;
 
   [[nodiscard]] support::Json to_value() const;
+  // Appends exactly the bytes of json_to_vec(to_value()).
+  void append_json(std::string& out) const;
   friend bool operator==(const Analysis&, const Analysis&) = default;
 };
 

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <string>
+
 #include "simulation/testing/simulation_fixture.hpp"
 
 namespace velmar::simulation {
@@ -157,6 +160,46 @@ TEST(AnalyzeRun, JsonLayout) {
   EXPECT_EQ(v["stats"].size(), 17u);
   EXPECT_EQ(v["stats"]["longestDrawdownBars"], 1);
   EXPECT_EQ(v["benchmark"]["entryBar"], 1);
+}
+
+TEST(AnalyzeRun, DirectBytesEqualTheBytesOfTheValue) {
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+  std::vector<std::int64_t> days;
+  for (std::int64_t i = 0; i < 70; ++i) days.push_back(i * kDay);
+  std::vector<double> rising;
+  for (std::size_t i = 0; i < days.size(); ++i) rising.push_back(1000 + 3.5 * static_cast<double>(i % 9));
+  const SimTrade trade{1, 100, 5, 110, 2, 0.5, ExitReason::take_profit};
+
+  Analysis odd;
+  odd.benchmark = Benchmark{{1000, kNaN, -0.0, 1e16, 1.5e-7}, 3, kInf, -kInf};
+  odd.drawdown_pct = {0, kInf, 12.25, -kNaN};
+  odd.stats.sharpe = kNaN;
+  odd.stats.calmar = -kInf;
+  odd.stats.net_profit = kNaN;
+  odd.stats.max_consecutive_wins = std::numeric_limits<std::uint64_t>::max();
+  odd.monthly_returns = {{-44, 12, kInf}, {2024, 1, -0.0}};
+  odd.yearly_returns = {{std::numeric_limits<std::int32_t>::min(), std::nullopt, kNaN}};
+
+  const struct {
+    const char* label;
+    Analysis analysis;
+  } cases[] = {
+      {"empty", Analysis{}},
+      {"no trades over 70 days", analyze(result_of(std::vector<double>(days.size(), 1000), 0), days)},
+      {"trades over 70 days", analyze(result_of(rising, 2, {trade, trade}), days)},
+      {"no benchmark", analyze(result_of({1000, 1000}, 1), {0, 1}, 60)},
+      {"no tradable bar", analyze(result_of({1000, 1010}, 2), {0, kDay})},
+      {"non-finite and extreme figures", odd},
+  };
+  for (const auto& c : cases) {
+    std::string direct = "prefix";
+    c.analysis.append_json(direct);
+    EXPECT_EQ(direct, "prefix" + support::json_to_vec(c.analysis.to_value()).value()) << c.label;
+  }
+  EXPECT_FALSE(cases[3].analysis.benchmark);
+  EXPECT_TRUE(cases[4].analysis.monthly_returns.empty());
+  EXPECT_FALSE(cases[2].analysis.monthly_returns.empty());
 }
 
 TEST(PeriodSummary, RangesOfAResult) {
