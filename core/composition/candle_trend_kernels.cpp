@@ -288,16 +288,16 @@ SupertrendValues supertrend_values(const Candles& c, std::size_t p, double facto
 Observations parabolic_sar_values(const Candles& c, double start, double increment, double maximum) {
   CandleColumns columns(c);
   Observations out = Observations::unknown(columns.size);
+  Output output(out);
   ParabolicSar sar(c, start, increment, maximum);
-  // Known candles seen so far in the current run.
-  std::size_t count = 0;
-  for (std::size_t i = 0; i < columns.size; ++i) {
-    if (!columns.known(i)) {
-      count = 0;
-      continue;
+  for (std::size_t i = 1; i < columns.size; ++i) {
+    // The second candle of a run begins its trend; the first has no stop.
+    if (!columns.known(i) || !columns.known(i - 1)) continue;
+    output.store(i, true, sar.begin_trend(i));
+    while (i + 1 < columns.size && columns.known(i + 1)) {
+      ++i;
+      output.store(i, true, sar.follow_trend(i));
     }
-    if (count > 0) out.set(i, count == 1 ? sar.begin_trend(i) : sar.follow_trend(i));
-    ++count;
   }
   return out;
 }
