@@ -43,43 +43,28 @@ double dx(double plus_di, double minus_di) {
   return sum == 0 ? 0.0 : index;
 }
 
-// The bands of a candle, `offset` (ATR × factor) below and above its midpoint.
-struct Bands {
-  Pair lower;
-  Pair upper;
-};
-
-Bands bands_at(const CandleColumns& c, std::size_t i, double offset) {
-  Pair mid = splat((c.high[i] + c.low[i]) * 0.5);
-  Pair t = splat(offset);
-  return {mid - t, t + mid};
-}
-
-// The running state of one Supertrend run, in both lanes of SSE2 registers so that the bands and
-// the trend's turns, which a market does not predict, are selects, not branches. Whether the line
-// equals the upper band is kept as a mask, computed from the bands as soon as they are known, so
-// that the trend's chain from candle to candle is a select, not a compare.
+// The running state of one Supertrend run. Whether the line equals the upper band is kept as a
+// flag, computed from the bands as soon as they are known, so that the trend's chain from candle
+// to candle does not wait for a compare of the line.
 struct SupertrendState {
-  Pair upper{};
-  Pair lower{};
-  PairMask on_upper{};
+  double upper;
+  double lower;
+  bool on_upper;
 };
-
-// a where the mask is set, b elsewhere, for masks.
-PairMask select_mask(PairMask mask, PairMask a, PairMask b) { return (a & mask) | (b & ~mask); }
 
 // The first candle of a run with an ATR starts on its upper band, in a downtrend.
-SupertrendState supertrend_start(const Bands& b) { return {b.upper, b.lower, b.upper == b.upper}; }
+SupertrendState supertrend_start(double lower, double upper) { return {upper, lower, upper == upper}; }
 
-// The state after a candle that follows a known one whose close is pc; set where in a downtrend.
-PairMask supertrend_step(SupertrendState& s, const Bands& b, Pair pc, Pair close) {
-  PairMask keep_lower = (b.lower <= s.lower) & ~(pc < s.lower);
-  Pair lower = select(keep_lower, s.lower, b.lower);
-  PairMask keep_upper = ~(b.upper < s.upper) & ~(pc > s.upper);
-  Pair upper = select(keep_upper, s.upper, b.upper);
-  PairMask down = (s.on_upper & ~(close > upper)) | (~s.on_upper & (close < lower));
+// The state after a candle with bands lb and ub that follows a known one whose close is pc; true
+// where in a downtrend.
+bool supertrend_step(SupertrendState& s, double lb, double ub, double pc, double close) {
+  bool keep_lower = (lb <= s.lower) & !(pc < s.lower);
+  double lower = keep_lower ? s.lower : lb;
+  bool keep_upper = !(ub < s.upper) & !(pc > s.upper);
+  double upper = keep_upper ? s.upper : ub;
+  bool down = s.on_upper ? !(close > upper) : close < lower;
   // The line is the upper band in a downtrend, the lower one otherwise.
-  s = {upper, lower, select_mask(down, upper == upper, lower == upper)};
+  s = {upper, lower, down ? upper == upper : lower == upper};
   return down;
 }
 
@@ -254,15 +239,20 @@ SupertrendValues supertrend_values(const Candles& c, std::size_t p, double facto
   CandleColumns columns(c);
   std::size_t n = columns.size;
   SupertrendValues out{Observations::unknown(n), Observations::unknown(n)};
+  // A run's bands wait in the outputs, the lower one in the direction and the upper one in the
+  // line, so that the ATR's chain runs alone; a second pass replaces them with the line and the
+  // direction.
   double* line_v = out.line.values().data();
-  std::uint8_t* line_k = out.line.known().data();
   double* direction_v = out.direction.values().data();
-  std::uint8_t* direction_k = out.direction.known().data();
-  auto emit = [&](std::size_t i, const SupertrendState& s, PairMask down) {
-    line_v[i] = select(down, s.upper, s.lower)[0];
-    line_k[i] = 1;
-    direction_v[i] = select(down, splat(1.0), splat(-1.0))[0];
-    direction_k[i] = 1;
+  auto store_bands = [&](std::size_t i, double atr) {
+    double mid = (columns.high[i] + columns.low[i]) * 0.5;
+    double t = atr * factor;
+    direction_v[i] = mid - t;
+    line_v[i] = t + mid;
+  };
+  auto emit = [&](std::size_t i, const SupertrendState& s, bool down) {
+    line_v[i] = down ? s.upper : s.lower;
+    direction_v[i] = down ? 1.0 : -1.0;
   };
   ExponentialMean atr_mean(p, 1.0 / static_cast<double>(p));
   for (std::size_t i = 0; i < n; ++i) {
@@ -271,16 +261,20 @@ SupertrendValues supertrend_values(const Candles& c, std::size_t p, double facto
     bool tr_known = columns.true_range(i, true, tr);
     double atr = 0.0;
     if (!atr_mean.next(tr_known, tr, atr)) continue;
-    SupertrendState state = supertrend_start(bands_at(columns, i, atr * factor));
-    emit(i, state, PairMask{-1, -1});
+    std::size_t first = i;
+    store_bands(first, atr);
     // Seeded phase, for as long as the candles stay known.
     while (i + 1 < n && columns.known(i + 1)) {
       ++i;
-      atr = atr_mean.follow(columns.true_range_after(i));
-      PairMask down = supertrend_step(state, bands_at(columns, i, atr * factor), splat(columns.close[i - 1]),
-                                      splat(columns.close[i]));
-      emit(i, state, down);
+      store_bands(i, atr_mean.follow(columns.true_range_after(i)));
     }
+    SupertrendState state = supertrend_start(direction_v[first], line_v[first]);
+    emit(first, state, true);
+    for (std::size_t j = first + 1; j <= i; ++j) {
+      emit(j, state, supertrend_step(state, direction_v[j], line_v[j], columns.close[j - 1], columns.close[j]));
+    }
+    std::fill(out.line.known().data() + first, out.line.known().data() + i + 1, 1);
+    std::fill(out.direction.known().data() + first, out.direction.known().data() + i + 1, 1);
   }
   return out;
 }
