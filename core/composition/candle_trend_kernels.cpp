@@ -32,7 +32,7 @@ struct Output {
 };
 
 // part × 100 / whole in each lane, 0 when the whole is 0: one division for two parts.
-Pair percent_of(Pair part, double whole) {
+[[gnu::always_inline]] inline Pair percent_of(Pair part, double whole) {
   Pair percent = part * splat(100.0) / splat(whole);
   return whole == 0 ? splat(0.0) : percent;
 }
@@ -192,12 +192,12 @@ DirectionalValues directional_values(const Candles& c, std::size_t p, std::size_
   // The directional movements of candle i against i - 1; index 0 pairs with itself and has none.
   auto movement = [&](std::size_t i) {
     std::size_t before = i > 0 ? i - 1 : 0;
-    double up = high[i] - high[before];
-    double down = low[before] - low[i];
-    // Bitwise tests: which side moved more is not a predictable branch.
-    double plus_dm = (up > 0) & (up > down) ? up : 0.0;
-    double minus_dm = down > up ? std::max(down, 0.0) : 0.0;
-    return Pair{plus_dm, minus_dm};
+    // Up and down; each side counts where it moved more, up only above 0, down at or above it
+    // (max(down, 0) keeps a down of -0): bitwise, since which side moved more is not predictable.
+    Pair moves = Pair{high[i], low[before]} - Pair{high[before], low[i]};
+    Pair other = __builtin_shufflevector(moves, moves, 1, 0);
+    PairMask counts = (moves > splat(0.0)) | ((moves == splat(0.0)) & PairMask{0, -1});
+    return select((moves > other) & counts, moves, splat(0.0));
   };
   Output plus_out(out.plus_di), minus_out(out.minus_di), adx_out(out.adx);
   bool previous_known = false;
