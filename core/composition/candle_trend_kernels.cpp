@@ -12,6 +12,7 @@ namespace velmar::composition {
 
 namespace {
 
+using internal::bits;
 using internal::CandleColumns;
 using internal::ExponentialMean;
 using internal::Pair;
@@ -74,6 +75,11 @@ Pair lane_max(Pair a, Pair b) { return a < b ? b : a; }
 
 // Parabolic SAR. The state of a run that has begun its trend lives in both lanes of SSE2 registers,
 // so that reversals and new extremes, which a market does not predict, are selects, not branches.
+// The stop and the extreme point are stored as they are; a candle compares and bounds them in the
+// trend's frame, negated in a downtrend, where the rules of an uptrend hold for the negated prices:
+// negation is exact and -max(a, b) is min(-a, -b), ties included. One rule then serves both
+// trends, and a candle's chain is the new stop, a sign flip, one compare and a select. The new stop
+// itself is computed unflipped, since x - x is +0 in either frame.
 class ParabolicSar {
  public:
   ParabolicSar(const Candles& c, double start, double increment, double maximum)
@@ -108,23 +114,30 @@ class ParabolicSar {
   // the new stop is prepared first: min(min(sar, a), b) equals min(sar, min(a, b)), ties included,
   // since both keep the first of equal values.
   double follow_trend(std::size_t i) {
-    Pair h = splat(high_[i]), l = splat(low_[i]), ph = splat(high_[i - 1]), pl = splat(low_[i - 1]);
-    Pair floor = lane_min(pl, splat(low_[i - 2]));
-    Pair ceiling = lane_max(ph, splat(high_[i - 2]));
-    // The stop after a reversal: below a new uptrend, above a new downtrend.
-    Pair reversed = select(up_, lane_max(lane_max(h, ep_), ceiling), lane_min(lane_min(l, ep_), floor));
-    Pair sar = (ep_ - sar_) * af_ + sar_;
-    PairMask reverses = (up_ & (sar > l)) | (~up_ & (h > sar));
-    PairMask extends = (up_ & (ep_ < h)) | (~up_ & (l < ep_));
+    Pair h = splat(high_[i]), l = splat(low_[i]);
+    Pair floor = lane_min(splat(low_[i - 1]), splat(low_[i - 2]));
+    Pair ceiling = lane_max(splat(high_[i - 1]), splat(high_[i - 2]));
+    // The candle in the trend's frame: its high and low, and the bounds of the two before it.
+    PairMask flip = ~up_ & bits(splat(-0.0));
+    Pair fh = select(up_, h, -l), fl = select(up_, l, -h);
+    Pair ffloor = select(up_, floor, -ceiling), fceiling = select(up_, ceiling, -floor);
+    Pair ep = flipped(ep_, flip);
+    Pair sar = flipped((ep_ - sar_) * af_ + sar_, flip);
+    PairMask reverses = sar > fl;
+    PairMask extends = ep < fh;
     af_ = select(reverses, s_, select(extends, lane_min(inc_ + af_, mx_), af_));
-    ep_ = select(reverses, select(up_, l, h), select(up_, lane_max(h, ep_), lane_min(l, ep_)));
-    Pair kept = select(up_, lane_min(sar, floor), lane_max(sar, ceiling));
+    // A reversal puts the stop beyond the highs and the extreme point on the low.
+    Pair reversed = lane_max(lane_max(fh, ep), fceiling);
+    ep_ = flipped(select(reverses, fl, lane_max(fh, ep)), flip);
+    sar_ = flipped(select(reverses, reversed, lane_min(sar, ffloor)), flip);
     up_ ^= reverses;
-    sar_ = select(reverses, reversed, kept);
     return sar_[0];
   }
 
  private:
+  // x with its sign bits flipped where `flip` has them.
+  static Pair flipped(Pair x, PairMask flip) { return __builtin_bit_cast(Pair, bits(x) ^ flip); }
+
   const double* high_;
   const double* low_;
   const double* close_;
@@ -283,16 +296,19 @@ Observations parabolic_sar_values(const Candles& c, double start, double increme
   CandleColumns columns(c);
   Observations out = Observations::unknown(columns.size);
   Output output(out);
-  ParabolicSar sar(c, start, increment, maximum);
-  for (std::size_t i = 1; i < columns.size; ++i) {
-    // The second candle of a run begins its trend; the first has no stop.
-    if (!columns.known(i) || !columns.known(i - 1)) continue;
-    output.store(i, true, sar.begin_trend(i));
-    while (i + 1 < columns.size && columns.known(i + 1)) {
-      ++i;
-      output.store(i, true, sar.follow_trend(i));
+  // The same Pair code either way; compiled for AVX2, its selects and copies take fewer instructions.
+  internal::with_widest_lanes([&](auto) {
+    ParabolicSar sar(c, start, increment, maximum);
+    for (std::size_t i = 1; i < columns.size; ++i) {
+      // The second candle of a run begins its trend; the first has no stop.
+      if (!columns.known(i) || !columns.known(i - 1)) continue;
+      output.store(i, true, sar.begin_trend(i));
+      while (i + 1 < columns.size && columns.known(i + 1)) {
+        ++i;
+        output.store(i, true, sar.follow_trend(i));
+      }
     }
-  }
+  });
   return out;
 }
 
