@@ -12,6 +12,7 @@ namespace velmar::composition {
 
 namespace {
 
+using internal::bits;
 using internal::CandleColumns;
 using internal::ExponentialMean;
 using internal::Pair;
@@ -32,7 +33,7 @@ struct Output {
 };
 
 // part × 100 / whole in each lane, 0 when the whole is 0: one division for two parts.
-Pair percent_of(Pair part, double whole) {
+[[gnu::always_inline]] inline Pair percent_of(Pair part, double whole) {
   Pair percent = part * splat(100.0) / splat(whole);
   return whole == 0 ? splat(0.0) : percent;
 }
@@ -43,43 +44,28 @@ double dx(double plus_di, double minus_di) {
   return sum == 0 ? 0.0 : index;
 }
 
-// The bands of a candle, `offset` (ATR × factor) below and above its midpoint.
-struct Bands {
-  Pair lower;
-  Pair upper;
-};
-
-Bands bands_at(const CandleColumns& c, std::size_t i, double offset) {
-  Pair mid = splat((c.high[i] + c.low[i]) * 0.5);
-  Pair t = splat(offset);
-  return {mid - t, t + mid};
-}
-
-// The running state of one Supertrend run, in both lanes of SSE2 registers so that the bands and
-// the trend's turns, which a market does not predict, are selects, not branches. Whether the line
-// equals the upper band is kept as a mask, computed from the bands as soon as they are known, so
-// that the trend's chain from candle to candle is a select, not a compare.
+// The running state of one Supertrend run. Whether the line equals the upper band is kept as a
+// flag, computed from the bands as soon as they are known, so that the trend's chain from candle
+// to candle does not wait for a compare of the line.
 struct SupertrendState {
-  Pair upper{};
-  Pair lower{};
-  PairMask on_upper{};
+  double upper;
+  double lower;
+  bool on_upper;
 };
-
-// a where the mask is set, b elsewhere, for masks.
-PairMask select_mask(PairMask mask, PairMask a, PairMask b) { return (a & mask) | (b & ~mask); }
 
 // The first candle of a run with an ATR starts on its upper band, in a downtrend.
-SupertrendState supertrend_start(const Bands& b) { return {b.upper, b.lower, b.upper == b.upper}; }
+SupertrendState supertrend_start(double lower, double upper) { return {upper, lower, upper == upper}; }
 
-// The state after a candle that follows a known one whose close is pc; set where in a downtrend.
-PairMask supertrend_step(SupertrendState& s, const Bands& b, Pair pc, Pair close) {
-  PairMask keep_lower = (b.lower <= s.lower) & ~(pc < s.lower);
-  Pair lower = select(keep_lower, s.lower, b.lower);
-  PairMask keep_upper = ~(b.upper < s.upper) & ~(pc > s.upper);
-  Pair upper = select(keep_upper, s.upper, b.upper);
-  PairMask down = (s.on_upper & ~(close > upper)) | (~s.on_upper & (close < lower));
+// The state after a candle with bands lb and ub that follows a known one whose close is pc; true
+// where in a downtrend.
+bool supertrend_step(SupertrendState& s, double lb, double ub, double pc, double close) {
+  bool keep_lower = (lb <= s.lower) & !(pc < s.lower);
+  double lower = keep_lower ? s.lower : lb;
+  bool keep_upper = !(ub < s.upper) & !(pc > s.upper);
+  double upper = keep_upper ? s.upper : ub;
+  bool down = s.on_upper ? !(close > upper) : close < lower;
   // The line is the upper band in a downtrend, the lower one otherwise.
-  s = {upper, lower, select_mask(down, upper == upper, lower == upper)};
+  s = {upper, lower, down ? upper == upper : lower == upper};
   return down;
 }
 
@@ -89,6 +75,11 @@ Pair lane_max(Pair a, Pair b) { return a < b ? b : a; }
 
 // Parabolic SAR. The state of a run that has begun its trend lives in both lanes of SSE2 registers,
 // so that reversals and new extremes, which a market does not predict, are selects, not branches.
+// The stop and the extreme point are stored as they are; a candle compares and bounds them in the
+// trend's frame, negated in a downtrend, where the rules of an uptrend hold for the negated prices:
+// negation is exact and -max(a, b) is min(-a, -b), ties included. One rule then serves both
+// trends, and a candle's chain is the new stop, a sign flip, one compare and a select. The new stop
+// itself is computed unflipped, since x - x is +0 in either frame.
 class ParabolicSar {
  public:
   ParabolicSar(const Candles& c, double start, double increment, double maximum)
@@ -123,23 +114,30 @@ class ParabolicSar {
   // the new stop is prepared first: min(min(sar, a), b) equals min(sar, min(a, b)), ties included,
   // since both keep the first of equal values.
   double follow_trend(std::size_t i) {
-    Pair h = splat(high_[i]), l = splat(low_[i]), ph = splat(high_[i - 1]), pl = splat(low_[i - 1]);
-    Pair floor = lane_min(pl, splat(low_[i - 2]));
-    Pair ceiling = lane_max(ph, splat(high_[i - 2]));
-    // The stop after a reversal: below a new uptrend, above a new downtrend.
-    Pair reversed = select(up_, lane_max(lane_max(h, ep_), ceiling), lane_min(lane_min(l, ep_), floor));
-    Pair sar = (ep_ - sar_) * af_ + sar_;
-    PairMask reverses = (up_ & (sar > l)) | (~up_ & (h > sar));
-    PairMask extends = (up_ & (ep_ < h)) | (~up_ & (l < ep_));
+    Pair h = splat(high_[i]), l = splat(low_[i]);
+    Pair floor = lane_min(splat(low_[i - 1]), splat(low_[i - 2]));
+    Pair ceiling = lane_max(splat(high_[i - 1]), splat(high_[i - 2]));
+    // The candle in the trend's frame: its high and low, and the bounds of the two before it.
+    PairMask flip = ~up_ & bits(splat(-0.0));
+    Pair fh = select(up_, h, -l), fl = select(up_, l, -h);
+    Pair ffloor = select(up_, floor, -ceiling), fceiling = select(up_, ceiling, -floor);
+    Pair ep = flipped(ep_, flip);
+    Pair sar = flipped((ep_ - sar_) * af_ + sar_, flip);
+    PairMask reverses = sar > fl;
+    PairMask extends = ep < fh;
     af_ = select(reverses, s_, select(extends, lane_min(inc_ + af_, mx_), af_));
-    ep_ = select(reverses, select(up_, l, h), select(up_, lane_max(h, ep_), lane_min(l, ep_)));
-    Pair kept = select(up_, lane_min(sar, floor), lane_max(sar, ceiling));
+    // A reversal puts the stop beyond the highs and the extreme point on the low.
+    Pair reversed = lane_max(lane_max(fh, ep), fceiling);
+    ep_ = flipped(select(reverses, fl, lane_max(fh, ep)), flip);
+    sar_ = flipped(select(reverses, reversed, lane_min(sar, ffloor)), flip);
     up_ ^= reverses;
-    sar_ = select(reverses, reversed, kept);
     return sar_[0];
   }
 
  private:
+  // x with its sign bits flipped where `flip` has them.
+  static Pair flipped(Pair x, PairMask flip) { return __builtin_bit_cast(Pair, bits(x) ^ flip); }
+
   const double* high_;
   const double* low_;
   const double* close_;
@@ -207,12 +205,12 @@ DirectionalValues directional_values(const Candles& c, std::size_t p, std::size_
   // The directional movements of candle i against i - 1; index 0 pairs with itself and has none.
   auto movement = [&](std::size_t i) {
     std::size_t before = i > 0 ? i - 1 : 0;
-    double up = high[i] - high[before];
-    double down = low[before] - low[i];
-    // Bitwise tests: which side moved more is not a predictable branch.
-    double plus_dm = (up > 0) & (up > down) ? up : 0.0;
-    double minus_dm = down > up ? std::max(down, 0.0) : 0.0;
-    return Pair{plus_dm, minus_dm};
+    // Up and down; each side counts where it moved more, up only above 0, down at or above it
+    // (max(down, 0) keeps a down of -0): bitwise, since which side moved more is not predictable.
+    Pair moves = Pair{high[i], low[before]} - Pair{high[before], low[i]};
+    Pair other = __builtin_shufflevector(moves, moves, 1, 0);
+    PairMask counts = (moves > splat(0.0)) | ((moves == splat(0.0)) & PairMask{0, -1});
+    return select((moves > other) & counts, moves, splat(0.0));
   };
   Output plus_out(out.plus_di), minus_out(out.minus_di), adx_out(out.adx);
   bool previous_known = false;
@@ -254,15 +252,20 @@ SupertrendValues supertrend_values(const Candles& c, std::size_t p, double facto
   CandleColumns columns(c);
   std::size_t n = columns.size;
   SupertrendValues out{Observations::unknown(n), Observations::unknown(n)};
+  // A run's bands wait in the outputs, the lower one in the direction and the upper one in the
+  // line, so that the ATR's chain runs alone; a second pass replaces them with the line and the
+  // direction.
   double* line_v = out.line.values().data();
-  std::uint8_t* line_k = out.line.known().data();
   double* direction_v = out.direction.values().data();
-  std::uint8_t* direction_k = out.direction.known().data();
-  auto emit = [&](std::size_t i, const SupertrendState& s, PairMask down) {
-    line_v[i] = select(down, s.upper, s.lower)[0];
-    line_k[i] = 1;
-    direction_v[i] = select(down, splat(1.0), splat(-1.0))[0];
-    direction_k[i] = 1;
+  auto store_bands = [&](std::size_t i, double atr) {
+    double mid = (columns.high[i] + columns.low[i]) * 0.5;
+    double t = atr * factor;
+    direction_v[i] = mid - t;
+    line_v[i] = t + mid;
+  };
+  auto emit = [&](std::size_t i, const SupertrendState& s, bool down) {
+    line_v[i] = down ? s.upper : s.lower;
+    direction_v[i] = down ? 1.0 : -1.0;
   };
   ExponentialMean atr_mean(p, 1.0 / static_cast<double>(p));
   for (std::size_t i = 0; i < n; ++i) {
@@ -271,16 +274,20 @@ SupertrendValues supertrend_values(const Candles& c, std::size_t p, double facto
     bool tr_known = columns.true_range(i, true, tr);
     double atr = 0.0;
     if (!atr_mean.next(tr_known, tr, atr)) continue;
-    SupertrendState state = supertrend_start(bands_at(columns, i, atr * factor));
-    emit(i, state, PairMask{-1, -1});
+    std::size_t first = i;
+    store_bands(first, atr);
     // Seeded phase, for as long as the candles stay known.
     while (i + 1 < n && columns.known(i + 1)) {
       ++i;
-      atr = atr_mean.follow(columns.true_range_after(i));
-      PairMask down = supertrend_step(state, bands_at(columns, i, atr * factor), splat(columns.close[i - 1]),
-                                      splat(columns.close[i]));
-      emit(i, state, down);
+      store_bands(i, atr_mean.follow(columns.true_range_after(i)));
     }
+    SupertrendState state = supertrend_start(direction_v[first], line_v[first]);
+    emit(first, state, true);
+    for (std::size_t j = first + 1; j <= i; ++j) {
+      emit(j, state, supertrend_step(state, direction_v[j], line_v[j], columns.close[j - 1], columns.close[j]));
+    }
+    std::fill(out.line.known().data() + first, out.line.known().data() + i + 1, 1);
+    std::fill(out.direction.known().data() + first, out.direction.known().data() + i + 1, 1);
   }
   return out;
 }
@@ -288,17 +295,20 @@ SupertrendValues supertrend_values(const Candles& c, std::size_t p, double facto
 Observations parabolic_sar_values(const Candles& c, double start, double increment, double maximum) {
   CandleColumns columns(c);
   Observations out = Observations::unknown(columns.size);
-  ParabolicSar sar(c, start, increment, maximum);
-  // Known candles seen so far in the current run.
-  std::size_t count = 0;
-  for (std::size_t i = 0; i < columns.size; ++i) {
-    if (!columns.known(i)) {
-      count = 0;
-      continue;
+  Output output(out);
+  // The same Pair code either way; compiled for AVX2, its selects and copies take fewer instructions.
+  internal::with_widest_lanes([&](auto) {
+    ParabolicSar sar(c, start, increment, maximum);
+    for (std::size_t i = 1; i < columns.size; ++i) {
+      // The second candle of a run begins its trend; the first has no stop.
+      if (!columns.known(i) || !columns.known(i - 1)) continue;
+      output.store(i, true, sar.begin_trend(i));
+      while (i + 1 < columns.size && columns.known(i + 1)) {
+        ++i;
+        output.store(i, true, sar.follow_trend(i));
+      }
     }
-    if (count > 0) out.set(i, count == 1 ? sar.begin_trend(i) : sar.follow_trend(i));
-    ++count;
-  }
+  });
   return out;
 }
 
