@@ -6,6 +6,7 @@
 #include <string>
 
 #include "composition/candle_kernels.hpp"
+#include "composition/candle_trend_kernels.hpp"
 #include "composition/internal/lanes.hpp"
 #include "composition/series_kernels.hpp"
 #include "composition/testing/candle_fixture.hpp"
@@ -65,7 +66,8 @@ bool same_bits(const Observations& a, const Observations& b) {
          std::memcmp(a.known().data(), b.known().data(), a.size()) == 0;
 }
 
-// The window kernels give the same bits, values and unknowns, on SSE2 and on AVX2 vectors.
+// The window kernels and Parabolic SAR give the same bits, values and unknowns, on SSE2 and on AVX2
+// vectors.
 TEST(WindowLanes, AvxAndSseGiveTheSameBits) {
   if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "no AVX2";
   Observations values = random_values(2000, 1);
@@ -83,6 +85,9 @@ TEST(WindowLanes, AvxAndSseGiveTheSameBits) {
       {"sum", [&](std::size_t p) { return window_sum_values(values, p); }},
       {"sum_ratio", [&](std::size_t p) { return window_sum_ratio_values(values, other, p); }},
       {"mfi", [&](std::size_t p) { return mfi_values(candles, p); }},
+      // The period stands for the acceleration step, so that the stops reverse at other candles.
+      {"parabolic_sar",
+       [&](std::size_t p) { return parabolic_sar_values(candles, 0.02, 0.001 * static_cast<double>(p), 0.2); }},
   };
   for (const auto& [name, kernel] : kernels) {
     for (std::size_t p : {1u, 2u, 5u, 14u, 20u, 33u}) {
