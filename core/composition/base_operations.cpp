@@ -111,7 +111,6 @@ Result<Observations> reduce_windows(const Observations& values, std::size_t p) {
   return out;
 }
 
-
 // The first (lag p - 1) or last (lag 0) observation of each window over observations known from
 // `start` on: the windows are complete from position start + p - 1, and nothing is counted.
 Observations shifted_windows(const Observations& values, std::size_t p, std::size_t start, std::size_t lag) {

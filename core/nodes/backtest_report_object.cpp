@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cassert>
-#include <cmath>
 #include <span>
 
 #include "nodes/trade_value.hpp"
@@ -10,6 +9,7 @@
 
 namespace velmar::nodes {
 
+using simulation::append_float_value;
 using simulation::float_value;
 using support::Json;
 using support::JsonResult;
@@ -44,14 +44,7 @@ Json condition_values(const composition::Observations& values, std::size_t end_b
 
 // The same lists written as json_to_vec writes those values.
 
-void append_float(std::string& out, double v) {
-  if (std::isfinite(v))
-    support::append_json_float(out, v);
-  else
-    out.append("null");
-}
-
-void append_field(std::string& out, double v) { append_float(out, v); }
+void append_field(std::string& out, double v) { append_float_value(out, v); }
 void append_field(std::string& out, std::string_view v) { support::append_json_string(out, v); }
 void append_field(std::string& out, std::uint64_t v) { support::append_json_integer(out, v); }
 void append_field(std::string& out, std::int64_t v) { support::append_json_integer(out, v); }
@@ -60,7 +53,7 @@ void append_float_list(std::string& out, std::span<const double> values) {
   out.push_back('[');
   for (std::size_t i = 0; i < values.size(); ++i) {
     if (i != 0) out.push_back(',');
-    append_float(out, values[i]);
+    append_float_value(out, values[i]);
   }
   out.push_back(']');
 }
@@ -78,10 +71,7 @@ void append_conditions(std::string& out, const composition::Observations& values
   out.push_back('[');
   for (std::size_t i = 0; i < end_bar; ++i) {
     if (i != 0) out.push_back(',');
-    if (values.is_known(i))
-      append_float(out, values.values()[i]);
-    else
-      out.append("null");
+    append_float_value(out, values.at(i));
   }
   out.push_back(']');
 }

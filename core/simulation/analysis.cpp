@@ -271,18 +271,8 @@ struct JsonWriter {
 struct ByteWriter {
   std::string& out;
 
-  void value(double v) const {
-    if (std::isfinite(v))
-      support::append_json_float(out, v);
-    else
-      out.append("null");
-  }
-  void value(std::optional<double> v) const {
-    if (v)
-      value(*v);
-    else
-      out.append("null");
-  }
+  void value(double v) const { append_float_value(out, v); }
+  void value(std::optional<double> v) const { append_float_value(out, v); }
   void value(std::int32_t v) const { support::append_json_integer(out, std::int64_t{v}); }
   void value(std::uint32_t v) const { support::append_json_integer(out, std::uint64_t{v}); }
   void value(std::uint64_t v) const { support::append_json_integer(out, v); }
