@@ -8,6 +8,7 @@
 
 #include "composition/indicator_evaluation.hpp"
 #include "composition/internal/element_wise.hpp"
+#include "composition/internal/rolling_mean.hpp"
 #include "composition/param_readers.hpp"
 #include "composition/series_kernels.hpp"
 #include "composition/timeframe.hpp"
@@ -60,12 +61,7 @@ Result<Observations> known_window_means(const Observations& values, std::size_t 
   if (i < n) {
     sum.add(v[i]);
     out_v[i] = sum.total() / divisor;
-    ++i;
-  }
-  for (; i < n; ++i) {
-    sum.remove(v[i - p]);
-    sum.add(v[i]);
-    out_v[i] = sum.total() / divisor;
+    internal::rolling_means(v, out_v, i + 1, n, p, sum);
   }
   return checked_means(std::move(out), sum);
 }
