@@ -8,6 +8,7 @@
 
 #include "composition/indicator_evaluation.hpp"
 #include "composition/internal/element_wise.hpp"
+#include "composition/internal/lanes.hpp"
 #include "composition/internal/rolling_mean.hpp"
 #include "composition/param_readers.hpp"
 #include "composition/series_kernels.hpp"
@@ -120,6 +121,7 @@ Observations shifted_windows(const Observations& values, std::size_t p, std::siz
   std::fill_n(out_known.begin(), complete, std::uint8_t{0});
   if (complete < n) std::copy(v.begin() + (complete - lag), v.end() - lag, out_v.begin() + complete);
   std::fill(out_known.begin() + complete, out_known.end(), std::uint8_t{1});
+  if (values.all_known_finite()) out.vouch_all_known_finite();
   return out;
 }
 
@@ -181,7 +183,8 @@ Result<NodeValue> part_operation(Operation op, const NodeInputs& inputs) {
     double x = sign * v;
     return x > 0.0 ? x : 0.0;
   });
-  std::ranges::copy(in.known(), parts.known().begin());
+  std::memcpy(parts.known().data(), in.known().data(), in.size());
+  if (in.all_known_finite()) parts.vouch_all_known_finite();
   Series result = result_template(*series);
   result.values = std::move(parts);
   return NodeValue(std::move(result));
@@ -198,27 +201,69 @@ Result<NodeValue> wilder_operation(const NodeInputs& inputs, const ParamValues& 
   return NodeValue(std::move(result));
 }
 
-// 100·(g/m) / ((l/m) + (g/m)) with m = max(g, l), computed everywhere; then 50 where both are 0,
-// and unknown unless both are known. A negative pair of known averages fails the whole operation.
+// The RSI of every position, known or not: 100·(g/m) / ((l/m) + (g/m)) with m = max(g, l), and
+// 50 where m is 0. The larger of the two divided by m is exactly 1, so only the smaller is divided
+// by m, giving q, and then 100 or 100·q by q + 1 (the same sum as l/m + g/m). Returns whether any
+// gain or loss is negative.
+bool rsi_values(const double* gain, const double* loss, double* out, std::size_t n) {
+  return internal::with_widest_lanes([&](auto lanes) {
+    using V = typename decltype(lanes)::type;
+    constexpr std::size_t width = internal::lane_count<V>;
+    V zero{};
+    V one = internal::splat<V>(1.0);
+    V hundred = internal::splat<V>(100.0);
+    V fifty = internal::splat<V>(50.0);
+    internal::MaskOf<V> negative{};
+    auto rsi = [&](const double* g_at, const double* l_at, double* out_at) {
+      V g = internal::load<V>(g_at);
+      V l = internal::load<V>(l_at);
+      internal::MaskOf<V> gain_larger = ~(g < l);  // std::max(g, l) is g
+      V m = internal::select(gain_larger, g, l);
+      V q = internal::select(gain_larger, l, g) / m;
+      V r = internal::select(gain_larger, hundred, hundred * q) / (q + one);
+      r = internal::select(m == zero, fifty, r);
+      negative |= (g < zero) | (l < zero);
+      std::memcpy(out_at, &r, sizeof r);
+    };
+    std::size_t i = 0;
+    for (; i + width <= n; i += width) rsi(gain + i, loss + i, out + i);
+    if (i < n) {
+      // The last positions, padded with zeros (which are neither negative nor kept).
+      double g[width] = {};
+      double l[width] = {};
+      double r[width];
+      std::copy(gain + i, gain + n, g);
+      std::copy(loss + i, loss + n, l);
+      rsi(g, l, r);
+      std::copy(r, r + (n - i), out + i);
+    }
+    bool any_negative = false;
+    for (std::size_t k = 0; k < width; ++k) any_negative |= negative[k] != 0;
+    return any_negative;
+  });
+}
+
+bool negative_where_both_known(const Observations& gain, const Observations& loss) {
+  for (std::size_t i = 0; i < std::min(gain.size(), loss.size()); ++i) {
+    if (gain.is_known(i) && loss.is_known(i) && (gain.values()[i] < 0.0 || loss.values()[i] < 0.0)) return true;
+  }
+  return false;
+}
+
+// RSI from the smoothed gains and losses; unknown unless both are known. A negative pair of known
+// averages fails the whole operation.
 Result<NodeValue> rsi_operation(const NodeInputs& inputs) {
   VELMAR_TRY(const Series* gain, series_input(inputs, "gain"));
   VELMAR_TRY(const Series* loss, series_input(inputs, "loss"));
   std::size_t n = std::min(gain->values.size(), loss->values.size());
   Observations values = Observations::for_overwrite(n);
-  auto gv = gain->values.values();
-  auto lv = loss->values.values();
-  internal::map_values(gv.data(), lv.data(), values.values().data(), n, [](double g, double l) {
-    double m = std::max(g, l);
-    return 100.0 * (g / m) / ((l / m) + (g / m));
-  });
-  internal::keep_where_both_known(gain->values, loss->values, values);
-  auto out_v = values.values();
-  auto out_known = values.known();
-  for (std::size_t i = 0; i < n; ++i) {
-    if (!out_known[i]) continue;
-    if (gv[i] < 0.0 || lv[i] < 0.0) return fail("parameter", "RSI requires nonnegative smoothed gains and losses.");
-    if (std::max(gv[i], lv[i]) == 0.0) out_v[i] = 50.0;
+  if (rsi_values(gain->values.values().data(), loss->values.values().data(), values.values().data(), n) &&
+      negative_where_both_known(gain->values, loss->values)) {
+    return fail("parameter", "RSI requires nonnegative smoothed gains and losses.");
   }
+  internal::keep_where_both_known(gain->values, loss->values, values);
+  // Finite, nonnegative averages give ratios between 0 and 100.
+  if (gain->values.all_known_finite() && loss->values.all_known_finite()) values.vouch_all_known_finite();
   return NodeValue(Series{Unit::ratio(), gain->alignment, std::move(values), std::max(gain->warmup, loss->warmup)});
 }
 
@@ -236,7 +281,63 @@ Result<NodeValue> resample_operation(const NodeInputs& inputs, const ParamValues
 
 }  // namespace
 
+namespace {
+
+// The Wilder means over observations known from `start` on: one seed of p values, then
+// a·r + v/p at every later position, with the divisions done a block ahead of the chain in vector
+// lanes. A non-finite mean stays non-finite (r is 0 or positive and the terms are finite), so one
+// test after the walk finds any overflow.
+Result<Observations> known_wilder_means(const Observations& values, std::size_t p, std::size_t start) {
+  std::size_t n = values.size();
+  double divisor = static_cast<double>(p);
+  double r = (divisor - 1.0) / divisor;
+  std::size_t seeded = std::min(n, start + (p - 1));
+  Observations out = Observations::for_overwrite(n);
+  const double* v = values.values().data();
+  double* out_v = out.values().data();
+  std::fill_n(out_v, seeded, 0.0);
+  std::fill_n(out.known().begin(), seeded, std::uint8_t{0});
+  std::fill(out.known().begin() + seeded, out.known().end(), std::uint8_t{1});
+  if (seeded == n) return out;
+  NeumaierSum seed;
+  for (std::size_t i = start; i <= seeded; ++i) seed.add(v[i] / divisor);
+  double a = seed.total();
+  out_v[seeded] = a;
+  a = internal::with_widest_lanes([&](auto lanes) {
+    using V = typename decltype(lanes)::type;
+    constexpr std::size_t block = 2 * internal::lane_count<V>;
+    V d = internal::splat<V>(divisor);
+    auto terms = [&](std::size_t i, double* t) {
+      V first = internal::load<V>(v + i) / d;
+      V second = internal::load<V>(v + i + block / 2) / d;
+      std::memcpy(t, &first, sizeof first);
+      std::memcpy(t + block / 2, &second, sizeof second);
+    };
+    double m = a;
+    std::size_t i = seeded + 1;
+    double current[block];
+    double next[block];
+    if (i + block <= n) terms(i, current);
+    for (; i + 2 * block <= n; i += block) {
+      terms(i + block, next);
+      for (std::size_t k = 0; k < block; ++k) out_v[i + k] = m = m * r + current[k];
+      std::memcpy(current, next, sizeof next);
+    }
+    if (i + block <= n) {
+      for (std::size_t k = 0; k < block; ++k) out_v[i + k] = m = m * r + current[k];
+      i += block;
+    }
+    for (; i < n; ++i) out_v[i] = m = m * r + v[i] / divisor;
+    return m;
+  });
+  if (!std::isfinite(a)) return fail("numeric_overflow", "Wilder smoothing overflowed.");
+  return out;
+}
+
+}  // namespace
+
 Result<Observations> wilder_mean_values(const Observations& values, std::size_t p) {
+  if (auto start = known_from(values)) return known_wilder_means(values, p, *start);
   double divisor = static_cast<double>(p);
   double r = (divisor - 1.0) / divisor;
   Observations out = Observations::for_overwrite(values.size());

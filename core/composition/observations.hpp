@@ -77,6 +77,9 @@ class Observations {
   [[nodiscard]] bool all_known_finite() const;
   // Every known value is 0 (either sign) or 1.
   [[nodiscard]] bool all_known_binary() const;
+  // Records what all_known_finite would find, for a kernel whose known results are finite by
+  // construction (copies or bounded functions of finite values); the next change forgets it.
+  void vouch_all_known_finite() const { learn(kFinite); }
 
   friend bool operator==(const Observations& a, const Observations& b);
 

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <limits>
+#include <random>
 
+#include "composition/internal/lanes.hpp"
 #include "composition/sample.hpp"
 #include "composition/testing/series_fixture.hpp"
 
@@ -142,6 +145,68 @@ TEST(ExecutePrimitive, WindowEndsAndPairsFollowTheirUnknowns) {
   }
 }
 
+// Random values known from position 3 on, mostly around 100, with zeros, signed zeros, and some
+// huge and tiny ones.
+Observed random_known_from_three(std::size_t n, std::uint64_t seed) {
+  std::mt19937_64 random(seed);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  Observed values(3, u);
+  while (values.size() < n) {
+    double kind = unit(random);
+    values.push_back(kind < 0.05 ? 0.0 : kind < 0.1 ? -0.0 : kind < 0.12 ? 1e12 * unit(random) : kind < 0.14 ? 1e-12 * unit(random) : 100.0 + unit(random));
+  }
+  return values;
+}
+
+std::vector<double> bits_of(const NodeValue& value, std::size_t n) {
+  std::span<const double> v = value.series()->values.values();
+  return std::vector<double>(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(n));
+}
+
+bool same_bits(const std::vector<double>& a, const std::vector<double>& b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
+}
+
+// The window mean and the Wilder mean take a vectorised walk when every value is known from some
+// position on; an unknown after the known ones sends the same values through the counting walk,
+// and both give the same bits, on both vector widths. RSI's vector lanes give the bits of the
+// formula 100·(g/m) / ((l/m) + (g/m)) with m = max(g, l).
+TEST(ExecutePrimitive, VectorWalksGiveTheBitsOfTheCountingWalk) {
+  std::vector<internal::LaneWidth> widths = {internal::LaneWidth::sse2};
+  if (__builtin_cpu_supports("avx2")) widths.push_back(internal::LaneWidth::avx2);
+  internal::LaneWidth chosen = internal::lane_width();
+  for (internal::LaneWidth width : widths) {
+    internal::lane_width() = width;
+    for (std::size_t n : {4u, 40u, 1001u}) {
+      for (std::uint32_t p : {1u, 2u, 3u, 14u, 20u}) {
+        Observed values = random_known_from_three(n, n * 100 + p);
+        Observed with_gap = values;
+        with_gap.push_back(u);
+        auto mean = [&](const Observed& v) {
+          return execute_primitive(Primitive(Operation::window_mean), window_of(v, p), {}).value();
+        };
+        auto wilder = [&](const Observed& v) {
+          return execute_primitive(Primitive(Operation::wilder_mean), series_input_of(v), {{"period", p}}).value();
+        };
+        EXPECT_TRUE(same_bits(bits_of(mean(values), n), bits_of(mean(with_gap), n))) << "mean n=" << n << " p=" << p;
+        EXPECT_TRUE(same_bits(bits_of(wilder(values), n), bits_of(wilder(with_gap), n))) << "wilder n=" << n << " p=" << p;
+      }
+      Observed gains = random_known_from_three(n, n);
+      Observed losses = random_known_from_three(n, n + 1);
+      auto rsi = execute_primitive(Primitive(Operation::rsi_from_averages), averages(gains, losses), {}).value();
+      std::vector<double> expected(n, 0.0);
+      for (std::size_t i = 3; i < n; ++i) {
+        double g = *gains[i];
+        double l = *losses[i];
+        double m = std::max(g, l);
+        expected[i] = m == 0.0 ? 50.0 : 100.0 * (g / m) / ((l / m) + (g / m));
+      }
+      EXPECT_TRUE(same_bits(bits_of(rsi, n), expected)) << "rsi n=" << n;
+    }
+  }
+  internal::lane_width() = chosen;
+}
+
 TEST(ExecutePrimitive, DispatchesEveryFamily) {
   Alignment axis = test_axis(3);
   NodeInputs signals = {{"left", NodeValue(series_on(axis, {1, 0, 1}, Unit::signal()))},
@@ -211,6 +276,16 @@ TEST(ExecutePrimitive, Failures) {
        {},
        {"shape", "A trailing-window value is required."}},
       {"window reduction without input", Primitive(Operation::window_first), {}, {}, {"missing_input", "window"}},
+      {"wilder overflow in the seed",
+       Primitive(Operation::wilder_mean),
+       series_input_of({big, big, big}),
+       {{"period", 3}},
+       {"numeric_overflow", "Wilder smoothing overflowed."}},
+      {"wilder overflow in the seed, counting walk",
+       Primitive(Operation::wilder_mean),
+       series_input_of({big, big, big, u}),
+       {{"period", 3}},
+       {"numeric_overflow", "Wilder smoothing overflowed."}},
       {"rolling sum overflow",
        Primitive(Operation::window_mean),
        window_of({big, big, 1}, 3),
