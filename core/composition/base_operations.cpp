@@ -27,14 +27,6 @@ Result<std::size_t> window_warmup(std::size_t warmup, std::size_t period) {
   return warmup + (period - 1);
 }
 
-// The position from which every observation is known, when the unknowns (if any) all lead.
-std::optional<std::size_t> known_from(const Observations& values) {
-  std::size_t start = values.leading_unknown();
-  auto rest = values.known().subspan(start);
-  if (std::memchr(rest.data(), 0, rest.size()) != nullptr) return std::nullopt;
-  return start;
-}
-
 Result<Observations> checked_means(Observations out, NeumaierSum sum) {
   if (!std::isfinite(sum.sum) || !std::isfinite(sum.correction)) {
     return fail("numeric_overflow", "A rolling sum overflowed. No non-finite output was produced.");
@@ -126,7 +118,7 @@ Observations shifted_windows(const Observations& values, std::size_t p, std::siz
 }
 
 Result<Observations> reduce_windows(const Observations& values, std::size_t p, Reduction reduction) {
-  if (auto start = known_from(values)) {
+  if (auto start = values.known_from()) {
     if (reduction == Reduction::mean) return known_window_means(values, p, *start);
     return shifted_windows(values, p, *start, reduction == Reduction::first ? p - 1 : 0);
   }
@@ -337,7 +329,7 @@ Result<Observations> known_wilder_means(const Observations& values, std::size_t 
 }  // namespace
 
 Result<Observations> wilder_mean_values(const Observations& values, std::size_t p) {
-  if (auto start = known_from(values)) return known_wilder_means(values, p, *start);
+  if (auto start = values.known_from()) return known_wilder_means(values, p, *start);
   double divisor = static_cast<double>(p);
   double r = (divisor - 1.0) / divisor;
   Observations out = Observations::for_overwrite(values.size());

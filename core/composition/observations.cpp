@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 namespace velmar::composition {
@@ -105,6 +106,12 @@ void Observations::push_back(std::optional<double> value) {
 
 std::size_t Observations::leading_unknown() const {
   return static_cast<std::size_t>(std::find(known_, known_ + size_, std::uint8_t{1}) - known_);
+}
+
+std::optional<std::size_t> Observations::known_from() const {
+  std::size_t start = leading_unknown();
+  if (std::memchr(known_ + start, 0, size_ - start) != nullptr) return std::nullopt;
+  return start;
 }
 
 // Unknown positions hold 0.0, so a scan of the values alone settles the usual case; only a

@@ -73,6 +73,8 @@ class Observations {
 
   // Count of unknown observations before the first known one (all of them when none is known).
   [[nodiscard]] std::size_t leading_unknown() const;
+  // The position from which every observation is known, when the unknowns (if any) all lead.
+  [[nodiscard]] std::optional<std::size_t> known_from() const;
   // No known value is NaN or infinite.
   [[nodiscard]] bool all_known_finite() const;
   // Every known value is 0 (either sign) or 1.

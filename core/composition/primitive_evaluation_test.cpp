@@ -8,6 +8,7 @@
 
 #include "composition/internal/lanes.hpp"
 #include "composition/sample.hpp"
+#include "composition/series_kernels.hpp"
 #include "composition/testing/series_fixture.hpp"
 
 namespace velmar::composition {
@@ -167,11 +168,11 @@ bool same_bits(const std::vector<double>& a, const std::vector<double>& b) {
   return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
 }
 
-// The window mean and the Wilder mean take a vectorised walk when every value is known from some
-// position on; an unknown after the known ones sends the same values through the counting walk,
-// and both give the same bits, on both vector widths. RSI's vector lanes give the bits of the
-// formula 100·(g/m) / ((l/m) + (g/m)) with m = max(g, l).
-TEST(ExecutePrimitive, VectorWalksGiveTheBitsOfTheCountingWalk) {
+// The window, Wilder and exponential means take a branch-free walk when every value is known from
+// some position on; an unknown after the known ones sends the same values through the counting
+// walk, and both give the same bits, on both vector widths. RSI's vector lanes give the bits of
+// the formula 100·(g/m) / ((l/m) + (g/m)) with m = max(g, l).
+TEST(ExecutePrimitive, FastWalksGiveTheBitsOfTheCountingWalk) {
   std::vector<internal::LaneWidth> widths = {internal::LaneWidth::sse2};
   if (__builtin_cpu_supports("avx2")) widths.push_back(internal::LaneWidth::avx2);
   internal::LaneWidth chosen = internal::lane_width();
@@ -190,6 +191,11 @@ TEST(ExecutePrimitive, VectorWalksGiveTheBitsOfTheCountingWalk) {
         };
         EXPECT_TRUE(same_bits(bits_of(mean(values), n), bits_of(mean(with_gap), n))) << "mean n=" << n << " p=" << p;
         EXPECT_TRUE(same_bits(bits_of(wilder(values), n), bits_of(wilder(with_gap), n))) << "wilder n=" << n << " p=" << p;
+        auto ema = [&](const Observed& v) {
+          return NodeValue(Series{Unit::price("USD"), test_axis(v.size()),
+                                  exponential_mean_values(series_of(v).values, p, 2.0 / (p + 1.0)), 0});
+        };
+        EXPECT_TRUE(same_bits(bits_of(ema(values), n), bits_of(ema(with_gap), n))) << "ema n=" << n << " p=" << p;
       }
       Observed gains = random_known_from_three(n, n);
       Observed losses = random_known_from_three(n, n + 1);

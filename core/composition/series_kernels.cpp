@@ -218,7 +218,34 @@ Observations weighted_mean_values(const Observations& values, std::size_t p) {
   });
 }
 
+namespace {
+
+// The exponential means over observations known from `start` on: one seed, then the recursion
+// without branches. A non-finite mean never becomes finite again, so a finite last mean vouches
+// for every one.
+Observations known_exponential_means(const Observations& values, std::size_t p, double factor, std::size_t start) {
+  std::size_t n = values.size();
+  std::size_t seeded = std::min(n, start + (p - 1));
+  Observations out = Observations::for_overwrite(n);
+  const double* v = values.values().data();
+  double* out_v = out.values().data();
+  std::fill_n(out_v, seeded, 0.0);
+  std::fill_n(out.known().begin(), seeded, std::uint8_t{0});
+  std::fill(out.known().begin() + seeded, out.known().end(), std::uint8_t{1});
+  if (seeded == n) return out;
+  internal::ExponentialMean mean(p, factor);
+  double m = 0.0;
+  for (std::size_t t = start; t <= seeded; ++t) mean.next(true, v[t], m);
+  out_v[seeded] = m;
+  for (std::size_t t = seeded + 1; t < n; ++t) out_v[t] = m = mean.follow(v[t]);
+  if (std::isfinite(m)) out.vouch_all_known_finite();
+  return out;
+}
+
+}  // namespace
+
 Observations exponential_mean_values(const Observations& values, std::size_t p, double factor) {
+  if (auto start = values.known_from()) return known_exponential_means(values, p, factor, *start);
   std::size_t n = values.size();
   Observations out = Observations::unknown(n);
   const double* v = values.values().data();
