@@ -40,13 +40,9 @@ Result<Observations> checked_means(Observations out, NeumaierSum sum) {
 Result<Observations> known_window_means(const Observations& values, std::size_t p, std::size_t start) {
   std::size_t n = values.size();
   std::size_t complete = std::min(n, start + (p - 1));
-  Observations out = Observations::for_overwrite(n);
+  Observations out = Observations::for_overwrite_from(n, complete);
   const double* v = values.values().data();
   double* out_v = out.values().data();
-  auto out_known = out.known();
-  std::fill_n(out_v, complete, 0.0);
-  std::fill_n(out_known.begin(), complete, std::uint8_t{0});
-  std::fill(out_known.begin() + complete, out_known.end(), std::uint8_t{1});
   double divisor = static_cast<double>(p);
   NeumaierSum sum;
   std::size_t i = start;
@@ -105,14 +101,9 @@ Result<Observations> reduce_windows(const Observations& values, std::size_t p) {
 Observations shifted_windows(const Observations& values, std::size_t p, std::size_t start, std::size_t lag) {
   std::size_t n = values.size();
   std::size_t complete = std::min(n, start + (p - 1));
-  Observations out = Observations::for_overwrite(n);
+  Observations out = Observations::for_overwrite_from(n, complete);
   auto v = values.values();
-  auto out_v = out.values();
-  auto out_known = out.known();
-  std::fill_n(out_v.begin(), complete, 0.0);
-  std::fill_n(out_known.begin(), complete, std::uint8_t{0});
-  if (complete < n) std::copy(v.begin() + (complete - lag), v.end() - lag, out_v.begin() + complete);
-  std::fill(out_known.begin() + complete, out_known.end(), std::uint8_t{1});
+  if (complete < n) std::copy(v.begin() + (complete - lag), v.end() - lag, out.values().begin() + complete);
   if (values.all_known_finite()) out.vouch_all_known_finite();
   return out;
 }
@@ -284,12 +275,9 @@ Result<Observations> known_wilder_means(const Observations& values, std::size_t 
   double divisor = static_cast<double>(p);
   double r = (divisor - 1.0) / divisor;
   std::size_t seeded = std::min(n, start + (p - 1));
-  Observations out = Observations::for_overwrite(n);
+  Observations out = Observations::for_overwrite_from(n, seeded);
   const double* v = values.values().data();
   double* out_v = out.values().data();
-  std::fill_n(out_v, seeded, 0.0);
-  std::fill_n(out.known().begin(), seeded, std::uint8_t{0});
-  std::fill(out.known().begin() + seeded, out.known().end(), std::uint8_t{1});
   if (seeded == n) return out;
   NeumaierSum seed;
   for (std::size_t i = start; i <= seeded; ++i) seed.add(v[i] / divisor);

@@ -84,6 +84,15 @@ Observations Observations::for_overwrite(std::size_t size) {
   return out;
 }
 
+Observations Observations::for_overwrite_from(std::size_t size, std::size_t first) {
+  Observations out = for_overwrite(size);
+  first = std::min(first, size);
+  std::fill_n(out.values_, first, 0.0);
+  std::fill_n(out.known_, first, std::uint8_t{0});
+  std::fill(out.known_ + first, out.known_ + size, std::uint8_t{1});
+  return out;
+}
+
 Observations Observations::from(std::span<const std::optional<double>> values) {
   Observations out = for_overwrite(values.size());
   for (std::size_t i = 0; i < values.size(); ++i) {

@@ -33,6 +33,9 @@ class Observations {
   // `size` observations whose values and mask are not set: the caller writes both at every
   // position before anything reads them.
   [[nodiscard]] static Observations for_overwrite(std::size_t size);
+  // `size` observations, unknown before `first` and known from it on: the caller writes the
+  // values from `first` on before anything reads them.
+  [[nodiscard]] static Observations for_overwrite_from(std::size_t size, std::size_t first);
   [[nodiscard]] static Observations from(std::span<const std::optional<double>> values);
   [[nodiscard]] static Observations from(std::initializer_list<std::optional<double>> values) {
     return from(std::span<const std::optional<double>>(values.begin(), values.size()));

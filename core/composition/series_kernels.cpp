@@ -226,12 +226,9 @@ namespace {
 Observations known_exponential_means(const Observations& values, std::size_t p, double factor, std::size_t start) {
   std::size_t n = values.size();
   std::size_t seeded = std::min(n, start + (p - 1));
-  Observations out = Observations::for_overwrite(n);
+  Observations out = Observations::for_overwrite_from(n, seeded);
   const double* v = values.values().data();
   double* out_v = out.values().data();
-  std::fill_n(out_v, seeded, 0.0);
-  std::fill_n(out.known().begin(), seeded, std::uint8_t{0});
-  std::fill(out.known().begin() + seeded, out.known().end(), std::uint8_t{1});
   if (seeded == n) return out;
   internal::ExponentialMean mean(p, factor);
   double m = 0.0;
