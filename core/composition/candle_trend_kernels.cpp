@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "composition/internal/candle_columns.hpp"
 #include "composition/internal/exponential_mean.hpp"
@@ -44,30 +45,75 @@ double dx(double plus_di, double minus_di) {
   return sum == 0 ? 0.0 : index;
 }
 
-// The running state of one Supertrend run. Whether the line equals the upper band is kept as a
-// flag, computed from the bands as soon as they are known, so that the trend's chain from candle
-// to candle does not wait for a compare of the line.
-struct SupertrendState {
-  double upper;
-  double lower;
-  bool on_upper;
+// How many groups of candles ahead of its chains a Supertrend run computes true ranges and
+// midpoints, and the rings that hold them.
+constexpr std::size_t kSupertrendAhead = 4;
+constexpr std::size_t kSupertrendRing = 64;
+static_assert(kSupertrendRing >= (kSupertrendAhead + 1) * 4);
+
+// One Supertrend run, one candle after the other. Its bands live in the lanes of an SSE2 register
+// as {lower, -upper}: negated, the upper band follows the rules of the lower one, since negation is
+// exact and -a < -b is b < a, NaN included. Whether the line equals the upper band is kept as a
+// bit, computed from the bands as soon as they are known, so that the trend's chain does not wait
+// for a compare of the line. The bands' chain (a compare, an or and a select) does not depend on
+// the trend, and the trend's (two shifts) runs in integer registers; a market's turns are selects,
+// not branches.
+class SupertrendRun {
+ public:
+  // The run's first candle, with bands {lb, -ub} and close c as {c, -c}: it starts on its upper
+  // band, in a downtrend.
+  SupertrendRun(Pair bands, Pair close, double& line, double& direction)
+      : bands_(bands), lower_(lower_of(bands)), close_(close) {
+    on_upper_ = (same_as_upper(bands_) >> 1) & 1;
+    line = upper_and_lower(bands_)[1];
+    direction = 1.0;
+  }
+
+  // The next candle, with bands {lb, -ub} and close c as {c, -c}. The lower band is kept where
+  // lb <= lower and !(pc < lower), the upper one where !(ub < upper) and !(pc > upper), pc being
+  // the previous close.
+  void step(Pair bands, Pair close, double& line, double& direction) {
+    // Where neither band is NaN and the previous close does not cross it, max(band, kept) gives
+    // the kept band on ties. The lower band is NaN only if the candle that set it had a NaN lb,
+    // and is replaced where either is; a NaN upper band is kept by both compares.
+    Pair lower = lower_of(bands);
+    PairMask crossed = (close_ < bands_) | (lower != lower) | (lower_ != lower_);
+    // maxpd: bands > bands_ ? bands : bands_.
+    Pair kept = __builtin_ia32_maxpd(bands, bands_);
+    bands_ = crossed ? bands : kept;
+    lower_ = lower;
+    close_ = close;
+    // Bit 0: c < lower; bit 1: c > upper.
+    unsigned beyond = static_cast<unsigned>(__builtin_ia32_movmskpd(close < bands_));
+    // !(c > upper) on the upper band, c < lower on the lower one.
+    unsigned down = ((beyond ^ 2U) >> on_upper_) & 1U;
+    // The line is the upper band in a downtrend, the lower one otherwise.
+    on_upper_ = (same_as_upper(bands_) >> down) & 1U;
+    alignas(16) double lines[2];
+    Pair both = upper_and_lower(bands_);
+    __builtin_memcpy(lines, &both, sizeof both);
+    line = lines[down];
+    direction = kDirections[down];
+  }
+
+ private:
+  static constexpr double kDirections[2] = {-1.0, 1.0};
+  static constexpr long long kSign = static_cast<long long>(0x8000'0000'0000'0000ULL);
+  // {lower, upper}.
+  static Pair upper_and_lower(Pair bands) { return __builtin_bit_cast(Pair, bits(bands) ^ PairMask{0, kSign}); }
+  // Bit 0: lower == upper; bit 1: upper == upper.
+  static unsigned same_as_upper(Pair bands) {
+    Pair upper = __builtin_shufflevector(upper_and_lower(bands), bands, 1, 3);
+    return static_cast<unsigned>(__builtin_ia32_movmskpd(bands == upper));
+  }
+  // {lb, 0}: NaN in lane 0 only where lb is.
+  static Pair lower_of(Pair bands) { return Pair{bands[0], 0.0}; }
+
+  Pair bands_;
+  Pair lower_;
+  Pair close_;
+  unsigned on_upper_;
 };
-
-// The first candle of a run with an ATR starts on its upper band, in a downtrend.
-SupertrendState supertrend_start(double lower, double upper) { return {upper, lower, upper == upper}; }
-
-// The state after a candle with bands lb and ub that follows a known one whose close is pc; true
-// where in a downtrend.
-bool supertrend_step(SupertrendState& s, double lb, double ub, double pc, double close) {
-  bool keep_lower = (lb <= s.lower) & !(pc < s.lower);
-  double lower = keep_lower ? s.lower : lb;
-  bool keep_upper = !(ub < s.upper) & !(pc > s.upper);
-  double upper = keep_upper ? s.upper : ub;
-  bool down = s.on_upper ? !(close > upper) : close < lower;
-  // The line is the upper band in a downtrend, the lower one otherwise.
-  s = {upper, lower, down ? upper == upper : lower == upper};
-  return down;
-}
 
 // std::min and std::max in both lanes, without branches.
 Pair lane_min(Pair a, Pair b) { return b < a ? b : a; }
@@ -249,46 +295,73 @@ DirectionalValues directional_values(const Candles& c, std::size_t p, std::size_
 }
 
 SupertrendValues supertrend_values(const Candles& c, std::size_t p, double factor) {
-  CandleColumns columns(c);
-  std::size_t n = columns.size;
-  SupertrendValues out{Observations::unknown(n), Observations::unknown(n)};
-  // A run's bands wait in the outputs, the lower one in the direction and the upper one in the
-  // line, so that the ATR's chain runs alone; a second pass replaces them with the line and the
-  // direction.
+  std::size_t n = c.close.size();
+  SupertrendValues out{Observations::for_overwrite(n), Observations::for_overwrite(n)};
   double* line_v = out.line.values().data();
   double* direction_v = out.direction.values().data();
-  auto store_bands = [&](std::size_t i, double atr) {
-    double mid = (columns.high[i] + columns.low[i]) * 0.5;
-    double t = atr * factor;
-    direction_v[i] = mid - t;
-    line_v[i] = t + mid;
-  };
-  auto emit = [&](std::size_t i, const SupertrendState& s, bool down) {
-    line_v[i] = down ? s.upper : s.lower;
-    direction_v[i] = down ? 1.0 : -1.0;
-  };
-  ExponentialMean atr_mean(p, 1.0 / static_cast<double>(p));
-  for (std::size_t i = 0; i < n; ++i) {
-    // Seed phase: the ATR of a run of known candles.
-    double tr = 0.0;
-    bool tr_known = columns.true_range(i, true, tr);
-    double atr = 0.0;
-    if (!atr_mean.next(tr_known, tr, atr)) continue;
-    std::size_t first = i;
-    store_bands(first, atr);
-    // Seeded phase, for as long as the candles stay known.
-    while (i + 1 < n && columns.known(i + 1)) {
-      ++i;
-      store_bands(i, atr_mean.follow(columns.true_range_after(i)));
+  std::uint8_t* line_k = out.line.known().data();
+  std::uint8_t* direction_k = out.direction.known().data();
+  // The same Pair code either way; compiled for AVX2, its selects and copies take fewer
+  // instructions and the true ranges are computed four candles at a time.
+  internal::with_widest_lanes([&](auto lanes) {
+    using V = typename decltype(lanes)::type;
+    constexpr std::size_t width = internal::lane_count<V>;
+    CandleColumns columns(c);
+    ExponentialMean atr_mean(p, 1.0 / static_cast<double>(p));
+    // The bands {hl2 - t, -(t + hl2)} of a candle, where t is factor × ATR, and its close as
+    // {c, -c}.
+    auto bands_of = [&](double mid, double atr) {
+      double t = atr * factor;
+      return Pair{mid - t, -(t + mid)};
+    };
+    auto close_of = [&](std::size_t i) { return Pair{columns.close[i], -columns.close[i]}; };
+    // The candles after a run's first run as a pipeline over groups of one vector's candles: the
+    // true ranges and midpoints of a group, in vector lanes, kSupertrendAhead groups ahead of the
+    // ATR's chain and the bands' of an earlier one, which they feed through rings.
+    alignas(64) double ranges[kSupertrendRing];
+    alignas(64) double mids[kSupertrendRing];
+    auto run_after = [&](SupertrendRun& run, std::size_t from, std::size_t end) {
+      auto follow = [&](std::size_t i, double range, double mid) {
+        run.step(bands_of(mid, atr_mean.follow(range)), close_of(i), line_v[i], direction_v[i]);
+      };
+      auto prepare = [&](std::size_t group) {
+        std::size_t i = from + group * width;
+        V range = columns.true_ranges_after<V>(i);
+        V mid = columns.midpoints<V>(i);
+        std::size_t r = (group * width) % kSupertrendRing;
+        std::memcpy(ranges + r, &range, sizeof range);
+        std::memcpy(mids + r, &mid, sizeof mid);
+      };
+      std::size_t groups = (end - from) / width;
+      for (std::size_t g = 0; g < std::min(groups, kSupertrendAhead); ++g) prepare(g);
+      for (std::size_t g = 0; g < groups; ++g) {
+        if (g + kSupertrendAhead < groups) prepare(g + kSupertrendAhead);
+        std::size_t r = (g * width) % kSupertrendRing;
+        for (std::size_t k = 0; k < width; ++k) follow(from + g * width + k, ranges[r + k], mids[r + k]);
+      }
+      for (std::size_t i = from + groups * width; i < end; ++i) {
+        follow(i, columns.true_range_after(i), columns.midpoints<double>(i));
+      }
+    };
+    for (std::size_t i = 0; i < n; ++i) {
+      // Seed phase: the ATR of a run of known candles.
+      double tr = 0.0;
+      bool tr_known = columns.true_range(i, true, tr);
+      double atr = 0.0;
+      if (!atr_mean.next(tr_known, tr, atr)) {
+        line_v[i] = direction_v[i] = 0.0;
+        line_k[i] = direction_k[i] = 0;
+        continue;
+      }
+      SupertrendRun run(bands_of(columns.midpoints<double>(i), atr), close_of(i), line_v[i], direction_v[i]);
+      // Seeded phase, for as long as the candles stay known.
+      std::size_t end = columns.first_unknown(i + 1);
+      run_after(run, i + 1, end);
+      std::fill(line_k + i, line_k + end, 1);
+      std::fill(direction_k + i, direction_k + end, 1);
+      i = end - 1;
     }
-    SupertrendState state = supertrend_start(direction_v[first], line_v[first]);
-    emit(first, state, true);
-    for (std::size_t j = first + 1; j <= i; ++j) {
-      emit(j, state, supertrend_step(state, direction_v[j], line_v[j], columns.close[j - 1], columns.close[j]));
-    }
-    std::fill(out.line.known().data() + first, out.line.known().data() + i + 1, 1);
-    std::fill(out.direction.known().data() + first, out.direction.known().data() + i + 1, 1);
-  }
+  });
   return out;
 }
 

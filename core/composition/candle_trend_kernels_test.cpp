@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <random>
+
+#include "composition/internal/lanes.hpp"
 #include "composition/testing/candle_fixture.hpp"
 
 namespace velmar::composition {
@@ -75,6 +79,55 @@ TEST(CandleTrendKernels, ParabolicSarClimbsUpToTheMaximum) {
   // A run starts its trend on its second candle.
   Candles gaps = candles_of({null, Bar{10, 11, 9, 10, 1}, null, Bar{10, 11, 9, 10, 1}, Bar{11, 12, 10, 11, 1}});
   EXPECT_EQ(observed(parabolic_sar_values(gaps, 0.02, 0.02, 0.2)), (Observed{null, null, null, null, 9.0}));
+}
+
+// Random candles: a walk with jumps and sign changes, gaps, flat stretches, signed zeros and candles
+// whose high is not above their low.
+Candles random_candles(std::size_t n, std::uint64_t seed) {
+  std::mt19937_64 random(seed);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  Bars bars;
+  double price = 100;
+  for (std::size_t i = 0; i < n; ++i) {
+    double kind = unit(random);
+    if (kind < 0.03) {
+      bars.push_back(null);
+    } else if (kind < 0.08 && !bars.empty() && bars.back()) {
+      bars.push_back(bars.back());
+    } else if (kind < 0.1) {
+      double zero = i % 2 == 0 ? -0.0 : 0.0;
+      bars.push_back(Bar{zero, zero, -zero, zero, 1});
+    } else {
+      price += (unit(random) - 0.5) * (kind > 0.98 ? 400 : 4);
+      double spread = unit(random) * (kind > 0.95 ? -1 : 2);
+      bars.push_back(Bar{price, price + spread, price - spread, price + spread * (unit(random) - 0.5), 1});
+    }
+  }
+  return candles_of(bars);
+}
+
+bool same_bits(const Observations& a, const Observations& b) {
+  return a.size() == b.size() && std::memcmp(a.values().data(), b.values().data(), a.size() * sizeof(double)) == 0 &&
+         std::memcmp(a.known().data(), b.known().data(), a.size()) == 0;
+}
+
+// Supertrend computes its true ranges in vector lanes and its bands in SSE2 registers, compiled for
+// SSE2 or for AVX2: both give the same bits.
+TEST(CandleTrendKernels, SupertrendGivesTheSameBitsOnSseAndAvx) {
+  if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "no AVX2";
+  internal::LaneWidth chosen = internal::lane_width();
+  for (std::uint64_t seed = 1; seed <= 20; ++seed) {
+    Candles c = random_candles(1 + seed * 97, seed);
+    for (auto [p, factor] : {std::pair{1, 3.0}, {3, 0.5}, {10, 3.0}, {14, 0.0}}) {
+      internal::lane_width() = internal::LaneWidth::sse2;
+      SupertrendValues sse = supertrend_values(c, p, factor);
+      internal::lane_width() = internal::LaneWidth::avx2;
+      SupertrendValues avx = supertrend_values(c, p, factor);
+      EXPECT_TRUE(same_bits(sse.line, avx.line)) << "seed " << seed << " p " << p;
+      EXPECT_TRUE(same_bits(sse.direction, avx.direction)) << "seed " << seed << " p " << p;
+    }
+  }
+  internal::lane_width() = chosen;
 }
 
 }  // namespace
