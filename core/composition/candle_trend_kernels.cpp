@@ -115,26 +115,18 @@ class SupertrendRun {
   unsigned on_upper_;
 };
 
-// std::min and std::max in both lanes, without branches.
-Pair lane_min(Pair a, Pair b) { return b < a ? b : a; }
-Pair lane_max(Pair a, Pair b) { return a < b ? b : a; }
-
-// Parabolic SAR. The state of a run that has begun its trend lives in both lanes of SSE2 registers,
-// so that reversals and new extremes, which a market does not predict, are selects, not branches.
-// The stop and the extreme point are stored as they are; a candle compares and bounds them in the
-// trend's frame, negated in a downtrend, where the rules of an uptrend hold for the negated prices:
-// negation is exact and -max(a, b) is min(-a, -b), ties included. One rule then serves both
-// trends, and a candle's chain is the new stop, a sign flip, one compare and a select. The new stop
-// itself is computed unflipped, since x - x is +0 in either frame.
+// Parabolic SAR, one candle after the other. Reversals are rare, so they are the one branch; new
+// extremes, which are not, and the stop's bounds are selects. Each trend has its own rule, the
+// downtrend's the uptrend's with min and max exchanged.
 class ParabolicSar {
  public:
   ParabolicSar(const Candles& c, double start, double increment, double maximum)
       : high_(c.high.values().data()),
         low_(c.low.values().data()),
         close_(c.close.values().data()),
-        s_(splat(start)),
-        inc_(splat(increment)),
-        mx_(splat(maximum)) {}
+        start_(start),
+        increment_(increment),
+        maximum_(maximum) {}
 
   // The stop at candle i of a run whose previous candle is i - 1.
   double begin_trend(std::size_t i) {
@@ -142,54 +134,66 @@ class ParabolicSar {
     bool rising = close_[i] > close_[i - 1];
     double e = rising ? h : l;
     double b = rising ? pl : ph;
-    double sar = (e - b) * s_[0] + b;
+    double sar = (e - b) * start_ + b;
     bool up = rising ? !(sar > l) : h > sar;
     if (rising) {
       sar = up ? std::min(sar, pl) : std::max(h, ph);
     } else {
       sar = up ? std::min(l, pl) : std::max(sar, ph);
     }
-    up_ = up ? PairMask{-1, -1} : PairMask{0, 0};
-    sar_ = splat(sar);
-    ep_ = splat(up ? h : l);
-    af_ = s_;
+    up_ = up;
+    sar_ = sar;
+    ep_ = up ? h : l;
+    af_ = start_;
     return sar;
   }
 
-  // The stop at candle i of a run that holds i - 2 and i - 1. Everything that does not depend on
-  // the new stop is prepared first: min(min(sar, a), b) equals min(sar, min(a, b)), ties included,
-  // since both keep the first of equal values.
+  // The stop at candle i of a run that holds i - 2 and i - 1: the new stop, reversed beyond the
+  // extremes where the candle crosses it, else bounded by the two candles before.
   double follow_trend(std::size_t i) {
-    Pair h = splat(high_[i]), l = splat(low_[i]);
-    Pair floor = lane_min(splat(low_[i - 1]), splat(low_[i - 2]));
-    Pair ceiling = lane_max(splat(high_[i - 1]), splat(high_[i - 2]));
-    // The candle in the trend's frame: its high and low, and the bounds of the two before it.
-    PairMask flip = ~up_ & bits(splat(-0.0));
-    Pair fh = select(up_, h, -l), fl = select(up_, l, -h);
-    Pair ffloor = select(up_, floor, -ceiling), fceiling = select(up_, ceiling, -floor);
-    Pair ep = flipped(ep_, flip);
-    Pair sar = flipped((ep_ - sar_) * af_ + sar_, flip);
-    PairMask reverses = sar > fl;
-    PairMask extends = ep < fh;
-    af_ = select(reverses, s_, select(extends, lane_min(inc_ + af_, mx_), af_));
-    // A reversal puts the stop beyond the highs and the extreme point on the low.
-    Pair reversed = lane_max(lane_max(fh, ep), fceiling);
-    ep_ = flipped(select(reverses, fl, lane_max(fh, ep)), flip);
-    sar_ = flipped(select(reverses, reversed, lane_min(sar, ffloor)), flip);
-    up_ ^= reverses;
-    return sar_[0];
+    double h = high_[i], l = low_[i];
+    double floor = smaller(low_[i - 1], low_[i - 2]);
+    double ceiling = larger(high_[i - 1], high_[i - 2]);
+    double sar = (ep_ - sar_) * af_ + sar_;
+    double grown = smaller(increment_ + af_, maximum_);
+    if (up_) {
+      if (sar > l) [[unlikely]] {
+        reverse(larger(larger(h, ep_), ceiling), l);
+      } else {
+        af_ = ep_ < h ? grown : af_;
+        ep_ = larger(h, ep_);
+        sar_ = smaller(sar, floor);
+      }
+    } else {
+      if (sar < h) [[unlikely]] {
+        reverse(smaller(smaller(l, ep_), floor), h);
+      } else {
+        af_ = l < ep_ ? grown : af_;
+        ep_ = smaller(l, ep_);
+        sar_ = larger(sar, ceiling);
+      }
+    }
+    return sar_;
   }
 
  private:
-  // x with its sign bits flipped where `flip` has them.
-  static Pair flipped(Pair x, PairMask flip) { return __builtin_bit_cast(Pair, bits(x) ^ flip); }
+  // std::min and std::max, ties included: the first of equal values.
+  static double smaller(double a, double b) { return b < a ? b : a; }
+  static double larger(double a, double b) { return a < b ? b : a; }
+
+  void reverse(double sar, double ep) {
+    up_ = !up_;
+    sar_ = sar;
+    ep_ = ep;
+    af_ = start_;
+  }
 
   const double* high_;
   const double* low_;
   const double* close_;
-  Pair s_, inc_, mx_;
-  PairMask up_{};
-  Pair sar_{}, ep_{}, af_{};
+  double start_, increment_, maximum_;
+  bool up_ = false;
+  double sar_ = 0.0, ep_ = 0.0, af_ = 0.0;
 };
 
 }  // namespace
@@ -368,20 +372,18 @@ SupertrendValues supertrend_values(const Candles& c, std::size_t p, double facto
 Observations parabolic_sar_values(const Candles& c, double start, double increment, double maximum) {
   CandleColumns columns(c);
   Observations out = Observations::unknown(columns.size);
-  Output output(out);
-  // The same Pair code either way; compiled for AVX2, its selects and copies take fewer instructions.
-  internal::with_widest_lanes([&](auto) {
-    ParabolicSar sar(c, start, increment, maximum);
-    for (std::size_t i = 1; i < columns.size; ++i) {
-      // The second candle of a run begins its trend; the first has no stop.
-      if (!columns.known(i) || !columns.known(i - 1)) continue;
-      output.store(i, true, sar.begin_trend(i));
-      while (i + 1 < columns.size && columns.known(i + 1)) {
-        ++i;
-        output.store(i, true, sar.follow_trend(i));
-      }
-    }
-  });
+  double* out_v = out.values().data();
+  std::uint8_t* out_k = out.known().data();
+  ParabolicSar sar(c, start, increment, maximum);
+  for (std::size_t i = 1; i < columns.size; ++i) {
+    // The second candle of a run begins its trend; the first has no stop.
+    if (!columns.known(i) || !columns.known(i - 1)) continue;
+    std::size_t end = columns.first_unknown(i + 1);
+    out_v[i] = sar.begin_trend(i);
+    for (std::size_t j = i + 1; j < end; ++j) out_v[j] = sar.follow_trend(j);
+    std::fill(out_k + i, out_k + end, std::uint8_t{1});
+    i = end - 1;
+  }
   return out;
 }
 
