@@ -175,32 +175,32 @@ Observations stochastic_fraction_values(const Candles& candles, std::size_t p) {
 
 Observations cci_values(const Observations& values, std::size_t p) {
   const double* v = values.values().data();
-  internal::NonNegativeRuns signs(values.values());
-  internal::FlatRuns flat(values.values());
-  double count = static_cast<double>(p);
   return internal::per_full_window<kVectors>(
       values.size(), p, both_known(values, values), [&](auto group, std::size_t first) {
         using Group = decltype(group);
         using V = typename Group::Vector;
         const double* w = v + first;
-        std::array<V, Group::vectors> means = internal::window_means<Group>(v, first, p, signs);
+        std::array<V, Group::vectors> means =
+            internal::window_means<Group>(v, first, p, internal::covered_values<Group>(v, first, p));
         std::array<V, Group::vectors> deviations;
         deviations.fill(splat<V>(-0.0));
         for (std::size_t k = 0; k < p; ++k) {
 #pragma GCC unroll 8
           for (std::size_t j = 0; j < Group::vectors; ++j) deviations[j] += internal::abs(Group::at(w + k, j) - means[j]);
         }
-        typename Group::Results r;
-        for (std::size_t i = 0; i < Group::windows; ++i) {
-          double mean = lane(means, i);
-          double mad = lane(deviations, i) / count;
-          // A flat window has no deviation, whatever the rounding of its mean.
-          if (flat.flat(first + p - 1 + i, p) || mad == 0) {
-            r.set_unknown(i);
-          } else {
-            r.set(i, (w[i + p - 1] - mean) / (mad * 0.015));
-          }
+        V count = splat<V>(static_cast<double>(p));
+        V zero{};
+        std::array<V, Group::vectors> values;
+        std::uint32_t no_deviation = 0;
+#pragma GCC unroll 8
+        for (std::size_t j = 0; j < Group::vectors; ++j) {
+          V mad = deviations[j] / count;
+          values[j] = (Group::at(w + p - 1, j) - means[j]) / (mad * splat<V>(0.015));
+          no_deviation |= internal::lane_bits(mad == zero) << (j * internal::lane_count<V>);
         }
+        // A flat window has no deviation, whatever the rounding of its mean.
+        std::uint32_t unknown = (no_deviation | internal::flat_windows<Group>(v, first, p)) & internal::kAllWindows<Group>;
+        typename Group::Results r{values, unknown};
         return r;
       });
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -50,24 +51,23 @@ constexpr std::size_t kVectors = 4;
 // computed mean is an ulp off.
 Observations window_stdev_values(const Observations& values, std::size_t p) {
   const double* v = values.values().data();
-  internal::NonNegativeRuns signs(values.values());
-  internal::FlatRuns flat(values.values());
-  double count = static_cast<double>(p);
   return internal::per_full_window<kVectors>(values.size(), p, known_at(values), [&](auto group, std::size_t first) {
     using Group = decltype(group);
     using V = typename Group::Vector;
-    std::array<V, Group::vectors> means = internal::window_means<Group>(v, first, p, signs);
-    std::array<NeumaierLanes<V>, Group::vectors> squares{};
-    internal::accumulate<Group>(squares, p, true, [&, w = v + first](std::size_t k, std::size_t j) {
-      V deviation = Group::at(w + k, j) - means[j];
-      return deviation * deviation;
-    });
-    std::array<V, Group::vectors> totals;
-    for (std::size_t j = 0; j < Group::vectors; ++j) totals[j] = squares[j].total();
-    typename Group::Results r;
-    for (std::size_t i = 0; i < Group::windows; ++i) {
-      double total = lane(totals, i);
-      r.set(i, flat.flat(first + p - 1 + i, p) ? 0.0 : std::sqrt(std::max(total, 0.0) / count));
+    internal::CoveredValues values = internal::covered_values<Group>(v, first, p);
+    std::array<V, Group::vectors> means = internal::window_means<Group>(v, first, p, values);
+    std::array<V, Group::vectors> totals = internal::compensated_sums<Group>(
+        p, internal::square_terms(values), [&, w = v + first](std::size_t k, std::size_t j) {
+          V deviation = Group::at(w + k, j) - means[j];
+          return deviation * deviation;
+        });
+    V zero{};
+    V count = splat<V>(static_cast<double>(p));
+#pragma GCC unroll 8
+    for (V& total : totals) total = internal::sqrt((total < zero ? zero : total) / count);  // std::max(total, 0.0)
+    typename Group::Results r{totals};
+    for (std::uint32_t flat = internal::flat_windows<Group>(v, first, p); flat != 0; flat &= flat - 1) {
+      r.set(static_cast<std::size_t>(std::countr_zero(flat)), 0.0);
     }
     return r;
   });
@@ -85,12 +85,12 @@ Observations linreg_values(const Observations& values, std::size_t p, bool end) 
     double dx = static_cast<double>(i) - x_mean;
     sxx += dx * dx;
   }
-  internal::NonNegativeRuns signs(values.values());
   return internal::per_full_window<kVectors>(values.size(), p, known_at(values), [&](auto group, std::size_t first) {
     using Group = decltype(group);
     using V = typename Group::Vector;
     const double* w = v + first;
-    std::array<V, Group::vectors> y_means = internal::window_means<Group>(v, first, p, signs);
+    std::array<V, Group::vectors> y_means =
+        internal::window_means<Group>(v, first, p, internal::covered_values<Group>(v, first, p));
     std::array<V, Group::vectors> sxy{};
     for (std::size_t i = 0; i < p; ++i) {
       V dx = splat<V>(static_cast<double>(i) - x_mean);
@@ -202,19 +202,18 @@ Observations trailing_mean_values(const Observations& values, std::size_t p) {
 Observations weighted_mean_values(const Observations& values, std::size_t p) {
   double denominator = static_cast<double>(static_cast<std::uint64_t>(p) * (p + 1)) / 2.0;
   const double* v = values.values().data();
-  internal::NonNegativeRuns signs(values.values());
   return internal::per_full_window<kVectors>(values.size(), p, known_at(values), [&](auto group, std::size_t first) {
     using Group = decltype(group);
     using V = typename Group::Vector;
-    std::array<NeumaierLanes<V>, Group::vectors> sums{};
     // Positive weights keep the signs of the values.
-    internal::accumulate<Group>(sums, p, signs.all(first, p + Group::windows - 1),
-                                [w = v + first](std::size_t k, std::size_t j) {
-                                  return splat<V>(static_cast<double>(k + 1)) * Group::at(w + k, j);
-                                });
-    typename Group::Results r;
-    for (std::size_t j = 0; j < Group::vectors; ++j) r.value[j] = sums[j].total() / splat<V>(denominator);
-    return r;
+    std::array<V, Group::vectors> sums = internal::compensated_sums<Group>(
+        p, internal::value_terms(internal::covered_values<Group>(v, first, p)),
+        [w = v + first](std::size_t k, std::size_t j) {
+          return splat<V>(static_cast<double>(k + 1)) * Group::at(w + k, j);
+        });
+#pragma GCC unroll 8
+    for (V& sum : sums) sum /= splat<V>(denominator);
+    return typename Group::Results{sums};
   });
 }
 

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <immintrin.h>
 
 // Vectors of four doubles pass between functions only when all of them are inlined into one
 // compiled for AVX2 (see with_widest_lanes), so the ABI of passing them never matters.
@@ -57,6 +58,30 @@ template <class V>
   return __builtin_bit_cast(V, (bits(a) & mask) | (bits(b) & ~mask));
 }
 
+// std::sqrt of each lane: both round correctly.
+[[nodiscard]] inline Pair sqrt(const Pair& v) { return _mm_sqrt_pd(v); }
+[[gnu::target("avx")]] [[nodiscard]] inline Quad sqrt(const Quad& v) { return _mm256_sqrt_pd(v); }
+
+// Bit l set where lane l of the mask is.
+[[nodiscard]] inline std::uint32_t lane_bits(const MaskOf<Pair>& mask) {
+  return static_cast<std::uint32_t>(_mm_movemask_pd(__builtin_bit_cast(Pair, mask)));
+}
+[[gnu::target("avx")]] [[nodiscard]] inline std::uint32_t lane_bits(const MaskOf<Quad>& mask) {
+  return static_cast<std::uint32_t>(_mm256_movemask_pd(__builtin_bit_cast(Quad, mask)));
+}
+
+// x > y for values whose sign bits are clear, but on NaNs. With AVX2 it compares their bit
+// patterns, which order as the values do, as 64-bit integers: off the floating-point adder, which
+// the sums keep busy. SSE2 has no such comparison.
+template <class V>
+[[nodiscard]] MaskOf<V> non_negative_greater(const V& x, const V& y) {
+  if constexpr (lane_count<V> == 4) {
+    return bits(x) > bits(y);
+  } else {
+    return x > y;
+  }
+}
+
 // NeumaierSum in each lane.
 template <class V>
 struct NeumaierLanes {
@@ -77,6 +102,16 @@ struct NeumaierLanes {
     V t = sum + x;
     V larger = x > sum ? x : sum;
     V smaller = x < sum ? x : sum;
+    correction += (larger - t) + smaller;
+    sum = t;
+  }
+  // add_non_negative() where every NaN among the terms and sums has the same bits, so that which
+  // of two NaNs an operation passes on does not matter: the larger addend is then picked by one
+  // comparison, and the smaller is the other one.
+  void add_non_negative_ordered(const V& x) {
+    V t = sum + x;
+    V larger = non_negative_greater(x, sum) ? x : sum;
+    V smaller = __builtin_bit_cast(V, bits(x) ^ bits(sum) ^ bits(larger));
     correction += (larger - t) + smaller;
     sum = t;
   }
