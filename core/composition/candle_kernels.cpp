@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "composition/candle_trend_kernels.hpp"
@@ -54,8 +56,13 @@ template <class Group, std::size_t N>
 auto plain_sums(std::array<const double*, N> lists, std::size_t first, std::size_t p) {
   using V = typename Group::Vector;
   std::array<std::array<V, Group::vectors>, N> sums;
-  for (auto& list_sums : sums) list_sums.fill(splat<V>(-0.0));
+#pragma GCC unroll 2
+  for (std::size_t list = 0; list < N; ++list) {
+#pragma GCC unroll 8
+    for (std::size_t j = 0; j < Group::vectors; ++j) sums[list][j] = splat<V>(-0.0);
+  }
   for (std::size_t k = 0; k < p; ++k) {
+#pragma GCC unroll 2
     for (std::size_t list = 0; list < N; ++list) {
 #pragma GCC unroll 8
       for (std::size_t j = 0; j < Group::vectors; ++j) sums[list][j] += Group::at(lists[list] + first + k, j);
@@ -64,22 +71,25 @@ auto plain_sums(std::array<const double*, N> lists, std::size_t first, std::size
   return sums;
 }
 
-// finish(sum of a, sum of b, value) over the windows of p observations known in both lists;
-// `finish` returns false for an unknown result.
+// finish(sums of a, sums of b, unknown) over the windows of p observations known in both lists, for
+// a vector of windows; `finish` sets the lanes of `unknown` whose result is unknown.
 template <class Finish>
 Observations window_sum_pair(const Observations& a, const Observations& b, std::size_t p, Finish finish) {
   std::array<const double*, 2> lists{a.values().data(), b.values().data()};
   std::size_t n = std::min(a.size(), b.size());
   return internal::per_full_window<kVectors>(n, p, both_known(a, b), [&](auto group, std::size_t first) {
     using Group = decltype(group);
+    using V = typename Group::Vector;
     auto sums = plain_sums<Group, 2>(lists, first, p);
-    typename Group::Results r;
-    for (std::size_t w = 0; w < Group::windows; ++w) {
-      double value = 0.0;
-      if (!finish(lane(sums[0], w), lane(sums[1], w), value)) r.set_unknown(w);
-      r.set(w, value);
+    std::array<V, Group::vectors> values;
+    std::uint32_t unknown = 0;
+#pragma GCC unroll 8
+    for (std::size_t j = 0; j < Group::vectors; ++j) {
+      internal::MaskOf<V> none{};
+      values[j] = finish(sums[0][j], sums[1][j], none);
+      unknown |= internal::lane_bits(none) << (j * internal::lane_count<V>);
     }
-    return r;
+    return typename Group::Results{values, unknown & internal::kAllWindows<Group>};
   });
 }
 
@@ -104,6 +114,57 @@ Observations running_total(const Candles& candles, F step) {
   return out;
 }
 
+// (high + low + close) / 3, of one candle or of a vector of them.
+template <class T>
+T typical_price(const T& high, const T& low, const T& close) {
+  return (high + low + close) / 3;
+}
+
+// The typical prices of candles t .. t + lanes - 1.
+template <class V>
+V typical_prices(const CandleColumns& c, std::size_t t) {
+  return typical_price(internal::load<V>(c.high + t), internal::load<V>(c.low + t), internal::load<V>(c.close + t));
+}
+
+// The money flow volume × typical price of each candle t >= 1 whose typical price rose (into `up`)
+// or fell (into `down`) from candle t - 1, 0 elsewhere; `known` where both candles are known.
+// Lanes of vectors hold consecutive candles, so that no branch follows the prices.
+template <class V>
+void money_flows_of(const CandleColumns& c, double* up, double* down, std::uint8_t* known) {
+  constexpr std::size_t lanes = internal::lane_count<V>;
+  std::size_t n = c.size;
+  V zero{};
+  std::size_t t = 1;
+  for (; t + lanes <= n; t += lanes) {
+    internal::MaskOf<V> both;
+    for (std::size_t l = 0; l < lanes; ++l) {
+      known[t + l] = c.known(t + l - 1) & c.known(t + l);
+      both[l] = -static_cast<std::int64_t>(known[t + l]);
+    }
+    V before = typical_prices<V>(c, t - 1);
+    V now = typical_prices<V>(c, t);
+    V flow = internal::load<V>(c.volume + t) * now;
+    V rising = before < now ? flow : zero;
+    V falling = before > now ? flow : zero;
+    V up_flow = both ? rising : zero;
+    V down_flow = both ? falling : zero;
+    std::memcpy(up + t, &up_flow, sizeof up_flow);
+    std::memcpy(down + t, &down_flow, sizeof down_flow);
+  }
+  for (; t < n; ++t) {
+    known[t] = c.known(t - 1) & c.known(t);
+    double before = typical_price(c.high[t - 1], c.low[t - 1], c.close[t - 1]);
+    double now = typical_price(c.high[t], c.low[t], c.close[t]);
+    double flow = c.volume[t] * now;
+    up[t] = known[t] && before < now ? flow : 0.0;
+    down[t] = known[t] && before > now ? flow : 0.0;
+  }
+}
+
+void money_flows(const CandleColumns& c, double* up, double* down, std::uint8_t* known) {
+  internal::with_widest_lanes([&](auto lanes) { money_flows_of<typename decltype(lanes)::type>(c, up, down, known); });
+}
+
 }  // namespace
 
 Observations median_price_values(const Candles& candles) {
@@ -111,7 +172,7 @@ Observations median_price_values(const Candles& candles) {
 }
 
 Observations typical_price_values(const Candles& candles) {
-  return per_candle(candles, [](const CandleValues& c) { return (c.high + c.low + c.close) / 3; });
+  return per_candle(candles, [](const CandleValues& c) { return typical_price(c.high, c.low, c.close); });
 }
 
 Observations average_price_values(const Candles& candles) {
@@ -136,9 +197,9 @@ Observations window_sum_values(const Observations& values, std::size_t p) {
 }
 
 Observations window_sum_ratio_values(const Observations& numerator, const Observations& denominator, std::size_t p) {
-  return window_sum_pair(numerator, denominator, p, [](double sum_n, double sum_d, double& out) {
-    out = sum_n / sum_d;
-    return sum_d != 0.0;
+  return window_sum_pair(numerator, denominator, p, [](const auto& sum_n, const auto& sum_d, auto& unknown) {
+    unknown = sum_d == 0.0;
+    return sum_n / sum_d;
   });
 }
 
@@ -210,28 +271,11 @@ Observations mfi_values(const Candles& candles, std::size_t p) {
   std::size_t n = c.size;
   Observations positive = Observations::unknown(n);
   Observations negative = Observations::unknown(n);
-  double* pos = positive.values().data();
-  double* neg = negative.values().data();
-  std::uint8_t* pos_known = positive.known().data();
-  std::uint8_t* neg_known = negative.known().data();
-  // The typical price of each candle, as typical_price_values gives it, made on the way.
-  auto typical = [&c](std::size_t i) { return (c.high[i] + c.low[i] + c.close[i]) / 3; };
-  bool before_known = n > 0 && c.known(0);
-  double before = n > 0 ? typical(0) : 0.0;
-  for (std::size_t t = 1; t < n; ++t) {
-    bool now_known = c.known(t);
-    bool known = before_known & now_known;
-    double now = typical(t);
-    double flow = c.volume[t] * now;
-    pos[t] = known && before < now ? flow : 0.0;
-    neg[t] = known && before > now ? flow : 0.0;
-    pos_known[t] = neg_known[t] = known;
-    before_known = now_known;
-    before = now;
-  }
-  return window_sum_pair(positive, negative, p, [](double pos_sum, double neg_sum, double& out) {
-    out = neg_sum + pos_sum == 0 ? 50.0 : pos_sum * 100 / (neg_sum + pos_sum);
-    return true;
+  money_flows(c, positive.values().data(), negative.values().data(), positive.known().data());
+  if (n > 0) std::memcpy(negative.known().data(), positive.known().data(), n);
+  return window_sum_pair(positive, negative, p, [](const auto& pos_sum, const auto& neg_sum, auto&) {
+    auto total = neg_sum + pos_sum;
+    return total == 0 ? splat<std::remove_cvref_t<decltype(total)>>(50.0) : pos_sum * 100 / total;
   });
 }
 

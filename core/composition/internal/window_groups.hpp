@@ -82,7 +82,10 @@ template <class V, std::size_t K, class Known, class Kernel>
     if constexpr (Group::windows == 1) {
       out_v[t] = r.value[0][0];
     } else {
-      std::memcpy(out_v + t, r.value.data(), sizeof r.value);
+#pragma GCC unroll 8
+      for (std::size_t j = 0; j < Group::vectors; ++j) {
+        std::memcpy(out_v + t + j * lane_count<V>, &r.value[j], sizeof r.value[j]);
+      }
     }
     if (r.unknown == 0) {
       std::memset(out_k + t, 1, Group::windows);
@@ -100,10 +103,11 @@ template <class V, std::size_t K, class Known, class Kernel>
   for (std::size_t i = 0; i + 1 < width; ++i) run = known(i) ? run + 1 : 0;
   std::size_t t = width - 1;
   for (; t + kWindows <= n; t += kWindows) {
-    // Most often every position is known, and the run then only grows.
-    bool all_known = true;
-    for (std::size_t w = 0; w < kWindows; ++w) all_known &= known(t + w);
-    if (all_known && run + 1 >= width) {
+    // Most often every position is known, and the run then only grows. (A count, which GCC
+    // vectorises.)
+    std::uint8_t known_count = 0;
+    for (std::size_t w = 0; w < kWindows; ++w) known_count += known(t + w);
+    if (known_count == kWindows && run + 1 >= width) {
       run += kWindows;
       compute(Consecutive<V, K>{}, t);
       continue;
