@@ -4,10 +4,13 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <functional>
 #include <vector>
 
+#include "composition/internal/element_wise.hpp"
 #include "composition/internal/exponential_mean.hpp"
 #include "composition/internal/lanes.hpp"
+#include "composition/internal/rolling_mean.hpp"
 #include "composition/internal/window_groups.hpp"
 
 namespace velmar::composition {
@@ -18,15 +21,13 @@ using internal::lane;
 using internal::NeumaierLanes;
 using internal::splat;
 
-// Applies `op` to every known value.
+// Applies `op` to every known value; `op` runs on the 0.0 of unknown positions too, whose result is
+// dropped.
 template <class Op>
 Observations map_known(const Observations& values, Op op) {
-  Observations out = values;
-  auto v = out.values();
-  auto known = out.known();
-  for (std::size_t i = 0; i < v.size(); ++i) {
-    if (known[i]) v[i] = op(v[i]);
-  }
+  Observations out = Observations::for_overwrite(values.size());
+  internal::map_values(values.values().data(), out.values().data(), values.size(), op);
+  internal::keep_where_both_known(values, values, out);
   return out;
 }
 
@@ -158,6 +159,23 @@ Observations window_extreme_values(const Observations& values, std::size_t p) {
   return out;
 }
 
+// trailing_mean_values for values known from `start` on, with nothing counted: the windows are
+// complete from position start + p - 1, and each later position adds the entering observation
+// before it removes the leaving one.
+Observations known_trailing_means(const Observations& values, std::size_t p, std::size_t start) {
+  std::size_t n = values.size();
+  Observations out = Observations::unknown(n);
+  const double* v = values.values().data();
+  double* out_v = out.values().data();
+  std::size_t complete = start + p - 1;
+  NeumaierSum sum;
+  for (std::size_t t = start; t <= complete; ++t) sum.add(v[t]);
+  out_v[complete] = sum.total() / static_cast<double>(p);
+  internal::rolling_means(v, out_v, complete + 1, n, p, sum, internal::WindowStep::add_then_remove);
+  std::memset(out.known().data() + complete, 1, n - complete);
+  return out;
+}
+
 }  // namespace
 
 std::optional<std::span<const double>> collect_known_window(const Observations& values, std::size_t first,
@@ -170,6 +188,11 @@ std::optional<std::span<const double>> collect_known_window(const Observations& 
 
 Observations trailing_mean_values(const Observations& values, std::size_t p) {
   std::size_t n = values.size();
+  std::size_t start = values.leading_unknown();
+  const std::uint8_t* mask = values.known().data();
+  if (p > 0 && start + p <= n && std::memchr(mask + start, 0, n - start) == nullptr) {
+    return known_trailing_means(values, p, start);
+  }
   Observations out = Observations::unknown(n);
   const double* v = values.values().data();
   const std::uint8_t* known = values.known().data();
@@ -330,10 +353,11 @@ Observations window_statistic_values(const Observations& values, std::size_t p, 
 }
 
 Observations zip_add(const Observations& a, const Observations& b) {
-  return zip_with(a, b, [](double x, double y, double& out) {
-    out = x + y;
-    return true;
-  });
+  std::size_t n = std::min(a.size(), b.size());
+  Observations out = Observations::for_overwrite(n);
+  internal::map_values(a.values().data(), b.values().data(), out.values().data(), n, std::plus<>());
+  internal::keep_where_both_known(a, b, out);
+  return out;
 }
 
 Observations zip_divide(const Observations& a, const Observations& b) {
