@@ -110,8 +110,9 @@ struct NeumaierLanes {
   // comparison, and the smaller is the other one.
   void add_non_negative_ordered(const V& x) {
     V t = sum + x;
-    V larger = non_negative_greater(x, sum) ? x : sum;
-    V smaller = __builtin_bit_cast(V, bits(x) ^ bits(sum) ^ bits(larger));
+    MaskOf<V> x_larger = non_negative_greater(x, sum);
+    V larger = x_larger ? x : sum;
+    V smaller = x_larger ? sum : x;
     correction += (larger - t) + smaller;
     sum = t;
   }
