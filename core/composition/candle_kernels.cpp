@@ -126,6 +126,15 @@ V typical_prices(const CandleColumns& c, std::size_t t) {
   return typical_price(internal::load<V>(c.high + t), internal::load<V>(c.low + t), internal::load<V>(c.close + t));
 }
 
+// 1 where candles t .. t + lanes - 1 are known, 0 elsewhere, as CandleColumns::known gives them.
+template <class V>
+internal::LaneBytes<V> candles_known(const CandleColumns& c, std::size_t t) {
+  using internal::load_bytes;
+  return internal::as_flags<V>(load_bytes<V>(c.open_known + t) & load_bytes<V>(c.high_known + t) &
+                               load_bytes<V>(c.low_known + t) & load_bytes<V>(c.close_known + t) &
+                               load_bytes<V>(c.volume_known + t));
+}
+
 // The money flow volume × typical price of each candle t >= 1 whose typical price rose (into `up`)
 // or fell (into `down`) from candle t - 1, 0 elsewhere; `known` where both candles are known.
 // Lanes of vectors hold consecutive candles, so that no branch follows the prices.
@@ -136,11 +145,9 @@ void money_flows_of(const CandleColumns& c, double* up, double* down, std::uint8
   V zero{};
   std::size_t t = 1;
   for (; t + lanes <= n; t += lanes) {
-    internal::MaskOf<V> both;
-    for (std::size_t l = 0; l < lanes; ++l) {
-      known[t + l] = c.known(t + l - 1) & c.known(t + l);
-      both[l] = -static_cast<std::int64_t>(known[t + l]);
-    }
+    internal::LaneBytes<V> both_known = candles_known<V>(c, t - 1) & candles_known<V>(c, t);
+    std::memcpy(known + t, &both_known, sizeof both_known);
+    internal::MaskOf<V> both = internal::lanes_where<V>(both_known);
     V before = typical_prices<V>(c, t - 1);
     V now = typical_prices<V>(c, t);
     V flow = internal::load<V>(c.volume + t) * now;
@@ -161,6 +168,25 @@ void money_flows_of(const CandleColumns& c, double* up, double* down, std::uint8
   }
 }
 
+// The typical price of each known candle, 0 elsewhere, as per_candle gives it; `known` where the
+// candle is.
+template <class V>
+void typical_prices_of(const CandleColumns& c, double* out, std::uint8_t* known) {
+  constexpr std::size_t lanes = internal::lane_count<V>;
+  V zero{};
+  std::size_t t = 0;
+  for (; t + lanes <= c.size; t += lanes) {
+    internal::LaneBytes<V> candle_known = candles_known<V>(c, t);
+    std::memcpy(known + t, &candle_known, sizeof candle_known);
+    V price = internal::lanes_where<V>(candle_known) ? typical_prices<V>(c, t) : zero;
+    std::memcpy(out + t, &price, sizeof price);
+  }
+  for (; t < c.size; ++t) {
+    known[t] = c.known(t);
+    out[t] = known[t] ? typical_price(c.high[t], c.low[t], c.close[t]) : 0.0;
+  }
+}
+
 void money_flows(const CandleColumns& c, double* up, double* down, std::uint8_t* known) {
   internal::with_widest_lanes([&](auto lanes) { money_flows_of<typename decltype(lanes)::type>(c, up, down, known); });
 }
@@ -172,7 +198,12 @@ Observations median_price_values(const Candles& candles) {
 }
 
 Observations typical_price_values(const Candles& candles) {
-  return per_candle(candles, [](const CandleValues& c) { return typical_price(c.high, c.low, c.close); });
+  CandleColumns c(candles);
+  Observations out = Observations::for_overwrite(c.size);
+  double* out_v = out.values().data();
+  std::uint8_t* out_k = out.known().data();
+  internal::with_widest_lanes([&](auto lanes) { typical_prices_of<typename decltype(lanes)::type>(c, out_v, out_k); });
+  return out;
 }
 
 Observations average_price_values(const Candles& candles) {

@@ -70,6 +70,39 @@ template <class V>
   return static_cast<std::uint32_t>(_mm256_movemask_pd(__builtin_bit_cast(Quad, mask)));
 }
 
+// One byte per lane, for flags that go with the lanes of V.
+template <std::size_t kLanes>
+struct BytesOf;
+template <>
+struct BytesOf<2> {
+  typedef std::uint8_t type __attribute__((vector_size(2)));
+};
+template <>
+struct BytesOf<4> {
+  typedef std::uint8_t type __attribute__((vector_size(4)));
+};
+template <class V>
+using LaneBytes = typename BytesOf<lane_count<V>>::type;
+
+template <class V>
+[[nodiscard]] LaneBytes<V> load_bytes(const std::uint8_t* p) {
+  LaneBytes<V> bytes;
+  std::memcpy(&bytes, p, sizeof bytes);
+  return bytes;
+}
+
+// 1 where the byte is not 0, 0 where it is.
+template <class V>
+[[nodiscard]] LaneBytes<V> as_flags(const LaneBytes<V>& bytes) {
+  return __builtin_bit_cast(LaneBytes<V>, (bytes != LaneBytes<V>{}) & 1);
+}
+
+// All ones in the lanes whose byte is not 0.
+template <class V>
+[[nodiscard]] MaskOf<V> lanes_where(const LaneBytes<V>& bytes) {
+  return __builtin_convertvector(bytes, MaskOf<V>) != MaskOf<V>{};
+}
+
 // x > y for values whose sign bits are clear, but on NaNs. With AVX2 it compares their bit
 // patterns, which order as the values do, as 64-bit integers: off the floating-point adder, which
 // the sums keep busy. SSE2 has no such comparison.
