@@ -4,7 +4,6 @@
 #include <array>
 #include <cmath>
 #include <cstring>
-#include <type_traits>
 #include <vector>
 
 #include "composition/candle_trend_kernels.hpp"
@@ -18,7 +17,6 @@ namespace velmar::composition {
 namespace {
 
 using internal::CandleColumns;
-using internal::lane;
 using internal::splat;
 
 // One value per known candle.
@@ -85,9 +83,9 @@ Observations window_sum_pair(const Observations& a, const Observations& b, std::
     std::uint32_t unknown = 0;
 #pragma GCC unroll 8
     for (std::size_t j = 0; j < Group::vectors; ++j) {
-      internal::MaskOf<V> none{};
-      values[j] = finish(sums[0][j], sums[1][j], none);
-      unknown |= internal::lane_bits(none) << (j * internal::lane_count<V>);
+      internal::MaskOf<V> unknown_lanes{};
+      values[j] = finish(sums[0][j], sums[1][j], unknown_lanes);
+      unknown |= internal::lane_bits(unknown_lanes) << (j * internal::lane_count<V>);
     }
     return typename Group::Results{values, unknown & internal::kAllWindows<Group>};
   });
@@ -187,6 +185,7 @@ void typical_prices_of(const CandleColumns& c, double* out, std::uint8_t* known)
   }
 }
 
+// money_flows_of with the widest vectors the CPU has.
 void money_flows(const CandleColumns& c, double* up, double* down, std::uint8_t* known) {
   internal::with_widest_lanes([&](auto lanes) { money_flows_of<typename decltype(lanes)::type>(c, up, down, known); });
 }
@@ -291,9 +290,9 @@ Observations cci_values(const Observations& values, std::size_t p) {
           no_deviation |= internal::lane_bits(mad == zero) << (j * internal::lane_count<V>);
         }
         // A flat window has no deviation, whatever the rounding of its mean.
-        std::uint32_t unknown = (no_deviation | internal::flat_windows<Group>(v, first, p)) & internal::kAllWindows<Group>;
-        typename Group::Results r{values, unknown};
-        return r;
+        std::uint32_t unknown =
+            (no_deviation | internal::flat_windows<Group>(v, first, p)) & internal::kAllWindows<Group>;
+        return typename Group::Results{values, unknown};
       });
 }
 
@@ -304,9 +303,9 @@ Observations mfi_values(const Candles& candles, std::size_t p) {
   Observations negative = Observations::unknown(n);
   money_flows(c, positive.values().data(), negative.values().data(), positive.known().data());
   if (n > 0) std::memcpy(negative.known().data(), positive.known().data(), n);
-  return window_sum_pair(positive, negative, p, [](const auto& pos_sum, const auto& neg_sum, auto&) {
-    auto total = neg_sum + pos_sum;
-    return total == 0 ? splat<std::remove_cvref_t<decltype(total)>>(50.0) : pos_sum * 100 / total;
+  return window_sum_pair(positive, negative, p, []<class V>(const V& pos_sum, const V& neg_sum, auto&) {
+    V total = neg_sum + pos_sum;
+    return total == 0 ? splat<V>(50.0) : pos_sum * 100 / total;
   });
 }
 

@@ -18,7 +18,6 @@ namespace velmar::composition {
 namespace {
 
 using internal::lane;
-using internal::NeumaierLanes;
 using internal::splat;
 
 // Applies `op` to every known value; `op` runs on the 0.0 of unknown positions too, whose result is

@@ -75,6 +75,8 @@ TEST(WindowLanes, AvxAndSseGiveTheSameBits) {
   Observations values = random_values(2000, 1);
   Observations other = random_values(2000, 2);
   Candles candles = random_candles(2000);
+  // Known from the first position on, so that the trailing mean takes its rolling path.
+  Observations all_known(std::vector<double>(values.values().begin(), values.values().end()));
   auto statistic = [&](WindowStatistic s) {
     return [&, s](std::size_t p) { return window_statistic_values(values, p, s); };
   };
@@ -87,6 +89,8 @@ TEST(WindowLanes, AvxAndSseGiveTheSameBits) {
       {"sum", [&](std::size_t p) { return window_sum_values(values, p); }},
       {"sum_ratio", [&](std::size_t p) { return window_sum_ratio_values(values, other, p); }},
       {"mfi", [&](std::size_t p) { return mfi_values(candles, p); }},
+      {"cci_typical", [&](std::size_t p) { return cci_values(typical_price_values(candles), p); }},
+      {"trailing_mean", [&](std::size_t p) { return trailing_mean_values(all_known, p); }},
       // The period stands for the acceleration step, so that the stops reverse at other candles.
       {"parabolic_sar",
        [&](std::size_t p) { return parabolic_sar_values(candles, 0.02, 0.001 * static_cast<double>(p), 0.2); }},
@@ -112,7 +116,8 @@ TEST(WindowLanes, OrderedNonNegativeAdditionGivesTheSameBits) {
   double nan = infinity * 0.0;
   std::vector<double> terms(4000);
   for (std::size_t i = 0; i < terms.size(); ++i) {
-    double kinds[] = {0.0, 5e-324, 1e-300, unit(random), 100 + unit(random), 1e300 * unit(random), 1.7e308, infinity, nan};
+    double kinds[] = {0.0,     5e-324,   1e-300, unit(random), 100 + unit(random), 1e300 * unit(random),
+                      1.7e308, infinity, nan};
     // Mostly ordinary values, so that long stretches stay finite.
     std::size_t kind = random() % 40;
     terms[i] = kind < std::size(kinds) ? kinds[kind] : 100 * unit(random);
