@@ -62,7 +62,7 @@ template <class V>
 [[nodiscard]] inline Pair sqrt(const Pair& v) { return _mm_sqrt_pd(v); }
 [[gnu::target("avx")]] [[nodiscard]] inline Quad sqrt(const Quad& v) { return _mm256_sqrt_pd(v); }
 
-// Bit l set where lane l of the mask is.
+// Bit l set where lane l of the mask is set.
 [[nodiscard]] inline std::uint32_t lane_bits(const MaskOf<Pair>& mask) {
   return static_cast<std::uint32_t>(_mm_movemask_pd(__builtin_bit_cast(Pair, mask)));
 }
@@ -103,7 +103,7 @@ template <class V>
   return __builtin_convertvector(bytes, MaskOf<V>) != MaskOf<V>{};
 }
 
-// x > y for values whose sign bits are clear, but on NaNs. With AVX2 it compares their bit
+// x > y for values whose sign bits are clear, except on NaNs. With AVX2 it compares their bit
 // patterns, which order as the values do, as 64-bit integers: off the floating-point adder, which
 // the sums keep busy. SSE2 has no such comparison.
 template <class V>

@@ -175,7 +175,7 @@ template <class Group>
 enum class Terms : std::uint8_t {
   any,           // NeumaierLanes::add
   non_negative,  // sign bits clear: add_non_negative
-  // Sign bits clear but on NaNs, which all have the same bits: add_non_negative_ordered. A sum whose
+  // Sign bits clear except on NaNs, which all have the same bits: add_non_negative_ordered. A sum whose
   // inputs hold no NaN meets the last part, as the only NaN arithmetic then makes is the one an
   // invalid operation gives, which every operation on it passes on unchanged.
   ordered,
