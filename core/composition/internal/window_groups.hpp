@@ -26,7 +26,6 @@ struct GroupResults {
   std::uint32_t unknown = 0;
 
   void set(std::size_t window, double v) { value[window / lane_count<V>][window % lane_count<V>] = v; }
-  void set_unknown(std::size_t window) { unknown |= 1U << window; }
 };
 
 // Lane i of a list of vectors, counting across them.
