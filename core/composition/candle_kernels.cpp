@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "composition/candle_trend_kernels.hpp"
@@ -16,7 +17,6 @@ namespace velmar::composition {
 namespace {
 
 using internal::CandleColumns;
-using internal::lane;
 using internal::splat;
 
 // One value per known candle.
@@ -54,8 +54,13 @@ template <class Group, std::size_t N>
 auto plain_sums(std::array<const double*, N> lists, std::size_t first, std::size_t p) {
   using V = typename Group::Vector;
   std::array<std::array<V, Group::vectors>, N> sums;
-  for (auto& list_sums : sums) list_sums.fill(splat<V>(-0.0));
+#pragma GCC unroll 2
+  for (std::size_t list = 0; list < N; ++list) {
+#pragma GCC unroll 8
+    for (std::size_t j = 0; j < Group::vectors; ++j) sums[list][j] = splat<V>(-0.0);
+  }
   for (std::size_t k = 0; k < p; ++k) {
+#pragma GCC unroll 2
     for (std::size_t list = 0; list < N; ++list) {
 #pragma GCC unroll 8
       for (std::size_t j = 0; j < Group::vectors; ++j) sums[list][j] += Group::at(lists[list] + first + k, j);
@@ -64,22 +69,25 @@ auto plain_sums(std::array<const double*, N> lists, std::size_t first, std::size
   return sums;
 }
 
-// finish(sum of a, sum of b, value) over the windows of p observations known in both lists;
-// `finish` returns false for an unknown result.
+// finish(sums of a, sums of b, unknown) over the windows of p observations known in both lists, for
+// a vector of windows; `finish` sets the lanes of `unknown` whose result is unknown.
 template <class Finish>
 Observations window_sum_pair(const Observations& a, const Observations& b, std::size_t p, Finish finish) {
   std::array<const double*, 2> lists{a.values().data(), b.values().data()};
   std::size_t n = std::min(a.size(), b.size());
   return internal::per_full_window<kVectors>(n, p, both_known(a, b), [&](auto group, std::size_t first) {
     using Group = decltype(group);
+    using V = typename Group::Vector;
     auto sums = plain_sums<Group, 2>(lists, first, p);
-    typename Group::Results r;
-    for (std::size_t w = 0; w < Group::windows; ++w) {
-      double value = 0.0;
-      if (!finish(lane(sums[0], w), lane(sums[1], w), value)) r.set_unknown(w);
-      r.set(w, value);
+    std::array<V, Group::vectors> values;
+    std::uint32_t unknown = 0;
+#pragma GCC unroll 8
+    for (std::size_t j = 0; j < Group::vectors; ++j) {
+      internal::MaskOf<V> unknown_lanes{};
+      values[j] = finish(sums[0][j], sums[1][j], unknown_lanes);
+      unknown |= internal::lane_bits(unknown_lanes) << (j * internal::lane_count<V>);
     }
-    return r;
+    return typename Group::Results{values, unknown & internal::kAllWindows<Group>};
   });
 }
 
@@ -104,6 +112,84 @@ Observations running_total(const Candles& candles, F step) {
   return out;
 }
 
+// (high + low + close) / 3, of one candle or of a vector of them.
+template <class T>
+T typical_price(const T& high, const T& low, const T& close) {
+  return (high + low + close) / 3;
+}
+
+// The typical prices of candles t .. t + lanes - 1.
+template <class V>
+V typical_prices(const CandleColumns& c, std::size_t t) {
+  return typical_price(internal::load<V>(c.high + t), internal::load<V>(c.low + t), internal::load<V>(c.close + t));
+}
+
+// 1 where candles t .. t + lanes - 1 are known, 0 elsewhere, as CandleColumns::known gives them.
+template <class V>
+internal::LaneBytes<V> candles_known(const CandleColumns& c, std::size_t t) {
+  using internal::load_bytes;
+  return internal::as_flags<V>(load_bytes<V>(c.open_known + t) & load_bytes<V>(c.high_known + t) &
+                               load_bytes<V>(c.low_known + t) & load_bytes<V>(c.close_known + t) &
+                               load_bytes<V>(c.volume_known + t));
+}
+
+// The money flow volume × typical price of each candle t >= 1 whose typical price rose (into `up`)
+// or fell (into `down`) from candle t - 1, 0 elsewhere; `known` where both candles are known.
+// Lanes of vectors hold consecutive candles, so that no branch follows the prices.
+template <class V>
+void money_flows_of(const CandleColumns& c, double* up, double* down, std::uint8_t* known) {
+  constexpr std::size_t lanes = internal::lane_count<V>;
+  std::size_t n = c.size;
+  V zero{};
+  std::size_t t = 1;
+  for (; t + lanes <= n; t += lanes) {
+    internal::LaneBytes<V> both_known = candles_known<V>(c, t - 1) & candles_known<V>(c, t);
+    std::memcpy(known + t, &both_known, sizeof both_known);
+    internal::MaskOf<V> both = internal::lanes_where<V>(both_known);
+    V before = typical_prices<V>(c, t - 1);
+    V now = typical_prices<V>(c, t);
+    V flow = internal::load<V>(c.volume + t) * now;
+    V rising = before < now ? flow : zero;
+    V falling = before > now ? flow : zero;
+    V up_flow = both ? rising : zero;
+    V down_flow = both ? falling : zero;
+    std::memcpy(up + t, &up_flow, sizeof up_flow);
+    std::memcpy(down + t, &down_flow, sizeof down_flow);
+  }
+  for (; t < n; ++t) {
+    known[t] = c.known(t - 1) & c.known(t);
+    double before = typical_price(c.high[t - 1], c.low[t - 1], c.close[t - 1]);
+    double now = typical_price(c.high[t], c.low[t], c.close[t]);
+    double flow = c.volume[t] * now;
+    up[t] = known[t] && before < now ? flow : 0.0;
+    down[t] = known[t] && before > now ? flow : 0.0;
+  }
+}
+
+// The typical price of each known candle, 0 elsewhere, as per_candle gives it; `known` where the
+// candle is.
+template <class V>
+void typical_prices_of(const CandleColumns& c, double* out, std::uint8_t* known) {
+  constexpr std::size_t lanes = internal::lane_count<V>;
+  V zero{};
+  std::size_t t = 0;
+  for (; t + lanes <= c.size; t += lanes) {
+    internal::LaneBytes<V> candle_known = candles_known<V>(c, t);
+    std::memcpy(known + t, &candle_known, sizeof candle_known);
+    V price = internal::lanes_where<V>(candle_known) ? typical_prices<V>(c, t) : zero;
+    std::memcpy(out + t, &price, sizeof price);
+  }
+  for (; t < c.size; ++t) {
+    known[t] = c.known(t);
+    out[t] = known[t] ? typical_price(c.high[t], c.low[t], c.close[t]) : 0.0;
+  }
+}
+
+// money_flows_of with the widest vectors the CPU has.
+void money_flows(const CandleColumns& c, double* up, double* down, std::uint8_t* known) {
+  internal::with_widest_lanes([&](auto lanes) { money_flows_of<typename decltype(lanes)::type>(c, up, down, known); });
+}
+
 }  // namespace
 
 Observations median_price_values(const Candles& candles) {
@@ -111,7 +197,12 @@ Observations median_price_values(const Candles& candles) {
 }
 
 Observations typical_price_values(const Candles& candles) {
-  return per_candle(candles, [](const CandleValues& c) { return (c.high + c.low + c.close) / 3; });
+  CandleColumns c(candles);
+  Observations out = Observations::for_overwrite(c.size);
+  double* out_v = out.values().data();
+  std::uint8_t* out_k = out.known().data();
+  internal::with_widest_lanes([&](auto lanes) { typical_prices_of<typename decltype(lanes)::type>(c, out_v, out_k); });
+  return out;
 }
 
 Observations average_price_values(const Candles& candles) {
@@ -136,9 +227,9 @@ Observations window_sum_values(const Observations& values, std::size_t p) {
 }
 
 Observations window_sum_ratio_values(const Observations& numerator, const Observations& denominator, std::size_t p) {
-  return window_sum_pair(numerator, denominator, p, [](double sum_n, double sum_d, double& out) {
-    out = sum_n / sum_d;
-    return sum_d != 0.0;
+  return window_sum_pair(numerator, denominator, p, [](const auto& sum_n, const auto& sum_d, auto& unknown) {
+    unknown = sum_d == 0.0;
+    return sum_n / sum_d;
   });
 }
 
@@ -175,33 +266,33 @@ Observations stochastic_fraction_values(const Candles& candles, std::size_t p) {
 
 Observations cci_values(const Observations& values, std::size_t p) {
   const double* v = values.values().data();
-  internal::NonNegativeRuns signs(values.values());
-  internal::FlatRuns flat(values.values());
-  double count = static_cast<double>(p);
   return internal::per_full_window<kVectors>(
       values.size(), p, both_known(values, values), [&](auto group, std::size_t first) {
         using Group = decltype(group);
         using V = typename Group::Vector;
         const double* w = v + first;
-        std::array<V, Group::vectors> means = internal::window_means<Group>(v, first, p, signs);
+        std::array<V, Group::vectors> means =
+            internal::window_means<Group>(v, first, p, internal::covered_values<Group>(v, first, p));
         std::array<V, Group::vectors> deviations;
         deviations.fill(splat<V>(-0.0));
         for (std::size_t k = 0; k < p; ++k) {
 #pragma GCC unroll 8
           for (std::size_t j = 0; j < Group::vectors; ++j) deviations[j] += internal::abs(Group::at(w + k, j) - means[j]);
         }
-        typename Group::Results r;
-        for (std::size_t i = 0; i < Group::windows; ++i) {
-          double mean = lane(means, i);
-          double mad = lane(deviations, i) / count;
-          // A flat window has no deviation, whatever the rounding of its mean.
-          if (flat.flat(first + p - 1 + i, p) || mad == 0) {
-            r.set_unknown(i);
-          } else {
-            r.set(i, (w[i + p - 1] - mean) / (mad * 0.015));
-          }
+        V count = splat<V>(static_cast<double>(p));
+        V zero{};
+        std::array<V, Group::vectors> values;
+        std::uint32_t no_deviation = 0;
+#pragma GCC unroll 8
+        for (std::size_t j = 0; j < Group::vectors; ++j) {
+          V mad = deviations[j] / count;
+          values[j] = (Group::at(w + p - 1, j) - means[j]) / (mad * splat<V>(0.015));
+          no_deviation |= internal::lane_bits(mad == zero) << (j * internal::lane_count<V>);
         }
-        return r;
+        // A flat window has no deviation, whatever the rounding of its mean.
+        std::uint32_t unknown =
+            (no_deviation | internal::flat_windows<Group>(v, first, p)) & internal::kAllWindows<Group>;
+        return typename Group::Results{values, unknown};
       });
 }
 
@@ -210,28 +301,11 @@ Observations mfi_values(const Candles& candles, std::size_t p) {
   std::size_t n = c.size;
   Observations positive = Observations::unknown(n);
   Observations negative = Observations::unknown(n);
-  double* pos = positive.values().data();
-  double* neg = negative.values().data();
-  std::uint8_t* pos_known = positive.known().data();
-  std::uint8_t* neg_known = negative.known().data();
-  // The typical price of each candle, as typical_price_values gives it, made on the way.
-  auto typical = [&c](std::size_t i) { return (c.high[i] + c.low[i] + c.close[i]) / 3; };
-  bool before_known = n > 0 && c.known(0);
-  double before = n > 0 ? typical(0) : 0.0;
-  for (std::size_t t = 1; t < n; ++t) {
-    bool now_known = c.known(t);
-    bool known = before_known & now_known;
-    double now = typical(t);
-    double flow = c.volume[t] * now;
-    pos[t] = known && before < now ? flow : 0.0;
-    neg[t] = known && before > now ? flow : 0.0;
-    pos_known[t] = neg_known[t] = known;
-    before_known = now_known;
-    before = now;
-  }
-  return window_sum_pair(positive, negative, p, [](double pos_sum, double neg_sum, double& out) {
-    out = neg_sum + pos_sum == 0 ? 50.0 : pos_sum * 100 / (neg_sum + pos_sum);
-    return true;
+  money_flows(c, positive.values().data(), negative.values().data(), positive.known().data());
+  if (n > 0) std::memcpy(negative.known().data(), positive.known().data(), n);
+  return window_sum_pair(positive, negative, p, []<class V>(const V& pos_sum, const V& neg_sum, auto&) {
+    V total = neg_sum + pos_sum;
+    return total == 0 ? splat<V>(50.0) : pos_sum * 100 / total;
   });
 }
 

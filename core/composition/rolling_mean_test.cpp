@@ -33,16 +33,22 @@ struct Means {
 };
 
 // The first window added in order, then the steady positions from `from` on.
-Means means_from(const std::vector<double>& v, std::size_t p, std::size_t from, bool plain) {
+Means means_from(const std::vector<double>& v, std::size_t p, std::size_t from, bool plain,
+                 internal::WindowStep order = internal::WindowStep::remove_then_add) {
   Means m{std::vector<double>(v.size(), 0.0), {}};
   for (std::size_t i = from - p; i < from; ++i) m.sum.add(v[i]);
   if (!plain) {
-    internal::rolling_means(v.data(), m.out.data(), from, v.size(), p, m.sum);
+    internal::rolling_means(v.data(), m.out.data(), from, v.size(), p, m.sum, order);
     return m;
   }
   for (std::size_t i = from; i < v.size(); ++i) {
-    m.sum.remove(v[i - p]);
-    m.sum.add(v[i]);
+    if (order == internal::WindowStep::remove_then_add) {
+      m.sum.remove(v[i - p]);
+      m.sum.add(v[i]);
+    } else {
+      m.sum.add(v[i]);
+      m.sum.remove(v[i - p]);
+    }
     m.out[i] = m.sum.total() / static_cast<double>(p);
   }
   return m;
@@ -70,6 +76,26 @@ TEST(RollingMean, MatchesThePlainLoopBitForBit) {
           EXPECT_TRUE(same_bits(means_from(v, p, from, false), means_from(v, p, from, true)))
               << "width " << static_cast<int>(width) << " p " << p << " extra " << extra << " offset " << offset;
         }
+      }
+    }
+  }
+  internal::lane_width() = chosen;
+}
+
+// The same with the entering observation added before the leaving one is removed.
+TEST(RollingMean, AddFirstMatchesItsPlainLoopBitForBit) {
+  std::vector<LaneWidth> widths = {LaneWidth::sse2};
+  if (__builtin_cpu_supports("avx2")) widths.push_back(LaneWidth::avx2);
+  LaneWidth chosen = internal::lane_width();
+  auto add_first = internal::WindowStep::add_then_remove;
+  for (LaneWidth width : widths) {
+    internal::lane_width() = width;
+    for (std::size_t p : {1u, 2u, 20u, 97u}) {
+      for (std::size_t extra : {0u, 5u, 31u, 3001u}) {
+        std::size_t from = p + 3;
+        std::vector<double> v = mixed_values(from + extra, p * 7 + extra);
+        EXPECT_TRUE(same_bits(means_from(v, p, from, false, add_first), means_from(v, p, from, true, add_first)))
+            << "width " << static_cast<int>(width) << " p " << p << " extra " << extra;
       }
     }
   }

@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
+#include <functional>
 #include <vector>
 
+#include "composition/internal/element_wise.hpp"
 #include "composition/internal/exponential_mean.hpp"
 #include "composition/internal/lanes.hpp"
+#include "composition/internal/rolling_mean.hpp"
 #include "composition/internal/window_groups.hpp"
 
 namespace velmar::composition {
@@ -14,18 +18,15 @@ namespace velmar::composition {
 namespace {
 
 using internal::lane;
-using internal::NeumaierLanes;
 using internal::splat;
 
-// Applies `op` to every known value.
+// Applies `op` to every known value; `op` runs on the 0.0 of unknown positions too, whose result is
+// dropped.
 template <class Op>
 Observations map_known(const Observations& values, Op op) {
-  Observations out = values;
-  auto v = out.values();
-  auto known = out.known();
-  for (std::size_t i = 0; i < v.size(); ++i) {
-    if (known[i]) v[i] = op(v[i]);
-  }
+  Observations out = Observations::for_overwrite(values.size());
+  internal::map_values(values.values().data(), out.values().data(), values.size(), op);
+  internal::keep_where_both_known(values, values, out);
   return out;
 }
 
@@ -50,24 +51,23 @@ constexpr std::size_t kVectors = 4;
 // computed mean is an ulp off.
 Observations window_stdev_values(const Observations& values, std::size_t p) {
   const double* v = values.values().data();
-  internal::NonNegativeRuns signs(values.values());
-  internal::FlatRuns flat(values.values());
-  double count = static_cast<double>(p);
   return internal::per_full_window<kVectors>(values.size(), p, known_at(values), [&](auto group, std::size_t first) {
     using Group = decltype(group);
     using V = typename Group::Vector;
-    std::array<V, Group::vectors> means = internal::window_means<Group>(v, first, p, signs);
-    std::array<NeumaierLanes<V>, Group::vectors> squares{};
-    internal::accumulate<Group>(squares, p, true, [&, w = v + first](std::size_t k, std::size_t j) {
-      V deviation = Group::at(w + k, j) - means[j];
-      return deviation * deviation;
-    });
-    std::array<V, Group::vectors> totals;
-    for (std::size_t j = 0; j < Group::vectors; ++j) totals[j] = squares[j].total();
-    typename Group::Results r;
-    for (std::size_t i = 0; i < Group::windows; ++i) {
-      double total = lane(totals, i);
-      r.set(i, flat.flat(first + p - 1 + i, p) ? 0.0 : std::sqrt(std::max(total, 0.0) / count));
+    internal::CoveredValues values = internal::covered_values<Group>(v, first, p);
+    std::array<V, Group::vectors> means = internal::window_means<Group>(v, first, p, values);
+    std::array<V, Group::vectors> totals = internal::compensated_sums<Group>(
+        p, internal::square_terms(values), [&, w = v + first](std::size_t k, std::size_t j) {
+          V deviation = Group::at(w + k, j) - means[j];
+          return deviation * deviation;
+        });
+    V zero{};
+    V count = splat<V>(static_cast<double>(p));
+#pragma GCC unroll 8
+    for (V& total : totals) total = internal::sqrt((total < zero ? zero : total) / count);  // std::max(total, 0.0)
+    typename Group::Results r{totals};
+    for (std::uint32_t flat = internal::flat_windows<Group>(v, first, p); flat != 0; flat &= flat - 1) {
+      r.set(static_cast<std::size_t>(std::countr_zero(flat)), 0.0);
     }
     return r;
   });
@@ -85,12 +85,12 @@ Observations linreg_values(const Observations& values, std::size_t p, bool end) 
     double dx = static_cast<double>(i) - x_mean;
     sxx += dx * dx;
   }
-  internal::NonNegativeRuns signs(values.values());
   return internal::per_full_window<kVectors>(values.size(), p, known_at(values), [&](auto group, std::size_t first) {
     using Group = decltype(group);
     using V = typename Group::Vector;
     const double* w = v + first;
-    std::array<V, Group::vectors> y_means = internal::window_means<Group>(v, first, p, signs);
+    std::array<V, Group::vectors> y_means =
+        internal::window_means<Group>(v, first, p, internal::covered_values<Group>(v, first, p));
     std::array<V, Group::vectors> sxy{};
     for (std::size_t i = 0; i < p; ++i) {
       V dx = splat<V>(static_cast<double>(i) - x_mean);
@@ -158,6 +158,23 @@ Observations window_extreme_values(const Observations& values, std::size_t p) {
   return out;
 }
 
+// trailing_mean_values for values known from `start` on, with nothing counted: the windows are
+// complete from position start + p - 1, and each later position adds the entering observation
+// before it removes the leaving one.
+Observations known_trailing_means(const Observations& values, std::size_t p, std::size_t start) {
+  std::size_t n = values.size();
+  Observations out = Observations::unknown(n);
+  const double* v = values.values().data();
+  double* out_v = out.values().data();
+  std::size_t complete = start + p - 1;
+  NeumaierSum sum;
+  for (std::size_t t = start; t <= complete; ++t) sum.add(v[t]);
+  out_v[complete] = sum.total() / static_cast<double>(p);
+  internal::rolling_means(v, out_v, complete + 1, n, p, sum, internal::WindowStep::add_then_remove);
+  std::memset(out.known().data() + complete, 1, n - complete);
+  return out;
+}
+
 }  // namespace
 
 std::optional<std::span<const double>> collect_known_window(const Observations& values, std::size_t first,
@@ -170,6 +187,11 @@ std::optional<std::span<const double>> collect_known_window(const Observations& 
 
 Observations trailing_mean_values(const Observations& values, std::size_t p) {
   std::size_t n = values.size();
+  std::size_t start = values.leading_unknown();
+  const std::uint8_t* mask = values.known().data();
+  if (p > 0 && start + p <= n && std::memchr(mask + start, 0, n - start) == nullptr) {
+    return known_trailing_means(values, p, start);
+  }
   Observations out = Observations::unknown(n);
   const double* v = values.values().data();
   const std::uint8_t* known = values.known().data();
@@ -202,19 +224,18 @@ Observations trailing_mean_values(const Observations& values, std::size_t p) {
 Observations weighted_mean_values(const Observations& values, std::size_t p) {
   double denominator = static_cast<double>(static_cast<std::uint64_t>(p) * (p + 1)) / 2.0;
   const double* v = values.values().data();
-  internal::NonNegativeRuns signs(values.values());
   return internal::per_full_window<kVectors>(values.size(), p, known_at(values), [&](auto group, std::size_t first) {
     using Group = decltype(group);
     using V = typename Group::Vector;
-    std::array<NeumaierLanes<V>, Group::vectors> sums{};
     // Positive weights keep the signs of the values.
-    internal::accumulate<Group>(sums, p, signs.all(first, p + Group::windows - 1),
-                                [w = v + first](std::size_t k, std::size_t j) {
-                                  return splat<V>(static_cast<double>(k + 1)) * Group::at(w + k, j);
-                                });
-    typename Group::Results r;
-    for (std::size_t j = 0; j < Group::vectors; ++j) r.value[j] = sums[j].total() / splat<V>(denominator);
-    return r;
+    std::array<V, Group::vectors> sums = internal::compensated_sums<Group>(
+        p, internal::value_terms(internal::covered_values<Group>(v, first, p)),
+        [w = v + first](std::size_t k, std::size_t j) {
+          return splat<V>(static_cast<double>(k + 1)) * Group::at(w + k, j);
+        });
+#pragma GCC unroll 8
+    for (V& sum : sums) sum /= splat<V>(denominator);
+    return typename Group::Results{sums};
   });
 }
 
@@ -355,10 +376,11 @@ Observations window_statistic_values(const Observations& values, std::size_t p, 
 }
 
 Observations zip_add(const Observations& a, const Observations& b) {
-  return zip_with(a, b, [](double x, double y, double& out) {
-    out = x + y;
-    return true;
-  });
+  std::size_t n = std::min(a.size(), b.size());
+  Observations out = Observations::for_overwrite(n);
+  internal::map_values(a.values().data(), b.values().data(), out.values().data(), n, std::plus<>());
+  internal::keep_where_both_known(a, b, out);
+  return out;
 }
 
 Observations zip_divide(const Observations& a, const Observations& b) {

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
+#include <random>
 #include <string>
 
 #include "composition/candle_kernels.hpp"
@@ -115,6 +117,32 @@ TEST(WindowKernels, FlatWindowsHaveNoDeviation) {
   Observations flat({0.1, 0.1, 0.1, 0.1, 0.1, 0.1});
   EXPECT_EQ(observed(window_statistic_values(flat, 6, WindowStatistic::stdev)).back(), 0.0);
   EXPECT_EQ(observed(cci_values(flat, 6)).back(), std::nullopt);
+}
+
+// Values known from some position on take the trailing mean's rolling path; one unknown at the end
+// sends the same values through its counting path, whose means before the gap are the same bits.
+TEST(WindowKernels, TrailingMeanOfKnownValuesEqualsItsCountingPath) {
+  std::mt19937_64 random(11);
+  std::uniform_real_distribution<double> unit(-1.0, 1.0);
+  for (std::size_t p : {1u, 2u, 3u, 20u, 33u}) {
+    for (std::size_t leading : {0u, 1u, 6u}) {
+      std::size_t n = 700;
+      Observations rolling = Observations::unknown(n);
+      for (std::size_t i = leading; i < n; ++i) {
+        std::uint64_t kind = random() % 16;
+        double u = unit(random);
+        rolling.set(i, kind == 0 ? 1e300 * u : kind == 1 ? (i % 2 == 0 ? -0.0 : 0.0) : kind == 2 ? 1e-9 * u : 100 + u);
+      }
+      Observations counting = rolling;
+      counting.set_unknown(n - 1);
+      Observations fast = trailing_mean_values(rolling, p);
+      Observations plain = trailing_mean_values(counting, p);
+      EXPECT_EQ(std::memcmp(fast.values().data(), plain.values().data(), (n - 1) * sizeof(double)), 0)
+          << "p=" << p << " leading=" << leading;
+      EXPECT_EQ(std::memcmp(fast.known().data(), plain.known().data(), n - 1), 0)
+          << "p=" << p << " leading=" << leading;
+    }
+  }
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <cstring>
 #include <functional>
+#include <iterator>
+#include <limits>
 #include <random>
 #include <string>
 
@@ -73,6 +75,8 @@ TEST(WindowLanes, AvxAndSseGiveTheSameBits) {
   Observations values = random_values(2000, 1);
   Observations other = random_values(2000, 2);
   Candles candles = random_candles(2000);
+  // Known from the first position on, so that the trailing mean takes its rolling path.
+  Observations all_known(std::vector<double>(values.values().begin(), values.values().end()));
   auto statistic = [&](WindowStatistic s) {
     return [&, s](std::size_t p) { return window_statistic_values(values, p, s); };
   };
@@ -85,6 +89,8 @@ TEST(WindowLanes, AvxAndSseGiveTheSameBits) {
       {"sum", [&](std::size_t p) { return window_sum_values(values, p); }},
       {"sum_ratio", [&](std::size_t p) { return window_sum_ratio_values(values, other, p); }},
       {"mfi", [&](std::size_t p) { return mfi_values(candles, p); }},
+      {"cci_typical", [&](std::size_t p) { return cci_values(typical_price_values(candles), p); }},
+      {"trailing_mean", [&](std::size_t p) { return trailing_mean_values(all_known, p); }},
       // The period stands for the acceleration step, so that the stops reverse at other candles.
       {"parabolic_sar",
        [&](std::size_t p) { return parabolic_sar_values(candles, 0.02, 0.001 * static_cast<double>(p), 0.2); }},
@@ -96,6 +102,46 @@ TEST(WindowLanes, AvxAndSseGiveTheSameBits) {
       EXPECT_TRUE(same_bits(sse, avx)) << name << " p=" << p;
     }
   }
+}
+
+// add_non_negative_ordered gives the bits of add_non_negative, sum and correction after every term,
+// on both widths: for terms from +0 and subnormals to overflowing ones and +inf, and for the NaN
+// that invalid operations make, which then reaches both sums.
+TEST(WindowLanes, OrderedNonNegativeAdditionGivesTheSameBits) {
+  std::vector<LaneWidth> widths = {LaneWidth::sse2};
+  if (__builtin_cpu_supports("avx2")) widths.push_back(LaneWidth::avx2);
+  std::mt19937_64 random(3);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  double infinity = std::numeric_limits<double>::infinity();
+  double nan = infinity * 0.0;
+  std::vector<double> terms(4000);
+  for (std::size_t i = 0; i < terms.size(); ++i) {
+    double kinds[] = {0.0,     5e-324,   1e-300, unit(random), 100 + unit(random), 1e300 * unit(random),
+                      1.7e308, infinity, nan};
+    // Mostly ordinary values, so that long stretches stay finite.
+    std::size_t kind = random() % 40;
+    terms[i] = kind < std::size(kinds) ? kinds[kind] : 100 * unit(random);
+  }
+  LaneWidth chosen = internal::lane_width();
+  for (LaneWidth width : widths) {
+    internal::lane_width() = width;
+    bool same = internal::with_widest_lanes([&](auto lanes) {
+      using V = typename decltype(lanes)::type;
+      constexpr std::size_t kLanes = internal::lane_count<V>;
+      internal::NeumaierLanes<V> plain, ordered;
+      for (std::size_t i = 0; i + kLanes <= terms.size(); i += kLanes) {
+        V x = internal::load<V>(terms.data() + i);
+        plain.add_non_negative(x);
+        ordered.add_non_negative_ordered(x);
+        if (std::memcmp(&plain, &ordered, sizeof plain) != 0) return false;
+        // Start again now and then, so that the sums are not all infinite or NaN.
+        if (i % 64 == 0) plain = ordered = {};
+      }
+      return true;
+    });
+    EXPECT_TRUE(same) << "width " << static_cast<int>(width);
+  }
+  internal::lane_width() = chosen;
 }
 
 }  // namespace

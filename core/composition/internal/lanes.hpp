@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <immintrin.h>
 
 // Vectors of four doubles pass between functions only when all of them are inlined into one
 // compiled for AVX2 (see with_widest_lanes), so the ABI of passing them never matters.
@@ -57,6 +58,63 @@ template <class V>
   return __builtin_bit_cast(V, (bits(a) & mask) | (bits(b) & ~mask));
 }
 
+// std::sqrt of each lane: both round correctly.
+[[nodiscard]] inline Pair sqrt(const Pair& v) { return _mm_sqrt_pd(v); }
+[[gnu::target("avx")]] [[nodiscard]] inline Quad sqrt(const Quad& v) { return _mm256_sqrt_pd(v); }
+
+// Bit l set where lane l of the mask is set.
+[[nodiscard]] inline std::uint32_t lane_bits(const MaskOf<Pair>& mask) {
+  return static_cast<std::uint32_t>(_mm_movemask_pd(__builtin_bit_cast(Pair, mask)));
+}
+[[gnu::target("avx")]] [[nodiscard]] inline std::uint32_t lane_bits(const MaskOf<Quad>& mask) {
+  return static_cast<std::uint32_t>(_mm256_movemask_pd(__builtin_bit_cast(Quad, mask)));
+}
+
+// One byte per lane, for flags that go with the lanes of V.
+template <std::size_t kLanes>
+struct BytesOf;
+template <>
+struct BytesOf<2> {
+  typedef std::uint8_t type __attribute__((vector_size(2)));
+};
+template <>
+struct BytesOf<4> {
+  typedef std::uint8_t type __attribute__((vector_size(4)));
+};
+template <class V>
+using LaneBytes = typename BytesOf<lane_count<V>>::type;
+
+template <class V>
+[[nodiscard]] LaneBytes<V> load_bytes(const std::uint8_t* p) {
+  LaneBytes<V> bytes;
+  std::memcpy(&bytes, p, sizeof bytes);
+  return bytes;
+}
+
+// 1 where the byte is not 0, 0 where it is.
+template <class V>
+[[nodiscard]] LaneBytes<V> as_flags(const LaneBytes<V>& bytes) {
+  return __builtin_bit_cast(LaneBytes<V>, (bytes != LaneBytes<V>{}) & 1);
+}
+
+// All ones in the lanes whose byte is not 0.
+template <class V>
+[[nodiscard]] MaskOf<V> lanes_where(const LaneBytes<V>& bytes) {
+  return __builtin_convertvector(bytes, MaskOf<V>) != MaskOf<V>{};
+}
+
+// x > y for values whose sign bits are clear, except on NaNs. With AVX2 it compares their bit
+// patterns, which order as the values do, as 64-bit integers: off the floating-point adder, which
+// the sums keep busy. SSE2 has no such comparison.
+template <class V>
+[[nodiscard]] MaskOf<V> non_negative_greater(const V& x, const V& y) {
+  if constexpr (lane_count<V> == 4) {
+    return bits(x) > bits(y);
+  } else {
+    return x > y;
+  }
+}
+
 // NeumaierSum in each lane.
 template <class V>
 struct NeumaierLanes {
@@ -77,6 +135,17 @@ struct NeumaierLanes {
     V t = sum + x;
     V larger = x > sum ? x : sum;
     V smaller = x < sum ? x : sum;
+    correction += (larger - t) + smaller;
+    sum = t;
+  }
+  // add_non_negative() where every NaN among the terms and sums has the same bits, so that which
+  // of two NaNs an operation passes on does not matter: the larger addend is then picked by one
+  // comparison, and the smaller is the other one.
+  void add_non_negative_ordered(const V& x) {
+    V t = sum + x;
+    MaskOf<V> x_larger = non_negative_greater(x, sum);
+    V larger = x_larger ? x : sum;
+    V smaller = x_larger ? sum : x;
     correction += (larger - t) + smaller;
     sum = t;
   }

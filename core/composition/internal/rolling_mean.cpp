@@ -32,30 +32,35 @@ V correction_of(const V& sum, const V& x, const V& t) {
 
 // The positions from, from + 1, … of `groups` whole groups. The chains' state stays in locals, so
 // that the stores to `out` cannot be taken to change it.
-template <class V>
+template <class V, WindowStep kOrder>
 NeumaierSum rolling_groups(const double* v, double* out, std::size_t from, std::size_t p, std::size_t groups,
                            NeumaierSum start) {
   constexpr std::size_t lanes = lane_count<V>;
   static_assert(kRing >= (3 * kSkew + 2) * lanes);
   alignas(64) double rings[5][kRingStride];
-  double* removed = rings[0];  // the sum after each removal
-  double* added = rings[1];    // the sum after each addition; the slot before a position holds its sum before
-  double* first = rings[2];    // the removal's correction, then the addition's
+  double* halfway = rings[0];  // the sum after each position's first step
+  double* whole = rings[1];    // the sum after its second step; the slot before a position holds its sum before
+  double* first = rings[2];    // the first step's correction, then the second's
   double* second = rings[3];
   double* corrected = rings[4];  // the running correction after each position
   double sum = start.sum;
   double correction = start.correction;
-  added[kMask] = sum;
+  whole[kMask] = sum;
   V divisor = splat<V>(static_cast<double>(p));
+  constexpr bool remove_first = kOrder == WindowStep::remove_then_add;
+  // The terms of the first and second steps of position `entering - v`: -leaving and entering, in
+  // the order of the steps.
+  auto first_term = [&](const auto& leaving, const auto& entering) { return remove_first ? -leaving : entering; };
+  auto second_term = [&](const auto& leaving, const auto& entering) { return remove_first ? entering : -leaving; };
   auto sums = [&](std::size_t group) {
     const double* entering = v + from + group * lanes;
     std::size_t r = (group * lanes) & kMask;
 #pragma GCC unroll 4
     for (std::size_t k = 0; k < lanes; ++k) {
-      double after_removal = sum + -entering[k - p];
-      sum = after_removal + entering[k];
-      removed[r + k] = after_removal;
-      added[r + k] = sum;
+      double after_first = sum + first_term(entering[k - p], entering[k]);
+      sum = after_first + second_term(entering[k - p], entering[k]);
+      halfway[r + k] = after_first;
+      whole[r + k] = sum;
     }
   };
   auto corrections = [&](std::size_t group) {
@@ -63,16 +68,18 @@ NeumaierSum rolling_groups(const double* v, double* out, std::size_t from, std::
     std::size_t r = (group * lanes) & kMask;
     V before;
     if (r != 0) {
-      before = load<V>(added + r - 1);
+      before = load<V>(whole + r - 1);
     } else {
-      before[0] = added[kMask];
-      for (std::size_t k = 1; k < lanes; ++k) before[k] = added[k - 1];
+      before[0] = whole[kMask];
+      for (std::size_t k = 1; k < lanes; ++k) before[k] = whole[k - 1];
     }
-    V after_removal = load<V>(removed + r);
-    V on_removal = correction_of(before, -load<V>(entering - p), after_removal);
-    V on_addition = correction_of(after_removal, load<V>(entering), load<V>(added + r));
-    std::memcpy(first + r, &on_removal, sizeof on_removal);
-    std::memcpy(second + r, &on_addition, sizeof on_addition);
+    V leaving = load<V>(entering - p);
+    V now = load<V>(entering);
+    V after_first = load<V>(halfway + r);
+    V on_first = correction_of(before, first_term(leaving, now), after_first);
+    V on_second = correction_of(after_first, second_term(leaving, now), load<V>(whole + r));
+    std::memcpy(first + r, &on_first, sizeof on_first);
+    std::memcpy(second + r, &on_second, sizeof on_second);
   };
   auto running = [&](std::size_t group) {
     std::size_t r = (group * lanes) & kMask;
@@ -85,7 +92,7 @@ NeumaierSum rolling_groups(const double* v, double* out, std::size_t from, std::
   };
   auto means = [&](std::size_t group) {
     std::size_t r = (group * lanes) & kMask;
-    V mean = (load<V>(added + r) + load<V>(corrected + r)) / divisor;
+    V mean = (load<V>(whole + r) + load<V>(corrected + r)) / divisor;
     std::memcpy(out + from + group * lanes, &mean, sizeof mean);
   };
   // The pipeline fills and drains with the stages that have a group; in between, all four run.
@@ -109,21 +116,29 @@ NeumaierSum rolling_groups(const double* v, double* out, std::size_t from, std::
 
 }  // namespace
 
-void rolling_means(const double* v, double* out, std::size_t from, std::size_t n, std::size_t p, NeumaierSum& sum) {
+void rolling_means(const double* v, double* out, std::size_t from, std::size_t n, std::size_t p, NeumaierSum& sum,
+                   WindowStep step_order) {
   std::size_t i = from;
   if (from < n) {
     std::size_t grouped = with_widest_lanes([&](auto lanes) {
       using V = typename decltype(lanes)::type;
       std::size_t groups = (n - from) / lane_count<V>;
-      sum = rolling_groups<V>(v, out, from, p, groups, sum);
+      sum = step_order == WindowStep::remove_then_add
+                ? rolling_groups<V, WindowStep::remove_then_add>(v, out, from, p, groups, sum)
+                : rolling_groups<V, WindowStep::add_then_remove>(v, out, from, p, groups, sum);
       return groups * lane_count<V>;
     });
     i += grouped;
   }
   double divisor = static_cast<double>(p);
   for (; i < n; ++i) {
-    sum.remove(v[i - p]);
-    sum.add(v[i]);
+    if (step_order == WindowStep::remove_then_add) {
+      sum.remove(v[i - p]);
+      sum.add(v[i]);
+    } else {
+      sum.add(v[i]);
+      sum.remove(v[i - p]);
+    }
     out[i] = sum.total() / divisor;
   }
 }
