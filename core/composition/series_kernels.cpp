@@ -163,15 +163,14 @@ Observations window_extreme_values(const Observations& values, std::size_t p) {
 // before it removes the leaving one.
 Observations known_trailing_means(const Observations& values, std::size_t p, std::size_t start) {
   std::size_t n = values.size();
-  Observations out = Observations::unknown(n);
+  std::size_t complete = start + p - 1;
+  Observations out = Observations::for_overwrite_from(n, complete);
   const double* v = values.values().data();
   double* out_v = out.values().data();
-  std::size_t complete = start + p - 1;
   NeumaierSum sum;
   for (std::size_t t = start; t <= complete; ++t) sum.add(v[t]);
   out_v[complete] = sum.total() / static_cast<double>(p);
   internal::rolling_means(v, out_v, complete + 1, n, p, sum, internal::WindowStep::add_then_remove);
-  std::memset(out.known().data() + complete, 1, n - complete);
   return out;
 }
 
@@ -187,11 +186,7 @@ std::optional<std::span<const double>> collect_known_window(const Observations& 
 
 Observations trailing_mean_values(const Observations& values, std::size_t p) {
   std::size_t n = values.size();
-  std::size_t start = values.leading_unknown();
-  const std::uint8_t* mask = values.known().data();
-  if (p > 0 && start + p <= n && std::memchr(mask + start, 0, n - start) == nullptr) {
-    return known_trailing_means(values, p, start);
-  }
+  if (auto start = values.known_from(); start && p > 0 && *start + p <= n) return known_trailing_means(values, p, *start);
   Observations out = Observations::unknown(n);
   const double* v = values.values().data();
   const std::uint8_t* known = values.known().data();
