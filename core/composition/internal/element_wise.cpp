@@ -1,8 +1,22 @@
 #include "composition/internal/element_wise.hpp"
 
+#include <algorithm>
+
 namespace velmar::composition::internal {
 
 void keep_where_both_known(const Observations& a, const Observations& b, Observations& out) {
+  // Where both are known from some position on, out is unknown before the later one and known
+  // after it.
+  auto a_from = a.known_from();
+  auto b_from = a_from ? b.known_from() : std::nullopt;
+  if (a_from && b_from) {
+    std::size_t n = out.size();
+    std::size_t first = std::min(n, std::max(*a_from, *b_from));
+    std::fill_n(out.values().begin(), first, 0.0);
+    std::fill_n(out.known().begin(), first, std::uint8_t{0});
+    std::fill(out.known().begin() + first, out.known().end(), std::uint8_t{1});
+    return;
+  }
   auto ak = a.known();
   auto bk = b.known();
   auto out_v = out.values();
