@@ -267,9 +267,10 @@ Result<NodeValue> resample_operation(const NodeInputs& inputs, const ParamValues
 namespace {
 
 // The Wilder means over observations known from `start` on: one seed of p values, then
-// a·r + v/p at every later position, with the divisions done a block ahead of the chain in vector
-// lanes. A non-finite mean stays non-finite (r is 0 or positive and the terms are finite), so one
-// test after the walk finds any overflow.
+// a·r + v/p at every later position, with the divisions of each block done in vector lanes (they
+// do not wait for the chain, so they overlap the previous block's). A non-finite mean stays
+// non-finite (r is 0 or positive and the terms are finite), so one test after the walk finds any
+// overflow.
 Result<Observations> known_wilder_means(const Observations& values, std::size_t p, std::size_t start) {
   std::size_t n = values.size();
   double divisor = static_cast<double>(p);
@@ -285,27 +286,18 @@ Result<Observations> known_wilder_means(const Observations& values, std::size_t 
   out_v[seeded] = a;
   a = internal::with_widest_lanes([&](auto lanes) {
     using V = typename decltype(lanes)::type;
-    constexpr std::size_t block = 2 * internal::lane_count<V>;
+    constexpr std::size_t width = internal::lane_count<V>;
+    constexpr std::size_t block = 2 * width;
     V d = internal::splat<V>(divisor);
-    auto terms = [&](std::size_t i, double* t) {
-      V first = internal::load<V>(v + i) / d;
-      V second = internal::load<V>(v + i + block / 2) / d;
-      std::memcpy(t, &first, sizeof first);
-      std::memcpy(t + block / 2, &second, sizeof second);
-    };
     double m = a;
     std::size_t i = seeded + 1;
-    double current[block];
-    double next[block];
-    if (i + block <= n) terms(i, current);
-    for (; i + 2 * block <= n; i += block) {
-      terms(i + block, next);
-      for (std::size_t k = 0; k < block; ++k) out_v[i + k] = m = m * r + current[k];
-      std::memcpy(current, next, sizeof next);
-    }
-    if (i + block <= n) {
-      for (std::size_t k = 0; k < block; ++k) out_v[i + k] = m = m * r + current[k];
-      i += block;
+    for (; i + block <= n; i += block) {
+      double terms[block];
+      for (std::size_t k = 0; k < block; k += width) {
+        V term = internal::load<V>(v + i + k) / d;
+        std::memcpy(terms + k, &term, sizeof term);
+      }
+      for (std::size_t k = 0; k < block; ++k) out_v[i + k] = m = m * r + terms[k];
     }
     for (; i < n; ++i) out_v[i] = m = m * r + v[i] / divisor;
     return m;

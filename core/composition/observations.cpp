@@ -86,11 +86,16 @@ Observations Observations::for_overwrite(std::size_t size) {
 
 Observations Observations::for_overwrite_from(std::size_t size, std::size_t first) {
   Observations out = for_overwrite(size);
-  first = std::min(first, size);
-  std::fill_n(out.values_, first, 0.0);
-  std::fill_n(out.known_, first, std::uint8_t{0});
-  std::fill(out.known_ + first, out.known_ + size, std::uint8_t{1});
+  out.known_only_from(first);
   return out;
+}
+
+void Observations::known_only_from(std::size_t first) {
+  make_own();
+  first = std::min(first, size_);
+  std::fill_n(values_, first, 0.0);
+  std::fill_n(known_, first, std::uint8_t{0});
+  std::fill(known_ + first, known_ + size_, std::uint8_t{1});
 }
 
 Observations Observations::from(std::span<const std::optional<double>> values) {

@@ -59,6 +59,8 @@ class Observations {
     known_[i] = 0;
   }
   void push_back(std::optional<double> value);
+  // Makes the observations before `first` unknown and those from it on known, with their values.
+  void known_only_from(std::size_t first);
 
   // Raw views for kernels; positions whose mask is 0 hold 0.0. A mutable view first gives this
   // object a buffer of its own and stays valid until the object is copied, resized or scanned

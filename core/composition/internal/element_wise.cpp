@@ -10,11 +10,7 @@ void keep_where_both_known(const Observations& a, const Observations& b, Observa
   auto a_from = a.known_from();
   auto b_from = a_from ? b.known_from() : std::nullopt;
   if (a_from && b_from) {
-    std::size_t n = out.size();
-    std::size_t first = std::min(n, std::max(*a_from, *b_from));
-    std::fill_n(out.values().begin(), first, 0.0);
-    std::fill_n(out.known().begin(), first, std::uint8_t{0});
-    std::fill(out.known().begin() + first, out.known().end(), std::uint8_t{1});
+    out.known_only_from(std::max(*a_from, *b_from));
     return;
   }
   auto ak = a.known();
