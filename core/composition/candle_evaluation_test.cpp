@@ -98,6 +98,9 @@ std::vector<Example> examples() {
       {"a/d line", CandleOp::ad_line, {Bar{11, 12, 10, 12, 5}, Bar{11, 12, 10, 10, 2}, flat_bar(3, 9)}, {}, {5, 3, 3}},
       {"mfi", CandleOp::mfi, {flat_bar(10, 1), flat_bar(15, 20), flat_bar(10, 10)}, {{"period", 2}}, {null, null, 75}},
       {"mfi without flow", CandleOp::mfi, Bars(4, flat_bar(10)), {{"period", 2}}, {null, null, 50, 50}},
+      // 1.38 * 100 / 1.38 rounds to 100.00000000000001.
+      {"mfi without negative flow is 100", CandleOp::mfi, {flat_bar(1, 1), flat_bar(1.38, 1)}, {{"period", 1}},
+       {null, 100}},
       {"vwma", CandleOp::vwma, {flat_bar(10, 1), flat_bar(20, 3)}, {{"period", 2}}, {null, 17.5}},
       {"vwma without volume", CandleOp::vwma, {flat_bar(10, 0), flat_bar(20, 0)}, {{"period", 2}}, {null, null}},
       {"cmf at the highs", CandleOp::cmf, {Bar{9, 12, 10, 12, 5}, Bar{9, 13, 10, 13, 2}}, {{"period", 2}}, {null, 1}},

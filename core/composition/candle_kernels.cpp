@@ -305,7 +305,9 @@ Observations mfi_values(const Candles& candles, std::size_t p) {
   if (n > 0) std::memcpy(negative.known().data(), positive.known().data(), n);
   return window_sum_pair(positive, negative, p, []<class V>(const V& pos_sum, const V& neg_sum, auto&) {
     V total = neg_sum + pos_sum;
-    return total == 0 ? splat<V>(50.0) : pos_sum * 100 / total;
+    // Without negative flow the index is 100 exactly: P * 100 / P may round above it.
+    V index = neg_sum == 0 ? splat<V>(100.0) : pos_sum * 100 / total;
+    return total == 0 ? splat<V>(50.0) : index;
   });
 }
 
