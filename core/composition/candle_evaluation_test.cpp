@@ -206,6 +206,31 @@ TEST(CandleEvaluation, Failures) {
   EXPECT_EQ(execute_candle_op(CandleOp::true_range, candle_inputs(huge), {}).error().code, "numeric_overflow");
 }
 
+// Kernels that learn their results' finiteness as they go still refuse a total or an average that
+// overflows, before or after a missing candle.
+TEST(CandleEvaluation, OverflowingResultsAreRefused) {
+  const Bar big{1e308, 1e308, 1e308, 1e308, 1e308};
+  struct Case {
+    const char* name;
+    CandleOp op;
+    Bars bars;
+    ParamValues params;
+  };
+  const std::vector<Case> cases = {
+      {"obv", CandleOp::obv, {flat_bar(1, 1e308), flat_bar(2, 1e308), flat_bar(3, 1e308)}, {}},
+      {"obv after a missing candle", CandleOp::obv, {flat_bar(1), null, flat_bar(1, 1e308), flat_bar(2, 1e308),
+                                                     flat_bar(3, 1e308), null, flat_bar(1)}, {}},
+      {"a/d line", CandleOp::ad_line, {Bar{1, 2, 1, 2, 1e308}, Bar{1, 2, 1, 2, 1e308}, flat_bar(1)}, {}},
+      {"atr", CandleOp::atr, {Bar{1, 1.5e308, 1, 1, 1}, Bar{1, 1.5e308, 1, 1, 1}}, {{"period", 2}}},
+      {"donchian middle", CandleOp::donchian_middle, {big, big}, {{"period", 1}}},
+  };
+  for (const Case& c : cases) {
+    auto value = execute_candle_op(c.op, candle_inputs(candles_of(c.bars)), c.params);
+    ASSERT_FALSE(value) << c.name;
+    EXPECT_EQ(value.error().code, "numeric_overflow") << c.name;
+  }
+}
+
 // Hourly candles opening from 05:00 on day 1 to 23:00 on day 3.
 Candles hourly_days() {
   Bars bars;

@@ -6,6 +6,7 @@
 
 #include "composition/internal/candle_columns.hpp"
 #include "composition/internal/exponential_mean.hpp"
+#include "composition/internal/finite_watch.hpp"
 #include "composition/internal/lanes.hpp"
 
 
@@ -233,11 +234,14 @@ Observations atr_values(const Candles& c, std::size_t p) {
   ExponentialMean atr(p, 1.0 / static_cast<double>(p));
   double* out_v = out.values().data();
   std::uint8_t* out_k = out.known().data();
+  internal::FiniteWatch watch;
   for (std::size_t i = 0; i < columns.size; ++i) {
     double tr = 0.0;
     bool known = columns.true_range(i, true, tr);
     out_k[i] = atr.next(known, tr, out_v[i]);
+    watch.see(out_v[i]);
   }
+  watch.vouch_if_finite(out);
   return out;
 }
 
