@@ -172,7 +172,7 @@ export function CandleChart(props: CandleChartProps) {
   const cursorIndex = Math.max(start, Math.min(end - 1, cursor?.index ?? end - 1));
   const readCandle = candles[cursorIndex] ?? null;
   const drawingState = drawings.get();
-  const lowest = visible.reduce((low, c) => Math.min(low, c.low), Number.POSITIVE_INFINITY);
+  const lowest = useMemo(() => visible.reduce((low, c) => Math.min(low, c.low), Number.POSITIVE_INFINITY), [visible]);
 
   const local = (e: { clientX: number; clientY: number }) => {
     const box = svgRef.current!.getBoundingClientRect();

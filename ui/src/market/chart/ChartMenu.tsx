@@ -41,6 +41,14 @@ export function ChartMenu({ label, title, on = false, name, content, wide = fals
     setPlace({ container, at: placeUnder(button.current, container) });
   }, [open]);
 
+  // Aligned to the button's right edge, but never out past the container's left edge.
+  useLayoutEffect(() => {
+    const element = menu.current;
+    if (!place || !element) return;
+    const room = place.container.clientWidth - element.offsetWidth - 4;
+    if (place.at.right > room && room >= 4) setPlace({ ...place, at: { ...place.at, right: room } });
+  }, [place]);
+
   useEffect(() => {
     if (!open) return;
     const outside = (e: PointerEvent) => {

@@ -1,3 +1,4 @@
+import { memo } from "react";
 import type { IndicatorResult } from "../marketTypes";
 import type { ChartGeometry } from "./chartGeometry";
 import { indicatorColour, indicatorLegend, linePath, lowerPaneResults, paneContent, placedResults } from "./chartIndicators";
@@ -22,15 +23,9 @@ export function PriceIndicatorLayer({ indicators, g, start, end, cursor, clipId 
   return (
     <g className="ind-price">
       <g clipPath={`url(#${clipId})`}>
-        {results.map(({ result, i }) =>
-          result.lines.map((line) => (
-            <path
-              key={`${i}:${line.name}`}
-              className={`ind-line ${indicatorColour(i)}${line.name === "Middle" ? " is-dashed" : ""}`}
-              d={linePath(line.values, start, end, g.x, g.y)}
-            />
-          )),
-        )}
+        {results.map(({ result, i }) => (
+          <PriceLines key={i} result={result} i={i} g={g} start={start} end={end} />
+        ))}
       </g>
       {results.map(({ result, i }, k) => (
         <text key={i} className={`ind-legend ${indicatorColour(i)}`} x={g.left + 4} y={g.top + 12 + 13 * k}>
@@ -40,6 +35,21 @@ export function PriceIndicatorLayer({ indicators, g, start, end, cursor, clipId 
     </g>
   );
 }
+
+// Redrawn only when the answer, the view or the geometry change, not when the crosshair moves.
+const PriceLines = memo(function PriceLines({ result, i, g, start, end }: { result: IndicatorResult; i: number; g: ChartGeometry; start: number; end: number }) {
+  return (
+    <>
+      {result.lines.map((line) => (
+        <path
+          key={line.name}
+          className={`ind-line ${indicatorColour(i)}${line.name === "Middle" ? " is-dashed" : ""}`}
+          d={linePath(line.values, start, end, g.x, g.y)}
+        />
+      ))}
+    </>
+  );
+});
 
 /** The RSI and MACD panes under the volume band, as many as the geometry has. */
 export function LowerIndicatorPanes({ indicators, g, start, end, cursor }: IndicatorLayerProps) {
@@ -65,19 +75,27 @@ interface LowerPaneProps {
 
 function LowerPane({ result, colour, pane, g, start, end, cursor }: LowerPaneProps) {
   const content = paneContent(result, start, end);
-  if (content.empty) {
-    return (
-      <text className={`ind-legend ${colour}`} x={g.left + 4} y={pane.top + 11}>
-        {content.text}
-      </text>
-    );
-  }
-  const { range } = content;
-  const scale = valueScale("linear", range[0], range[1], pane.top + 4, pane.bottom - 2, result.bounds ? 0 : 0.08, result.bounds);
-  const y0 = scale.y(Math.max(scale.min, Math.min(scale.max, 0)));
-  const x = (i: number) => g.x(i);
   return (
     <g className="ind-pane">
+      {!content.empty && <PaneBody result={result} colour={colour} pane={pane} g={g} start={start} end={end} low={content.range[0]} high={content.range[1]} />}
+      <text className={`ind-legend ${colour}`} x={g.left + 4} y={pane.top + 11}>
+        {content.empty ? content.text : indicatorLegend(result, cursor)}
+      </text>
+    </g>
+  );
+}
+
+interface PaneBodyProps extends Omit<LowerPaneProps, "cursor"> {
+  low: number;
+  high: number;
+}
+
+const PaneBody = memo(function PaneBody({ result, colour, pane, g, start, end, low, high }: PaneBodyProps) {
+  const range = [low, high];
+  const scale = valueScale("linear", range[0], range[1], pane.top + 4, pane.bottom - 2, result.bounds ? 0 : 0.08, result.bounds);
+  const y0 = scale.y(Math.max(scale.min, Math.min(scale.max, 0)));
+  return (
+    <>
       <line className="ind-pane-edge" x1={g.left} x2={g.right} y1={pane.top} y2={pane.top} />
       {result.levels.map((level) => (
         <g key={level}>
@@ -104,16 +122,13 @@ function LowerPane({ result, colour, pane, g, start, end, cursor }: LowerPanePro
           <path
             key={line.name}
             className={`ind-line ${line.name === "Signal" ? "ind-signal" : colour}`}
-            d={linePath(line.values, start, end, x, scale.y)}
+            d={linePath(line.values, start, end, g.x, scale.y)}
           />
         ),
       )}
-      <text className={`ind-legend ${colour}`} x={g.left + 4} y={pane.top + 11}>
-        {indicatorLegend(result, cursor)}
-      </text>
-    </g>
+    </>
   );
-}
+});
 
 interface ColumnsProps {
   values: readonly (number | null)[];
@@ -127,18 +142,34 @@ interface ColumnsProps {
 const tenth = (v: number) => Math.round(v * 10) / 10;
 
 // One column from the zero line per known value, the rising and falling ones as one path each.
+// Where candles are denser than pixels, a pixel column keeps its tallest rising and falling values.
 function Columns({ values, start, end, g, y, y0 }: ColumnsProps) {
   let up = "";
   let down = "";
   const width = Math.max(1, g.body);
-  for (let i = start; i < end; i++) {
-    const v = values[i];
-    if (typeof v !== "number" || !Number.isFinite(v)) continue;
+  const rect = (centre: number, v: number) => {
     const top = Math.min(y0, y(v));
     const height = Math.max(0.5, Math.abs(y(v) - y0));
-    const rect = `M${tenth(g.x(i - start) - width / 2)} ${tenth(top)}h${tenth(width)}v${tenth(height)}h${-tenth(width)}Z`;
-    if (v >= 0) up += rect;
-    else down += rect;
+    return `M${tenth(centre - width / 2)} ${tenth(top)}h${tenth(width)}v${tenth(height)}h${-tenth(width)}Z`;
+  };
+  const dense = g.step < 1;
+  for (let i = start; i < end; ) {
+    const column = Math.floor(g.x(i - start));
+    let rise: number | null = null;
+    let fall: number | null = null;
+    let next = i;
+    do {
+      const v = values[next];
+      if (typeof v === "number" && Number.isFinite(v)) {
+        if (v >= 0) rise = rise === null ? v : Math.max(rise, v);
+        else fall = fall === null ? v : Math.min(fall, v);
+      }
+      next++;
+    } while (dense && next < end && Math.floor(g.x(next - start)) === column);
+    const centre = next - i > 1 ? column + 0.5 : g.x(i - start);
+    if (rise !== null) up += rect(centre, rise);
+    if (fall !== null) down += rect(centre, fall);
+    i = next;
   }
   return (
     <g className="ind-columns">

@@ -36,11 +36,13 @@ export const calendarSource = (): CalendarSource | null => source;
 
 const switchKey = "all";
 const switchListeners = new Set<() => void>();
+let switchOn: boolean | null = null;
 
-/** The page-wide Events switch: one chart turning it on turns it on for every chart. */
+/** The page-wide Events switch: one chart turning it on turns it on for every chart. Read from storage once. */
 export const eventsSwitch = {
-  get: (): boolean => chartEventsStore.get(switchKey),
+  get: (): boolean => (switchOn ??= chartEventsStore.get(switchKey)),
   set(on: boolean) {
+    switchOn = on;
     chartEventsStore.set(switchKey, on);
     for (const listener of [...switchListeners]) listener();
   },

@@ -81,6 +81,19 @@ describe("candle paths", () => {
     expect(bars.up.volume).toBe("");
   });
 
+  it("draws candles denser than pixels as one per pixel column, over their whole range", () => {
+    const many = Array.from({ length: 2000 }, (_, i) => candle(100, 101, 102 + (i === 1 ? 50 : 0), 99 - (i === 2 ? 40 : 0)));
+    const dense = chartGeometry(many, 800, 400)!;
+    const { up } = candlePaths(many, dense);
+    const columns = up.wicks.match(/M/g)!.length;
+    expect(columns).toBeLessThanOrEqual(dense.right - dense.left + 1);
+    expect(columns).toBeGreaterThan(dense.right - dense.left - 2);
+    // The first column holds candles 0 to 2: its wick runs from the highest high to the lowest low.
+    const [, top, bottom] = /^M[\d.]+ ([\d.]+)V([\d.]+)/.exec(up.wicks)!;
+    expect(Number(top)).toBeCloseTo(dense.y(152), 0);
+    expect(Number(bottom)).toBeCloseTo(dense.y(59), 0);
+  });
+
   it("draws only the first count candles", () => {
     const both = [candle(100, 110), candle(100, 120)];
     const one = candlePaths(both, chartGeometry(both, 800, 400)!, 1);

@@ -124,7 +124,27 @@ export interface CandlePathSet {
 /** Rounded to 0.1 px, so paths stay short and crisp. */
 export const px = (v: number): number => Math.round(v * 10) / 10;
 
-/** The wick, body (or open and close ticks for "bars") and volume paths of the first `count` candles, split into up and down candles. */
+// Candles closer together than a pixel share one column: drawn as one candle of their open, high, low, close and largest volume.
+function columnCandle(candles: readonly LiveCandle[], from: number, to: number): LiveCandle {
+  const first = candles[from];
+  if (to - from === 1) return first;
+  let high = first.high;
+  let low = first.low;
+  let quoteVolume = first.quoteVolume;
+  for (let i = from + 1; i < to; i++) {
+    const c = candles[i];
+    if (c.high > high) high = c.high;
+    if (c.low < low) low = c.low;
+    if (c.quoteVolume > quoteVolume) quoteVolume = c.quoteVolume;
+  }
+  return { ...first, high, low, close: candles[to - 1].close, quoteVolume };
+}
+
+/**
+ * The wick, body (or open and close ticks for "bars") and volume paths of the candles from..count − 1,
+ * split into up and down candles. Where candles are denser than pixels, those of one pixel column
+ * are drawn as one, which looks the same and keeps the paths short.
+ */
 export function candlePaths(
   candles: readonly LiveCandle[],
   g: ChartGeometry,
@@ -137,10 +157,15 @@ export function candlePaths(
   const half = g.body / 2;
   const body = px(g.body);
   const end = Math.min(candles.length, count);
-  for (let i = from; i < end; i++) {
-    const c = candles[i];
+  const dense = g.step < 1;
+  for (let i = from; i < end; ) {
+    let next = i + 1;
+    const column = Math.floor(g.x(i));
+    if (dense) while (next < end && Math.floor(g.x(next)) === column) next++;
+    const c = columnCandle(candles, i, next);
+    const centre = next - i > 1 ? column + 0.5 : g.x(i);
+    i = next;
     const set = c.close >= c.open ? up : down;
-    const centre = g.x(i);
     const cx = px(centre);
     const l = px(centre - half);
     set.wicks += `M${cx} ${px(g.y(c.high))}V${px(g.y(c.low))}`;

@@ -101,6 +101,12 @@ describe("indicator drawing", () => {
     expect(linePath([null, null], 0, 2, (i) => i, (v) => v)).toBe("");
   });
 
+  it("keeps the first, lowest, highest and last point of each pixel column", () => {
+    const tight = (i: number) => i * 0.1;
+    expect(linePath([1, 5, 2, 0, 3], 0, 5, tight, (v) => v)).toBe("M0 1L0.1 5L0.3 0L0.4 3");
+    expect(linePath([1, 5, null, 0, 3], 0, 5, tight, (v) => v)).toBe("M0 1L0.1 5M0.3 0L0.4 3");
+  });
+
   it("writes the legend with up to 5 significant digits and a dash for a missing value", () => {
     const bands = result({
       label: "Bollinger 20, 2",

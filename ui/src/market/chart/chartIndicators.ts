@@ -94,7 +94,17 @@ export function indicatorLegend(result: IndicatorResult, index: number): string 
 const known = (v: number | null | undefined): v is number => typeof v === "number" && Number.isFinite(v);
 const tenth = (v: number): number => Math.round(v * 10) / 10;
 
-/** The SVG path of the values start..end − 1; a missing value breaks the line. */
+interface LinePoint {
+  i: number;
+  x: number;
+  y: number;
+}
+
+/**
+ * The SVG path of the values start..end − 1, points rounded to a tenth of a pixel; a missing value
+ * breaks the line. Where points are denser than pixels, each pixel column keeps its first, lowest,
+ * highest and last point, which draws the same line.
+ */
 export function linePath(
   values: readonly (number | null)[],
   start: number,
@@ -104,15 +114,44 @@ export function linePath(
 ): string {
   let path = "";
   let gap = true;
+  let column = Number.NaN;
+  let first: LinePoint | null = null;
+  let low: LinePoint | null = null;
+  let high: LinePoint | null = null;
+  let last: LinePoint | null = null;
+  const flush = () => {
+    if (!first) return;
+    const points = [first, low!, high!, last!].sort((a, b) => a.i - b.i);
+    let previous: LinePoint | null = null;
+    for (const p of points) {
+      if (p === previous) continue;
+      path += `${gap ? "M" : "L"}${tenth(p.x)} ${tenth(p.y)}`;
+      gap = false;
+      previous = p;
+    }
+    first = low = high = last = null;
+  };
   for (let i = start; i < end; i++) {
     const v = values[i];
     if (!known(v)) {
+      flush();
       gap = true;
+      column = Number.NaN;
       continue;
     }
-    path += `${gap ? "M" : "L"}${tenth(x(i - start))} ${tenth(y(v))}`;
-    gap = false;
+    const point = { i, x: x(i - start), y: y(v) };
+    const at = Math.floor(point.x);
+    if (at !== column || !first) {
+      flush();
+      column = at;
+      first = low = high = last = point;
+      continue;
+    }
+    if (point.y < low!.y) low = point;
+    if (point.y > high!.y) high = point;
+    last = point;
   }
+  flush();
   return path;
 }
 
