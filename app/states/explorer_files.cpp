@@ -1,6 +1,5 @@
 #include "app/states/explorer_files.hpp"
 
-#include <algorithm>
 #include <limits>
 #include <system_error>
 
@@ -58,11 +57,12 @@ template <class Reader>
 ExplorerResult<typename Reader::value_type> read_stored(std::string_view text, const Reader& reader) {
   auto value = support::parse_json(text);
   if (!value) return std::unexpected(ExplorerError::damaged(value.error().text()));
-  const Json* version = value->is_object() && value->contains("formatVersion") ? &(*value)["formatVersion"] : nullptr;
+  // The strict reader keeps every integer token written without sign, fraction or exponent unsigned.
   std::uint64_t found = 0;
-  if (version != nullptr && version->is_number_unsigned()) found = version->get<std::uint64_t>();
-  if (version != nullptr && version->is_number_integer() && !version->is_number_unsigned())
-    found = static_cast<std::uint64_t>(std::max<std::int64_t>(version->get<std::int64_t>(), 0));
+  if (value->is_object()) {
+    auto version = value->find("formatVersion");
+    if (version != value->end() && version->is_number_unsigned()) found = version->get<std::uint64_t>();
+  }
   if (found < 1 || found > std::numeric_limits<std::uint32_t>::max())
     return std::unexpected(ExplorerError::damaged("invalid or missing formatVersion"));
   if (found > kWorkspaceFormat) return std::unexpected(ExplorerError::newer_format(found, kWorkspaceFormat));
