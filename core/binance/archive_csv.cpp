@@ -16,14 +16,6 @@ constexpr std::size_t kMaxNumberChars = 32;
 
 bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 
-// A number field of the archive: 1 to 32 characters, each a digit or ".".
-bool is_number_field(std::string_view field) {
-  if (field.empty() || field.size() > kMaxNumberChars) return false;
-  for (char c : field)
-    if (!is_ascii_digit(c) && c != '.') return false;
-  return true;
-}
-
 // An optional sign and decimal digits that fit in signed 64 bits.
 std::optional<std::int64_t> open_time_of(std::string_view field) {
   const bool plus = field.starts_with('+');
@@ -52,18 +44,19 @@ std::optional<Row> read_row(std::string_view line) {
     if (*time % 1000 != 0) return std::nullopt;
     *time /= 1000;
   }
+  // Five number fields of 1 to 32 characters, each a digit or "."; a sixth field may follow.
   std::size_t at = time_end + 1;
-  for (std::size_t i = 0; i < kNumberFields; ++i) {
-    std::size_t next = line.find(',', at);
-    if (next == std::string_view::npos) {
-      if (i + 1 < kNumberFields) return std::nullopt;
-      next = line.size();
-    }
-    if (!is_number_field(line.substr(at, next - at))) return std::nullopt;
-    if (i + 1 == kNumberFields) return Row{*time, time_end, next};
-    at = next + 1;
+  for (std::size_t field = 0; field < kNumberFields; ++field) {
+    const std::size_t start = at;
+    while (at < line.size() && (is_ascii_digit(line[at]) || line[at] == '.')) ++at;
+    const std::size_t length = at - start;
+    if (length == 0 || length > kMaxNumberChars) return std::nullopt;
+    const bool last = field + 1 == kNumberFields;
+    if (at < line.size() && line[at] != ',') return std::nullopt;
+    if (!last && at == line.size()) return std::nullopt;
+    if (!last) ++at;
   }
-  return std::nullopt;
+  return Row{*time, time_end, at};
 }
 
 bool is_header(std::string_view line) {
