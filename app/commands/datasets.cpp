@@ -4,7 +4,7 @@
 #include "binance/archive_download.hpp"
 #include "datasets/dataset_store.hpp"
 #include "datasets/run_series.hpp"
-#include "nodes/dataset_value.hpp"
+#include "runs/dataset_value.hpp"
 #include "support/clock.hpp"
 #include "support/json_decode.hpp"
 
@@ -56,7 +56,7 @@ struct download_request {
 Answer reject(std::string text) { return std::unexpected(std::move(text)); }
 
 Answer manifest_answer(const datasets::DatasetManifest& manifest) {
-  return answer_json(nodes::dataset_manifest_value(manifest));
+  return answer_json(runs::dataset_manifest_value(manifest));
 }
 
 Answer dataset_list(DatasetsState* state) {
@@ -64,7 +64,7 @@ Answer dataset_list(DatasetsState* state) {
   auto manifests = list_verified_datasets(*state->folder, state->side_by_side);
   if (!manifests) return reject(manifests.error().display());
   nlohmann::json list = nlohmann::json::array();
-  for (const auto& manifest : *manifests) list.push_back(nodes::dataset_manifest_value(manifest));
+  for (const auto& manifest : *manifests) list.push_back(runs::dataset_manifest_value(manifest));
   return answer_json(list);
 }
 

@@ -1,7 +1,7 @@
 // Market workspace commands and the built-in pair and instrument lists.
 #include "app/commands/areas.hpp"
 #include "binance/pair_catalog.hpp"
-#include "nodes/market_identities.hpp"
+#include "editor/market_identities.hpp"
 #include "support/json_writer.hpp"
 
 namespace velmar::app {
@@ -32,7 +32,7 @@ std::vector<Command> market_commands() {
   using enum ThreadClass;
   const record_list candles{"candles", "struct LiveCandle"};
   return {
-      command("market_symbols", inline_body, [] { return answer_json(nodes::market_reference_identities()); }),
+      command("market_symbols", inline_body, [] { return answer_json(editor::market_reference_identities()); }),
       command("market_pairs", inline_body, market_pairs),
       unavailable("market_chart", pool, text{"symbol"}, text{"interval"}),
       unavailable("market_tickers", pool, text_list{"symbols"}),
