@@ -1,6 +1,7 @@
 #include "app/states/datasets_state.hpp"
 
 #include <algorithm>
+#include <memory>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -40,31 +41,30 @@ Result<std::vector<std::string>> dataset_ids(const fs::path& root) {
 }
 
 // The verification of ids[i] on whichever thread takes it; ids are taken in order, and after a
-// failure no further one is started.
+// failure no further one is started. Helpers share it, so one that starts late finds it closed.
 class Verification {
  public:
-  Verification(const fs::path& root, const std::vector<std::string>& ids)
-      : root_(root), ids_(ids), results_(ids.size()) {}
+  Verification(fs::path root, std::vector<std::string> ids)
+      : root_(std::move(root)), ids_(std::move(ids)), results_(ids_.size()) {}
 
-  void work() noexcept {
-    for (std::size_t i; (i = next_.fetch_add(1)) < ids_.size();) {
-      Result<DatasetManifest> result = verify(ids_[i]);
-      if (!result) next_.store(ids_.size());
-      results_[i] = std::move(result);
+  // On a helper thread: works unless the caller has already closed the verification.
+  void help() noexcept {
+    {
+      std::lock_guard lock(mutex_);
+      if (closed_) return;
+      ++running_;
     }
-  }
-  void helper_started() {
+    work();
     std::lock_guard lock(mutex_);
-    ++helpers_;
-  }
-  void helper_done() {
-    std::lock_guard lock(mutex_);
-    --helpers_;
+    --running_;
     done_.notify_all();
   }
-  Result<std::vector<DatasetManifest>> answer() {
+  // On the calling thread: works, then waits for the helpers that are still working.
+  Result<std::vector<DatasetManifest>> finish() {
+    work();
     std::unique_lock lock(mutex_);
-    done_.wait(lock, [&] { return helpers_ == 0; });
+    closed_ = true;
+    done_.wait(lock, [&] { return running_ == 0; });
     std::vector<DatasetManifest> manifests;
     manifests.reserve(results_.size());
     for (auto& result : results_) {
@@ -76,6 +76,13 @@ class Verification {
   }
 
  private:
+  void work() noexcept {
+    for (std::size_t i; (i = next_.fetch_add(1)) < ids_.size();) {
+      Result<DatasetManifest> result = verify(ids_[i]);
+      if (!result) next_.store(ids_.size());
+      results_[i] = std::move(result);
+    }
+  }
   Result<DatasetManifest> verify(const std::string& id) noexcept {
     try {
       VELMAR_TRY(datasets::Dataset dataset, datasets::open_dataset(root_, id));
@@ -85,13 +92,14 @@ class Verification {
     }
   }
 
-  const fs::path& root_;
-  const std::vector<std::string>& ids_;
+  const fs::path root_;
+  const std::vector<std::string> ids_;
   std::vector<std::optional<Result<DatasetManifest>>> results_;
   std::atomic<std::size_t> next_{0};
   std::mutex mutex_;
   std::condition_variable done_;
-  std::size_t helpers_ = 0;
+  std::size_t running_ = 0;
+  bool closed_ = false;
 };
 
 }  // namespace
@@ -104,26 +112,19 @@ std::unique_ptr<DatasetsState> DatasetsState::create(const AppHandle& app, Spawn
 }
 
 Result<std::vector<DatasetManifest>> list_verified_datasets(const fs::path& root, const SpawnBlocking& side_by_side) {
-  VELMAR_TRY(const std::vector<std::string> ids, dataset_ids(root));
-  Verification verification(root, ids);
-  if (side_by_side && ids.size() > 1) {
+  VELMAR_TRY(std::vector<std::string> ids, dataset_ids(root));
+  const std::size_t count = ids.size();
+  auto verification = std::make_shared<Verification>(root, std::move(ids));
+  if (side_by_side && count > 1) {
     const std::size_t cores = std::max(2u, std::thread::hardware_concurrency());
-    const std::size_t helpers = std::min({ids.size(), kMaxSideBySide, cores}) - 1;
-    for (std::size_t h = 0; h < helpers; ++h) {
-      verification.helper_started();
-      try {
-        side_by_side([&verification] {
-          verification.work();
-          verification.helper_done();
-        });
-      } catch (...) {
-        verification.helper_done();  // fewer helpers; the calling thread still works
-        break;
-      }
+    const std::size_t helpers = std::min({count, kMaxSideBySide, cores}) - 1;
+    try {
+      for (std::size_t h = 0; h < helpers; ++h) side_by_side([verification] { verification->help(); });
+    } catch (...) {
+      // Fewer helpers: the calling thread still verifies whatever is left.
     }
   }
-  verification.work();
-  return verification.answer();
+  return verification->finish();
 }
 
 }  // namespace velmar::app
