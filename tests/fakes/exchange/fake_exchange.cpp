@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
-#include <regex>
 
 #include "fake_candles.hpp"
 #include "support/digest.hpp"
@@ -35,22 +34,53 @@ std::optional<std::int64_t> step_of(std::string_view interval) {
 
 std::int64_t millis_of(year_month_day day) { return sys_days(day).time_since_epoch().count() * kDayMillis; }
 
+// The number written by exactly `digits` decimal digits.
+std::optional<int> number_of(std::string_view text, std::size_t digits) {
+  if (text.size() != digits || !std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
+  int value = 0;
+  for (char c : text) value = value * 10 + (c - '0');
+  return value;
+}
+
 // The [start, end) of a monthly "2024-02" or daily "2024-02-15" period.
-std::optional<std::pair<std::int64_t, std::int64_t>> period_range(std::string_view kind, const std::string& period) {
-  static const std::regex monthly(R"((\d{4})-(\d{2}))"), daily(R"((\d{4})-(\d{2})-(\d{2}))");
-  std::smatch m;
-  if (kind == "monthly" && std::regex_match(period, m, monthly)) {
-    const year_month month{year(std::stoi(m[1])), std::chrono::month(static_cast<unsigned>(std::stoi(m[2])))};
-    if (!month.ok()) return std::nullopt;
+std::optional<std::pair<std::int64_t, std::int64_t>> period_range(std::string_view kind, std::string_view period) {
+  const auto y = number_of(period.substr(0, 4), 4);
+  const auto m = period.size() >= 7 && period[4] == '-' ? number_of(period.substr(5, 2), 2) : std::nullopt;
+  if (!y || !m) return std::nullopt;
+  const year_month month{year(*y), std::chrono::month(static_cast<unsigned>(*m))};
+  if (kind == "monthly" && period.size() == 7 && month.ok())
     return std::pair{millis_of(month / 1), millis_of((month + months{1}) / 1)};
-  }
-  if (kind == "daily" && std::regex_match(period, m, daily)) {
-    const year_month_day day{year(std::stoi(m[1])), std::chrono::month(static_cast<unsigned>(std::stoi(m[2]))),
-                             std::chrono::day(static_cast<unsigned>(std::stoi(m[3])))};
-    if (!day.ok()) return std::nullopt;
-    return std::pair{millis_of(day), millis_of(day) + kDayMillis};
-  }
+  const auto d = period.size() == 10 && period[7] == '-' ? number_of(period.substr(8, 2), 2) : std::nullopt;
+  const year_month_day day = month / std::chrono::day(static_cast<unsigned>(d.value_or(0)));
+  if (kind == "daily" && d && day.ok()) return std::pair{millis_of(day), millis_of(day) + kDayMillis};
   return std::nullopt;
+}
+
+// The parts of "/data/spot/{kind}/klines/{symbol}/{interval}/{symbol}-{interval}-{period}.zip[.CHECKSUM]".
+struct ArchivePath {
+  std::string kind, symbol, interval, period;
+  bool checksum = false;
+};
+
+std::optional<ArchivePath> archive_path(std::string_view path) {
+  constexpr std::string_view root = "/data/spot/";
+  if (!path.starts_with(root)) return std::nullopt;
+  path.remove_prefix(root.size());
+  std::vector<std::string_view> parts;
+  for (std::size_t at = 0; at <= path.size();) {
+    const std::size_t slash = std::min(path.find('/', at), path.size());
+    parts.push_back(path.substr(at, slash - at));
+    at = slash + 1;
+  }
+  if (parts.size() != 5 || parts[1] != "klines") return std::nullopt;
+  ArchivePath p{std::string(parts[0]), std::string(parts[2]), std::string(parts[3]), {}};
+  std::string_view file = parts[4];
+  p.checksum = file.ends_with(".zip.CHECKSUM");
+  if (p.checksum) file.remove_suffix(std::string_view(".CHECKSUM").size());
+  const std::string prefix = p.symbol + "-" + p.interval + "-";
+  if (!file.ends_with(".zip") || !file.starts_with(prefix) || p.symbol.empty()) return std::nullopt;
+  p.period = std::string(file.substr(prefix.size(), file.size() - prefix.size() - 4));
+  return p;
 }
 
 std::string checksum_text(const ArchiveFault& fault, const std::string& sha256, const std::string& zip_name) {
@@ -155,12 +185,9 @@ std::shared_ptr<const FakeArchive::Built> FakeArchive::build(const std::string& 
 }
 
 FakeAnswer FakeArchive::answer(std::string_view path) const {
-  static const std::regex route(
-      R"(/data/spot/(monthly|daily)/klines/([A-Z0-9]+)/([0-9a-z]+)/([A-Z0-9]+)-([0-9a-z]+)-([0-9-]+)\.zip(\.CHECKSUM)?)");
-  std::cmatch m;
-  if (!std::regex_match(path.begin(), path.end(), m, route) || m[2] != m[4] || m[3] != m[5]) return {.status = 404};
-  const std::string kind = m[1], symbol = m[2], interval = m[3], period = m[6];
-  const bool checksum = m[7].matched;
+  const auto parts = archive_path(path);
+  if (!parts) return {.status = 404};
+  const auto& [kind, symbol, interval, period, checksum] = *parts;
   const auto step = step_of(interval);
   const auto range = period_range(kind, period);
   if (!step || !range) return {.status = 404};
