@@ -41,9 +41,10 @@ class Server {
         return true;
       });
     });
-    server_.set_logger([this](const httplib::Request& req, const httplib::Response&) {
+    server_.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response&) {
       std::lock_guard lock(mutex_);
       seen_.push_back(req.headers);
+      return httplib::Server::HandlerResponse::Unhandled;
     });
     port_ = server_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
