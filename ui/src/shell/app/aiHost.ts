@@ -3,14 +3,14 @@ import { sessionFor } from "../../canvas/documentSession";
 import { validateConnection } from "../../canvas/validateConnection";
 import { EngineApi } from "../../engine/engineApi";
 import { publishRun, rememberEngineState } from "../../engine/engineState";
-import { ExplorerApi } from "../../explorer/explorerApi";
+import { explorerApi } from "../../explorer/explorerApi";
 import type { ExplorerStore } from "../../explorer/explorerStore";
 import { loadCatalog } from "../commands/catalog";
 import type { AppStore } from "./appStore";
 
 /** Creates an environment at the top level and opens it. */
 export async function createEnvironment(explorer: ExplorerStore, name: string) {
-  const item = await ExplorerApi.create(null, "environment", name);
+  const item = await explorerApi.create(null, "environment", name);
   explorer.getState().adopt(item);
   return item;
 }
