@@ -1,5 +1,5 @@
 import type { AiHost } from "../../ai/aiControl";
-import { sessionFor } from "../../canvas/documentSession";
+import { openSession } from "../../canvas/session/sessions";
 import { validateConnection } from "../../canvas/validateConnection";
 import { EngineApi } from "../../engine/engineApi";
 import { publishRun, rememberEngineState } from "../../engine/engineState";
@@ -31,7 +31,7 @@ export function createAiHost(app: AppStore, explorer: ExplorerStore): AiHost {
       if (explorer.getState().openId !== id) explorer.getState().open(id);
       showStrategy(app);
     },
-    session: sessionFor,
+    session: openSession,
     validateConnection,
     datasets: EngineApi.list,
     downloadBinance: EngineApi.downloadBinance,
