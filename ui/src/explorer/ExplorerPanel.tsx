@@ -85,9 +85,9 @@ export function ExplorerPanel({ explorer }: { explorer: ExplorerStore }) {
         </button>
       </div>
       {error && (
-        <div className="explorer-error" role="alert">
-          <span className="explorer-error-text">{error}</span>
-          <button type="button" className="explorer-error-close" aria-label="Close" onClick={() => explorer.getState().dismissError()}>
+        <div className="explorer-alert" role="alert">
+          <span className="explorer-error">{error}</span>
+          <button type="button" className="explorer-alert-close" aria-label="Close" onClick={() => explorer.getState().dismissError()}>
             ×
           </button>
         </div>

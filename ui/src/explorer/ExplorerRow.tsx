@@ -68,6 +68,7 @@ function ExplorerRowView(props: ExplorerRowProps) {
     <div
       ref={element}
       role="treeitem"
+      aria-label={item.name}
       aria-level={depth + 1}
       aria-selected={selected}
       aria-expanded={folder ? expanded : undefined}
