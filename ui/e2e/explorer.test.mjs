@@ -68,7 +68,7 @@ test("a folder and an environment made and renamed in the Explorer come back aft
   await page.locator(".document-tab.is-active", { hasText: "Momentum" }).waitFor();
 });
 
-test("dragging moves items, a refused rename shows the core's text, and Delete asks first", { skip: NO_EXPLORER }, async () => {
+test("dragging moves items, renaming submits or cancels, a refused rename shows the core's text, and Delete asks first", { skip: NO_EXPLORER }, async () => {
   const { page } = app;
   await create(page, "New folder", "Archive");
   await tree(page).click({ position: { x: 60, y: 200 } });
@@ -95,14 +95,25 @@ test("dragging moves items, a refused rename shows the core's text, and Delete a
   await alert.getByRole("button", { name: "Close" }).click();
   await alert.waitFor({ state: "detached" });
 
+  await row(page, "Breakout").hover();
+  await row(page, "Breakout").getByRole("button", { name: "Rename" }).click();
+  await field.fill("Range");
+  await field.press("Escape");
+  await row(page, "Breakout").waitFor();
+  await row(page, "Breakout").dblclick();
+  await field.fill("Range");
+  await tree(page).click({ position: { x: 60, y: 200 } });
+  await row(page, "Range").waitFor();
+
   await row(page, "Archive").press("Delete");
   await row(page, "Archive").getByText("Delete with its contents?").waitFor();
   await page.waitForTimeout(300);
   await page.screenshot({ path: join(RESULTS, "explorer-delete.png") });
   await row(page, "Archive").getByRole("button", { name: "Cancel" }).click();
-  await row(page, "Breakout").press("Delete");
-  await row(page, "Breakout").getByRole("button", { name: "Delete" }).click();
-  await row(page, "Breakout").waitFor({ state: "detached" });
+  await row(page, "Range").press("Delete");
+  await row(page, "Range").getByText("Delete?").waitFor();
+  await row(page, "Range").getByRole("button", { name: "Delete" }).click();
+  await row(page, "Range").waitFor({ state: "detached" });
   await page.getByRole("region", { name: "Welcome" }).getByText("No environments yet. Create one to start.").waitFor();
 
   await page.reload();
