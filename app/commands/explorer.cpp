@@ -1,8 +1,8 @@
 // Explorer, environment and canvas-calculation commands.
 #include "app/commands/areas.hpp"
 #include "app/states/explorer_state.hpp"
-#include "nodes/calculation_preview.hpp"
-#include "nodes/connection_check.hpp"
+#include "editor/calculation_preview.hpp"
+#include "editor/connection_check.hpp"
 
 namespace velmar::app {
 namespace {
@@ -22,17 +22,17 @@ struct graph_record {
 };
 constexpr char graph_document_struct[] = "struct GraphDocument";
 constexpr char graph_edge_struct[] = "struct GraphEdge";
-using graph_document = graph_record<nodes::GraphDocument, nodes::read_graph_document, graph_document_struct>;
-using graph_edge = graph_record<nodes::GraphEdge, nodes::read_graph_edge, graph_edge_struct>;
+using graph_document = graph_record<strategy::GraphDocument, strategy::read_graph_document, graph_document_struct>;
+using graph_edge = graph_record<strategy::GraphEdge, strategy::read_graph_edge, graph_edge_struct>;
 
-Answer strategy_calculate(const nodes::GraphDocument& graph, const std::string& node_id) {
-  auto series = nodes::calculate_node_preview(graph, node_id);
+Answer strategy_calculate(const strategy::GraphDocument& graph, const std::string& node_id) {
+  auto series = editor::calculate_node_preview(graph, node_id);
   if (!series) return std::unexpected(series.error().display());
-  return answer_json(nodes::series_to_value(*series));
+  return answer_json(editor::series_to_value(*series));
 }
 
-Answer strategy_validate_connection(const nodes::GraphDocument& graph, const nodes::GraphEdge& edge) {
-  if (auto checked = nodes::validate_connection(graph, edge); !checked) return std::unexpected(checked.error().display());
+Answer strategy_validate_connection(const strategy::GraphDocument& graph, const strategy::GraphEdge& edge) {
+  if (auto checked = editor::validate_connection(graph, edge); !checked) return std::unexpected(checked.error().display());
   return answer_null();
 }
 
