@@ -5,8 +5,6 @@ import { join } from "node:path";
 import { afterEach, beforeEach, test } from "node:test";
 import { RESULTS, openApp, waitForFrame } from "./page.mjs";
 
-const NO_EXPLORER = "the core does not carry the explorer commands yet";
-
 let app;
 beforeEach(async () => {
   app = await openApp();
@@ -40,7 +38,7 @@ async function create(page, button, name) {
   if (name !== undefined) await row(page, name).waitFor();
 }
 
-test("a folder and an environment made and renamed in the Explorer come back after a reload", { skip: NO_EXPLORER }, async () => {
+test("a folder and an environment made and renamed in the Explorer come back after a reload", async () => {
   const { page } = app;
   await tree(page).getByText("No environments yet. Create one with the buttons above.").waitFor();
   await create(page, "New folder", "Research");
@@ -68,7 +66,7 @@ test("a folder and an environment made and renamed in the Explorer come back aft
   await page.locator(".document-tab.is-active", { hasText: "Momentum" }).waitFor();
 });
 
-test("dragging moves items, renaming submits or cancels, a refused rename shows the core's text, and Delete asks first", { skip: NO_EXPLORER }, async () => {
+test("dragging moves items, renaming submits or cancels, a refused rename shows the core's text, and Delete asks first", async () => {
   const { page } = app;
   await create(page, "New folder", "Archive");
   await tree(page).click({ position: { x: 60, y: 200 } });

@@ -42,9 +42,7 @@ async function createEnvironments(page, names) {
   }, names);
 }
 
-const NO_EXPLORER = "the core does not carry the explorer commands yet";
-
-test("Welcome lists the first eight environments in creation order and counts the rest", { skip: NO_EXPLORER }, async () => {
+test("Welcome lists the first eight environments in creation order and counts the rest", async () => {
   const { page } = app;
   const welcome = page.getByRole("region", { name: "Welcome" });
   const names = Array.from({ length: 10 }, (_, i) => `Strategy ${i + 1}`);
@@ -103,9 +101,6 @@ test("the menu bar opens and moves with the keyboard", async () => {
 });
 
 test("closing the active middle tab of three opens the rightmost", async () => {
-  // New environments need the explorer commands, which the core does not carry yet.
-  await app.close();
-  app = await openApp({ core: "fake" });
   const { page } = app;
   for (let i = 0; i < 3; i++) {
     const count = await page.locator(".document-tab").count();

@@ -35,11 +35,9 @@ test("the host document comes with the policy, its nonce filled in, and breaks n
 
 test("the explorer shows the core's own answer to explorer_list", async () => {
   const { page } = app;
-  await page.locator(".explorer-error").waitFor();
-  assert.equal(
-    await page.locator(".explorer-error").textContent(),
-    "The explorer could not be opened: explorer_list is not available yet.",
-  );
+  // A fresh data folder: the core lists no items.
+  await page.getByRole("tree").getByText("No environments yet. Create one with the buttons above.").waitFor();
+  assert.equal(await page.locator(".explorer-error").count(), 0);
   assert.equal(await page.evaluate(async () => (await fetch("/nowhere")).headers.get("content-type")), "text/html");
   await page.waitForTimeout(300);
   await page.screenshot({ path: join(RESULTS, "real-core.png") });
