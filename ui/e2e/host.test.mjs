@@ -35,6 +35,8 @@ test("the host document comes with the policy, its nonce filled in, and breaks n
 
 test("the explorer shows the core's own answer to explorer_list", async () => {
   const { page } = app;
+  // A fresh data folder: the core lists no items; a folder created through the core then shows.
+  await page.getByRole("tree").getByText("No environments yet. Create one with the buttons above.").waitFor();
   const { origin, searchParams } = new URL(app.url);
   const created = await fetch(`${origin}/ipc/explorer_create`, {
     method: "POST",
