@@ -12,10 +12,10 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -35,6 +35,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
+
+bool lower_hex(std::string_view s, std::size_t digits) {
+  return s.size() == digits && std::ranges::all_of(s, [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
 
 struct Reply {
   int status = 0;
@@ -65,11 +69,13 @@ class PageHost {
     if (spawned != 0) throw std::runtime_error("velmar-page-host did not start");
     const std::string line = first_line(out[0]);
     ::close(out[0]);
-    std::smatch m;
-    if (!std::regex_match(line, m, std::regex(R"(http://127\.0\.0\.1:(\d+)/\?token=([0-9a-f]{64}))")))
+    // http://127.0.0.1:PORT/?token=TOKEN
+    const std::string_view head = "http://127.0.0.1:", mid = "/?token=";
+    const std::size_t at = line.find(mid);
+    if (!line.starts_with(head) || at == std::string::npos || !lower_hex(std::string_view(line).substr(at + mid.size()), 64))
       throw std::runtime_error("unexpected first line: " + line);
-    port_ = std::stoi(m[1]);
-    token_ = m[2];
+    port_ = std::stoi(line.substr(head.size(), at - head.size()));
+    token_ = line.substr(at + mid.size());
   }
   ~PageHost() {
     if (stdin_ >= 0) ::close(stdin_);
@@ -183,7 +189,7 @@ TEST_F(RunCommands, ABacktestIsStoredAndJournaledOnlyWithAStrategy) {
   const json report = plain.value();
   EXPECT_FALSE(report.contains("tries"));
   EXPECT_EQ(report["appVersion"], "0.16.2");
-  EXPECT_TRUE(std::regex_match(report["buildCommit"].get<std::string>(), std::regex("[0-9a-f]{40}")));
+  EXPECT_TRUE(lower_hex(report["buildCommit"].get<std::string>(), 40)) << report["buildCommit"];
   EXPECT_EQ(report["eventContext"]["status"], "unavailable");
   EXPECT_GT(report["trades"].size(), 0u);
   EXPECT_FALSE(fs::exists(journal()));
@@ -343,7 +349,7 @@ TEST_F(RunCommands, ABurstOfCallsAllAnswerAndEachRunIsStoredAndJournaledOnce) {
 TEST_F(RunCommands, AHostKilledDuringABurstLeavesARunStoreThatLoads) {
   std::atomic<int> answered = 0;
   std::thread calls([&] { burst(*host, backtest_args("env-burst"), 100, answered); });
-  for (int i = 0; i < 400 && answered < 10; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  for (int i = 0; i < 2000 && answered < 10; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   host->kill9();
   calls.join();
 
@@ -351,7 +357,7 @@ TEST_F(RunCommands, AHostKilledDuringABurstLeavesARunStoreThatLoads) {
   std::size_t runs = 0;
   for (const auto& entry : fs::directory_iterator(root() / "runs")) {
     const std::string name = entry.path().filename().string();
-    if (!std::regex_match(name, std::regex("[0-9a-f]{64}\\.json"))) continue;
+    if (entry.path().extension() != ".json" || !lower_hex(entry.path().stem().string(), 64)) continue;
     ++runs;
     const Reply loaded = host->call("strategy_run_load", {{"runId", entry.path().stem().string()}});
     EXPECT_TRUE(loaded.ok()) << name << ": " << loaded.body.substr(0, 200);

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <algorithm>
 
 #include "datasets/csv_import.hpp"
 #include "datasets/run_store.hpp"
@@ -20,6 +20,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using support::Json;
+
+bool lower_hex(std::string_view s, std::size_t digits) {
+  return s.size() == digits && std::ranges::all_of(s, [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
 
 class RunCompletion : public ::testing::Test {
  protected:
@@ -43,7 +47,7 @@ class RunCompletion : public ::testing::Test {
   // The finished run's answer, checked against what was stored: the stored bytes hash to the run
   // id, hold no "runId", and with it added are the answer's canonical bytes.
   Json checked(const FinishedRun& run) const {
-    EXPECT_TRUE(std::regex_match(run.run_id, std::regex("[0-9a-f]{64}")));
+    EXPECT_TRUE(lower_hex(run.run_id, 64)) << run.run_id;
     const std::string bytes = stored(run.run_id);
     EXPECT_EQ(support::sha256_hex(bytes), run.run_id);
     Json from_disk = support::parse_json(bytes).value();
@@ -69,7 +73,7 @@ TEST_F(RunCompletion, WithoutATryTheJournalIsNotTouched) {
   ASSERT_TRUE(run) << run.error().display();
   const Json answer = checked(*run);
   EXPECT_EQ(answer["appVersion"], "0.16.2");
-  EXPECT_TRUE(std::regex_match(answer["buildCommit"].get<std::string>(), std::regex("[0-9a-f]{40}")));
+  EXPECT_TRUE(lower_hex(answer["buildCommit"].get<std::string>(), 40)) << answer["buildCommit"];
   EXPECT_FALSE(answer.contains("tries"));
   EXPECT_FALSE(fs::exists(journal()));
 
