@@ -88,7 +88,9 @@ Json Viewport::to_value() const {
   return Json{{"x", float_value(x)}, {"y", float_value(y)}, {"zoom", float_value(zoom)}};
 }
 
-std::string GraphDocument::serialize() const {
+std::string GraphDocument::serialize() const { return to_json_text().value_or(std::string()); }
+
+support::JsonResult<std::string> GraphDocument::to_json_text() const {
   support::JsonWriter w({.non_finite = support::NonFinite::null}, 64 + nodes.size() * 128 + edges.size() * 160);
   w.begin_object();
   w.field_u64("formatVersion", format_version);
@@ -107,8 +109,7 @@ std::string GraphDocument::serialize() const {
   w.field_f64("zoom", viewport.zoom);
   w.end_object();
   w.end_object();
-  // Texts come from JSON readers (valid UTF-8) and non-finite floats are written as null.
-  return std::move(w).finish().value_or(std::string());
+  return std::move(w).finish();
 }
 
 Json GraphDocument::to_value() const {

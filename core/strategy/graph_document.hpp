@@ -58,6 +58,9 @@ struct GraphDocument {
 
   // Compact text in field order; floats keep a fraction part, non-finite ones are null.
   [[nodiscard]] std::string serialize() const;
+  // The same text, or the writer's error for a text that is not UTF-8 (a document built in code;
+  // one that was read from JSON always writes).
+  [[nodiscard]] support::JsonResult<std::string> to_json_text() const;
   // The same fields as a JSON value (keys then come out in byte order), a report's "graphSnapshot".
   [[nodiscard]] support::Json to_value() const;
   friend bool operator==(const GraphDocument&, const GraphDocument&) = default;

@@ -32,18 +32,18 @@ TEST(GraphDocument, EmptyDocumentReadsInBothFormsAndWritesBack) {
 TEST(GraphDocument, NodeFormsAndParamsKeyOrder) {
   auto doc = read_graph_document(parse(
       R"([1,[["a","official.rsi@1",10,20],{"id":"b","kind":"k","x":1,"y":2.5,"color":"red",)"
-      R"("params":{"period":14,"__appearance":{"tag":"t"},"alpha":1.0}}],[["e","a","value","b","source"]]])"));
+      R"("params":{"period":14,"__appearance":{"tag":"t","color":[2,1.5e3]},"alpha":1.0}}],[["e","a","value","b","source"]]])"));
   ASSERT_TRUE(doc) << doc.error().message;
   EXPECT_EQ(doc->nodes[0], (GraphNode{"a", "official.rsi@1", 10.0, 20.0, Json::object()}));
   EXPECT_EQ(doc->serialize(),
             R"({"formatVersion":1,"nodes":[{"id":"a","kind":"official.rsi@1","x":10.0,"y":20.0,"params":{}},)"
-            R"({"id":"b","kind":"k","x":1.0,"y":2.5,"params":{"__appearance":{"tag":"t"},"alpha":1.0,"period":14}}],)"
+            R"({"id":"b","kind":"k","x":1.0,"y":2.5,"params":{"__appearance":{"color":[2,1500.0],"tag":"t"},"alpha":1.0,"period":14}}],)"
             R"("edges":[{"id":"e","source":"a","sourcePort":"value","target":"b","targetPort":"source"}],)"
             R"("viewport":{"x":0.0,"y":0.0,"zoom":1.0}})");
   EXPECT_EQ(support::json_to_vec(doc->to_value()).value(),
             R"({"edges":[{"id":"e","source":"a","sourcePort":"value","target":"b","targetPort":"source"}],)"
             R"("formatVersion":1,"nodes":[{"id":"a","kind":"official.rsi@1","params":{},"x":10.0,"y":20.0},)"
-            R"({"id":"b","kind":"k","params":{"__appearance":{"tag":"t"},"alpha":1.0,"period":14},"x":1.0,"y":2.5}],)"
+            R"({"id":"b","kind":"k","params":{"__appearance":{"color":[2,1500.0],"tag":"t"},"alpha":1.0,"period":14},"x":1.0,"y":2.5}],)"
             R"("viewport":{"x":0.0,"y":0.0,"zoom":1.0}})");
 }
 
@@ -96,10 +96,28 @@ TEST(GraphDocument, StructuralCheck) {
   for (const Case& c : cases) EXPECT_EQ(check_graph_document(c.graph), c.detail) << c.graph.serialize();
 }
 
-TEST(GraphDocument, NonFiniteFloatsWriteAsNull) {
+TEST(GraphDocument, ViewportsReadFromText) {
+  const std::pair<const char*, std::optional<std::string>> cases[] = {
+      {R"({"x":0,"y":0,"zoom":0})", "invalid viewport"},
+      {R"({"x":0,"y":0,"zoom":-0})", "invalid viewport"},
+      {R"({"x":0,"y":0,"zoom":-0.0})", "invalid viewport"},
+      {R"({"x":0,"y":0,"zoom":-1})", "invalid viewport"},
+      {R"({"x":0,"y":0,"zoom":0.0001})", std::nullopt},
+      {R"([-5,1e3,2])", std::nullopt},
+  };
+  for (const auto& [viewport, detail] : cases) {
+    auto g = read_graph_document(parse(std::string(R"({"formatVersion":1,"nodes":[],"edges":[],"viewport":)") + viewport + "}"));
+    ASSERT_TRUE(g) << viewport;
+    EXPECT_EQ(check_graph_document(*g), detail) << viewport;
+  }
+}
+
+TEST(GraphDocument, WriterFailuresAndNonFiniteFloats) {
   GraphDocument g{1, {{"a", "k", std::numeric_limits<double>::infinity(), 0, Json::object()}}, {}, {}};
   EXPECT_EQ(g.serialize(), R"({"formatVersion":1,"nodes":[{"id":"a","kind":"k","x":null,"y":0.0,"params":{}}],)"
                            R"("edges":[],"viewport":{"x":0.0,"y":0.0,"zoom":1.0}})");
+  g.nodes[0].id = "\xff";
+  EXPECT_FALSE(g.to_json_text());
 }
 
 }  // namespace
