@@ -80,7 +80,7 @@ support::Result<void> SpawnProgramLauncher::start(const fs::path& program, const
   argv.push_back(nullptr);
 
   FileActions files;
-  for (int fd : {STDIN_FILENO, STDOUT_FILENO})
+  for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
     posix_spawn_file_actions_addopen(&files.actions, fd, "/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY, 0);
   posix_spawn_file_actions_addclosefrom_np(&files.actions, STDERR_FILENO + 1);
   pid_t pid = 0;

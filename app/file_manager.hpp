@@ -30,7 +30,7 @@ class ProgramLauncher {
                                                     const std::vector<std::string>& args, OnExit on_exit) = 0;
 };
 
-// posix_spawn with standard input and output on /dev/null and no other inherited descriptors;
+// posix_spawn with the standard streams on /dev/null and no other inherited descriptors;
 // a detached thread waits for the program, so that it leaves no zombie, and reports its end.
 class SpawnProgramLauncher final : public ProgramLauncher {
  public:
