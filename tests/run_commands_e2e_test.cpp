@@ -212,6 +212,28 @@ TEST_F(RunCommands, ABacktestIsStoredAndJournaledOnlyWithAStrategy) {
   }
 }
 
+TEST_F(RunCommands, ADatasetImportedThroughTheHostRunsAndCountsItsOwnTries) {
+  ASSERT_TRUE(host->call("strategy_backtest_csv", backtest_args("env-1")).ok());
+  const Reply imported = host->call("dataset_import", {{"csv", runs::testing::swinging_csv(400, 3600)},
+                                                       {"fileName", "eth.csv"},
+                                                       {"spec",
+                                                        {{"symbol", "ETHUSDT"},
+                                                         {"venue", "Example Exchange"},
+                                                         {"baseCurrency", "ETH"},
+                                                         {"quoteCurrency", "USDT"},
+                                                         {"intervalSeconds", 3600},
+                                                         {"timestampFormat", "unix_millis"},
+                                                         {"source", "e2e"}}}});
+  ASSERT_TRUE(imported.ok()) << imported.body;
+  json args = backtest_args("env-1");
+  args["datasetId"] = imported.value()["id"];
+  const Reply run = host->call("strategy_backtest_csv", args);
+  expect_stored(run);
+  EXPECT_EQ(run.value()["tries"]["market"], "ETHUSDT 1h");
+  EXPECT_EQ(run.value()["tries"]["runs"], 1);  // the try on BTCUSDT is another market's
+  EXPECT_EQ(journal_lines().first.size(), 2u);
+}
+
 TEST_F(RunCommands, SignalsAblationCalculationAndReplay) {
   std::string signals = "time,entry:dip,exit:rise\n";
   for (std::size_t i = 0; i < dataset.candles.size(); ++i)
