@@ -199,7 +199,7 @@ export interface BacktestRun extends RunReport {
   validation?: Validation;
   ablation?: AblationSection;
   eventContext?: EventContext;
-  worldData?: WorldInputs;
+  worldData?: WorldInputs | null;
   verdict?: RunVerdict;
   tries?: TriesSummary;
   trades?: ReportTrade[];

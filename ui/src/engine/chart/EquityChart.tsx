@@ -1,4 +1,4 @@
-import { useId, useLayoutEffect, useMemo, useRef, useState, type KeyboardEvent, type PointerEvent } from "react";
+import { useEffect, useId, useLayoutEffect, useMemo, useRef, useState, type KeyboardEvent, type PointerEvent } from "react";
 import type { RunInterval } from "../runLimits";
 import type { ListedEvent, ReportTrade } from "../runReport";
 import { eventListText } from "../results/eventText";
@@ -61,11 +61,14 @@ function pathOf(indexes: readonly number[], values: readonly (number | null | un
   return d;
 }
 
+// Measured before paint in the page; a render to text (tests) has nothing to measure.
+const useMeasureEffect = typeof window === "undefined" ? useEffect : useLayoutEffect;
+
 /** The width of an element, following its resizes. */
 function useWidth() {
   const box = useRef<HTMLDivElement>(null);
   const [width, setWidth] = useState<number | null>(null);
-  useLayoutEffect(() => {
+  useMeasureEffect(() => {
     const el = box.current;
     if (!el || typeof ResizeObserver === "undefined") return;
     const observer = new ResizeObserver(([entry]) => setWidth(Math.round(entry.contentRect.width)));
@@ -262,7 +265,7 @@ export function EquityChart({
             </g>
           )}
           <g className="equity-dates">
-            {dateLabelPositions(n).map((i) => (
+            {dateLabelPositions(n, plotWidth).map((i) => (
               <text key={i} x={Math.max(LEFT + 30, Math.min(plotRight - 30, x(i)))} y={axisTop + 15} textAnchor="middle">
                 {dateLabel(timestamps[i])}
               </text>
@@ -281,23 +284,23 @@ export function EquityChart({
             </g>
           )}
         </svg>
-        {cursor !== null && (
-          <div className="equity-tooltip" role="status" style={{ left: tipLeft, width: selected ? TIP_WIDTH_PERIOD : TIP_WIDTH }}>
-            <CursorReadout
-              i={cursor}
-              timestamps={timestamps}
-              equity={equity}
-              benchmark={hasBenchmark ? benchmark : null}
-              drawdown={drawdown}
-              seriesLabel={seriesLabel}
-              events={eventsShown ? events! : []}
-              windowMs={windowMs}
-              intervalSeconds={intervalSeconds}
-              period={selected && curtain ? { name: selected.name, lines: periodLines(selected.name, curtain) } : null}
-            />
-          </div>
-        )}
       </div>
+      {cursor !== null && (
+        <div className="equity-tooltip" role="status" style={{ left: tipLeft, width: selected ? TIP_WIDTH_PERIOD : TIP_WIDTH }}>
+          <CursorReadout
+            i={cursor}
+            timestamps={timestamps}
+            equity={equity}
+            benchmark={hasBenchmark ? benchmark : null}
+            drawdown={drawdown}
+            seriesLabel={seriesLabel}
+            events={eventsShown ? events! : []}
+            windowMs={windowMs}
+            intervalSeconds={intervalSeconds}
+            period={selected && curtain ? { name: selected.name, lines: periodLines(selected.name, curtain) } : null}
+          />
+        </div>
+      )}
       <div className="equity-legend">
         <span className="equity-legend-series">{seriesLabel}</span>
         {hasBenchmark && (

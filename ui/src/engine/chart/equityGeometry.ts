@@ -104,11 +104,13 @@ export function gridValues(lo: number, hi: number): number[] {
 export const chartValue = (v: number | null | undefined): string =>
   formatNumber(v, { maxDigits: isShown(v) && Math.abs(v) >= 1000 ? 0 : 2 });
 
-/** Up to six evenly spaced candle positions for date labels. */
-export function dateLabelPositions(n: number): number[] {
+const DATE_LABEL_ROOM = 90;
+
+/** Up to six evenly spaced candle positions for date labels, as many as the plot has room for. */
+export function dateLabelPositions(n: number, plotWidth = Infinity): number[] {
   if (n <= 0) return [];
   if (n === 1) return [0];
-  const count = Math.min(6, n);
+  const count = Math.min(6, n, Math.max(2, Math.floor(plotWidth / DATE_LABEL_ROOM)));
   const positions = Array.from({ length: count }, (_, k) => Math.round((k * (n - 1)) / (count - 1)));
   return [...new Set(positions)];
 }

@@ -11,7 +11,7 @@ export function VerdictCard({ report, verdict }: { report: BacktestRun; verdict:
   const title = verdict?.title ?? titleWithoutVerdict(report, plusSigned);
   const tries = triesText(report);
   const symbol = report.dataset?.spec?.symbol ?? "";
-  const note = verdict?.note || (m.lowSample ? `Only ${count(m.trades ?? 0)} trades: this result is easily explained by chance.` : "");
+  const note = verdict ? verdict.note : m.lowSample ? `Only ${count(m.trades ?? 0)} trades: this result is easily explained by chance.` : "";
   return (
     <section className={`run-card verdict-card is-${tone}`} aria-label="Verdict">
       <h3 className="verdict-title">{title}</h3>
