@@ -57,6 +57,7 @@ export function RunReportView({ report }: { report: BacktestRun }) {
       <KpiGrid report={report} />
       <section className="run-card equity-card" aria-label="Equity">
         <EquityChart
+          key={runId}
           timestamps={report.timestamps ?? []}
           equity={report.equity ?? []}
           benchmark={analysis?.benchmark?.equity ?? null}
