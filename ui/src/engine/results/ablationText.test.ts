@@ -19,7 +19,7 @@ function ablationWith(...parts: [effect: string, contribution: number][]): Ablat
   const model = ablation.components[0];
   ablation.components = parts.map(([effect, contribution], i) => ({
     ...(ablation.components[i] ?? model),
-    label: `Part ${i + 1}`,
+    label: `Condition ${i + 1}`,
     effect,
     returnContributionPp: contribution,
     sameTrades: effect === "none",
@@ -49,13 +49,13 @@ describe("the ablation of the core", () => {
 
 describe("the headline", () => {
   it.each<[string, [string, number][], string]>([
-    ["a part that helped by 0.004 pp", [["helped", 0.004]], "Part 1 adds the most: +0.00 pp of return."],
+    ["a part that helped by 0.004 pp", [["helped", 0.004]], "Condition 1 adds the most: +0.00 pp of return."],
     ["parts that changed nothing", [["none", 0], ["none", 0]], "No part changed a single trade on this data."],
-    ["a part that hurt the most", [["helped", 1], ["hurt", -2.5]], "Part 2 costs the most: removing it would add 2.50 pp."],
-    ["one hurting part after the best", [["helped", 3.2], ["hurt", -1], ["none", 0]], "Part 1 adds the most: +3.20 pp of return. Part 2 costs return on this data."],
-    ["several hurting parts", [["hurt", -1], ["helped", 2], ["hurt", -0.5]], "Part 2 adds the most: +2.00 pp of return. 2 parts cost return on this data."],
-    ["equal contributions, in report order", [["hurt", -2], ["helped", 2]], "Part 1 costs the most: removing it would add 2.00 pp."],
-    ["effect none beats a larger contribution", [["none", 9], ["helped", 0.5]], "Part 2 adds the most: +0.50 pp of return."],
+    ["a part that hurt the most", [["helped", 1], ["hurt", -2.5]], "Condition 2 costs the most: removing it would add 2.50 pp."],
+    ["one hurting part after the best", [["helped", 3.2], ["hurt", -1], ["none", 0]], "Condition 1 adds the most: +3.20 pp of return. Condition 2 costs return on this data."],
+    ["several hurting parts", [["hurt", -1], ["helped", 2], ["hurt", -0.5]], "Condition 2 adds the most: +2.00 pp of return. 2 parts cost return on this data."],
+    ["equal contributions, in report order", [["hurt", -2], ["helped", 2]], "Condition 1 costs the most: removing it would add 2.00 pp."],
+    ["effect none beats a larger contribution", [["none", 9], ["helped", 0.5]], "Condition 2 adds the most: +0.50 pp of return."],
   ])("for %s", (_, parts, text) => {
     expect(ablationHeadline(ablationWith(...parts))).toBe(text);
   });
