@@ -2,11 +2,13 @@
 // older pages, the candle tools and the chart indicators. Each network call builds its own agent;
 // a failure of the market data client reaches the page as its message alone.
 #include "app/commands/areas.hpp"
+#include "app/report_files.hpp"
 #include "binance/chart_tools.hpp"
 #include "binance/market_records.hpp"
 #include "binance/pair_catalog.hpp"
 #include "editor/market_identities.hpp"
 #include "support/clock.hpp"
+#include "support/text.hpp"
 
 namespace velmar::app {
 namespace {
@@ -84,6 +86,21 @@ Answer market_heikin_ashi(const std::vector<LiveCandle>& candles) {
                        [](const std::vector<LiveCandle>& list) { return binance::live_candles_json(list); });
 }
 
+// The folder and the file name are settled before the candles are looked at; the file replaces
+// an earlier one of that name whole, through a temporary renamed over it.
+Answer market_export_candles(const AppHandle* app, const std::string& file_name, const std::string& base,
+                             const std::string& quote, const std::vector<LiveCandle>& candles) {
+  const auto folder = reports_folder(app->paths);
+  if (!folder) return std::unexpected(folder.error());
+  const auto name = export_file_name(file_name, "csv");
+  if (!name) return std::unexpected(name.error());
+  auto csv = binance::candles_csv(base, quote, candles);
+  if (!csv) return std::unexpected(std::move(csv.error().message));
+  const auto written = export_report(*folder, *name, *csv);
+  if (!written) return std::unexpected(written.error());
+  return answer_json(support::sanitize_utf8(written->string()));
+}
+
 Answer market_indicators(const std::vector<std::int64_t>& open_times, const std::vector<double>& closes,
                          std::uint32_t interval_seconds, const std::string& quote,
                          const std::vector<binance::IndicatorRequest>& requests) {
@@ -105,8 +122,8 @@ std::vector<Command> market_commands() {
       command("market_older_candles", pool, market_older_candles, app_handle{}, text{"symbol"}, text{"interval"},
               i64{"before"}),
       command("market_heikin_ashi", pool, market_heikin_ashi, live_candles{"candles"}),
-      unavailable("market_export_candles", pool, app_handle{}, text{"fileName"}, text{"base"}, text{"quote"},
-                  live_candles{"candles"}),
+      command("market_export_candles", pool, market_export_candles, app_handle{}, text{"fileName"}, text{"base"},
+              text{"quote"}, live_candles{"candles"}),
       command("market_indicators", pool, market_indicators, i64_list{"openTimes"}, number_list{"closes"},
               u32{"intervalSeconds"}, text{"quote"}, indicator_requests{"requests"}),
   };

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "app/testing/running_app.hpp"
 #include "fake_exchange.hpp"
@@ -47,10 +48,11 @@ TEST(MarketPairs, TheSameFifteenPairsOnEveryCallInCatalogOrder) {
 // An application whose exchange services are the loopback fake, its Downloads in a temporary folder.
 class MarketCommands : public ::testing::Test {
  protected:
-  MarketCommands()
+  explicit MarketCommands(std::optional<std::string> downloads_error = std::nullopt)
       : dir_(fs::temp_directory_path() / ("velmar-market-commands-" + std::to_string(::getpid()) + "-" +
                                           std::to_string(counter()++))),
-        app_(AppHandle{AppPaths{dir_ / "data", dir_ / "downloads"},
+        app_(AppHandle{AppPaths{dir_ / "data", downloads_error ? FolderOrError(std::unexpected(*downloads_error))
+                                                               : FolderOrError(dir_ / "downloads")},
                        ServiceEndpoints{exchange_.base_url(), exchange_.base_url(), "", ""}},
              2) {
     app_.setup();
@@ -259,6 +261,70 @@ TEST_F(MarketCommands, IndicatorsFromObjectAndArrayRequests) {
   EXPECT_EQ(call("market_indicators", args(json::parse(R"([["rsi"]])"))),
             rejected("invalid args `requests` for command `market_indicators`: invalid length 0, expected struct "
                      "variant IndicatorRequest::Rsi with 1 elements"));
+}
+
+std::string export_args(std::string_view file_name, const std::string& candles) {
+  return R"({"fileName":)" + json(file_name).dump() + R"(,"base":"1000-SATS","quote":"usdt","candles":)" + candles + "}";
+}
+
+std::string read_text(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+TEST_F(MarketCommands, ExportWritesTheCsvIntoTheReportsFolderAndReplacesAnEarlierFile) {
+  const fs::path folder = dir_ / "downloads" / "VELMAR reports";
+  const fs::path target = folder / "BTC chart.csv";
+  const std::string candles = R"([[1700000000999,1,2,0.5,1.5,0.0000001,12.5,0],)"
+                              R"({"openTime":-1,"open":100,"high":100,"low":100,"close":100,"volume":-5,)"
+                              R"("quoteVolume":0,"changePct":0}])";
+  const std::string header = "open_time_utc,open,high,low,close,volume_1000sats,volume_usdt\n";
+  // Candles out of order: nothing is written, not even the folder.
+  EXPECT_EQ(call("market_export_candles", export_args("BTC chart", candles)),
+            rejected("Candles must go from oldest to newest, one per open time."));
+  EXPECT_FALSE(fs::exists(folder));
+
+  const std::string ordered = R"([{"openTime":-1,"open":100,"high":100,"low":100,"close":100,"volume":-5,)"
+                              R"("quoteVolume":0,"changePct":0},[1700000000999,1,2,0.5,1.5,0.0000001,12.5,0]])";
+  EXPECT_EQ(call("market_export_candles", export_args(" BTC chart.csv ", ordered)),
+            answered(json(target.string()).dump()));
+  EXPECT_EQ(read_text(target), header + "1969-12-31T23:59:59Z,100,100,100,100,-5,0\n"
+                                        "2023-11-14T22:13:20Z,1,2,0.5,1.5,0.0000001,12.5\n");
+
+  // The earlier file is replaced whole by a new one: a second name for the old file keeps the old bytes.
+  fs::create_hard_link(target, folder / "kept.csv");
+  EXPECT_EQ(call("market_export_candles", export_args("BTC chart", "[]")), answered(json(target.string()).dump()));
+  EXPECT_EQ(read_text(target), header);
+  EXPECT_EQ(read_text(folder / "kept.csv"), header + "1969-12-31T23:59:59Z,100,100,100,100,-5,0\n"
+                                                     "2023-11-14T22:13:20Z,1,2,0.5,1.5,0.0000001,12.5\n");
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::ranges::sort(names);
+  EXPECT_EQ(names, (std::vector<std::string>{"BTC chart.csv", "kept.csv"}));
+}
+
+TEST_F(MarketCommands, ExportSettlesTheFolderAndTheNameBeforeTheCandles) {
+  std::string many = "[";
+  for (int i = 0; i < 20'001; ++i) many += (i > 0 ? "," : "") + ("[" + std::to_string(i) + ",1,1,1,1,0,0,0]");
+  many += "]";
+  EXPECT_EQ(call("market_export_candles", export_args(" .. ", many)), rejected("The export needs a file name."));
+  EXPECT_EQ(call("market_export_candles", export_args("big", many)), rejected("A chart sends at most 20000 candles."));
+  EXPECT_EQ(call("market_export_candles", R"({"fileName":"x","base":"BTC","quote":"USDT","candles":[[1]]})"),
+            rejected("invalid args `candles` for command `market_export_candles`: invalid length 1, expected struct "
+                     "LiveCandle with 8 elements"));
+
+  fs::create_directories(dir_ / "downloads");
+  std::ofstream(dir_ / "downloads" / "VELMAR reports") << "a file where the folder should be";
+  EXPECT_EQ(call("market_export_candles", export_args("chart", "[]")), rejected("Not a directory"));
+}
+
+class MarketCommandsWithoutDownloads : public MarketCommands {
+ protected:
+  MarketCommandsWithoutDownloads() : MarketCommands("unknown path") {}
+};
+
+TEST_F(MarketCommandsWithoutDownloads, ExportAnswersThePathServicesText) {
+  EXPECT_EQ(call("market_export_candles", export_args("chart", "[]")), rejected("unknown path"));
 }
 
 }  // namespace
