@@ -71,7 +71,7 @@ TEST(Tickers, BadSymbolListsAreRefusedBeforeAnyRequest) {
   }
   const ScriptedGet get = ScriptedGet::body("[]");
   EXPECT_TRUE(fetch_tickers(get, twenty_five, kNow));
-  EXPECT_EQ(get.urls().front().find("PAIR119USDT%22%5D") != std::string::npos, true) << get.urls().front();
+  EXPECT_TRUE(get.urls().front().ends_with("%22PAIR119USDT%22%5D")) << get.urls().front();
 }
 
 TEST(Tickers, TheAnswersOfTheRequestMapToCodes) {
@@ -204,6 +204,13 @@ TEST(Tickers, TheFakeExchangeAnswersInTheExchangesFormat) {
   exchange.change_api([](fakes::ApiSwitches& s) { s.tickers.status = 503; });
   EXPECT_EQ(fetch_tickers(get, std::vector<std::string>{"BTCUSDT"}, 42).error().message,
             "Could not reach Binance market data: HTTP 503. Check the internet connection.");
+
+  // The switches as the fake's process takes them; a config it cannot read changes nothing.
+  exchange.configure(json{{"every", {{"delayMs", 0}}}, {"api", {{"now", kNow}, {"unlisted", {"BTCUSDT"}}}}});
+  EXPECT_EQ(fetch_tickers(get, std::vector<std::string>{"BTCUSDT"}, 42).error().code, "unknown_symbol");
+  EXPECT_THROW(exchange.configure(json{{"api", {{"unlisted", json::array()}}}, {"nonsense", 1}}), std::invalid_argument);
+  EXPECT_EQ(fetch_tickers(get, std::vector<std::string>{"BTCUSDT"}, 42).error().code, "unknown_symbol");
+  EXPECT_TRUE(fetch_tickers(get, std::vector<std::string>{"ETHUSDT"}, 42));
 }
 
 }  // namespace
