@@ -297,10 +297,13 @@ TEST_F(MarketCommands, ExportWritesTheCsvIntoTheReportsFolderAndReplacesAnEarlie
   EXPECT_EQ(read_text(target), header);
   EXPECT_EQ(read_text(folder / "kept.csv"), header + "1969-12-31T23:59:59Z,100,100,100,100,-5,0\n"
                                                      "2023-11-14T22:13:20Z,1,2,0.5,1.5,0.0000001,12.5\n");
+  // A name cannot lead out of the reports folder.
+  EXPECT_EQ(call("market_export_candles", export_args("../../evil", "[]")),
+            answered(json((folder / "-..-evil.csv").string()).dump()));
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
   std::ranges::sort(names);
-  EXPECT_EQ(names, (std::vector<std::string>{"BTC chart.csv", "kept.csv"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"-..-evil.csv", "BTC chart.csv", "kept.csv"}));
 }
 
 TEST_F(MarketCommands, ExportSettlesTheFolderAndTheNameBeforeTheCandles) {
