@@ -5,6 +5,7 @@
 //   outbox.send_channel(7, R"({"downloaded":10,"total":100})");
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "app/host/host.hpp"
 #include "app/runtime.hpp"
@@ -15,6 +16,9 @@ namespace velmar::app {
 struct Settlement {
   bool ok = false;
   std::string json;
+
+  // The rejection with `text`, whatever its bytes (see json_string).
+  [[nodiscard]] static Settlement rejected(std::string_view text);
 
   friend bool operator==(const Settlement&, const Settlement&) = default;
 };
