@@ -2,16 +2,8 @@ import { expect, it } from "vitest";
 import type { KeyPress } from "../commands/chord";
 import { isReloadKey } from "./reloadPage";
 
-const press = (key: string, mods: Partial<KeyPress> = {}): KeyPress => ({
-  key,
-  code: "",
-  ctrlKey: false,
-  altKey: false,
-  shiftKey: false,
-  metaKey: false,
-  isComposing: false,
-  ...mods,
-});
+const UNMODIFIED: KeyPress = { key: "", code: "", ctrlKey: false, altKey: false, shiftKey: false, metaKey: false, isComposing: false };
+const press = (key: string, mods: Partial<KeyPress> = {}): KeyPress => ({ ...UNMODIFIED, key, ...mods });
 
 it.each([
   ["Ctrl+R", press("r", { ctrlKey: true }), true],
