@@ -22,7 +22,7 @@ void PageOutbox::send_channel(std::uint32_t channel, std::string payload) {
 
 void PageOutbox::send(PageMessage message) {
   runtime_.post_main([this, message = std::move(message)] {
-    if (host_ != nullptr) host_->deliver(message);
+    if (Host* host = host_) host->deliver(message);
   });
 }
 
