@@ -1,6 +1,6 @@
 // Market workspace commands and the built-in pair and instrument lists.
 #include "app/commands/areas.hpp"
-#include "nodes/market_identities.hpp"
+#include "editor/market_identities.hpp"
 
 namespace velmar::app {
 
@@ -8,7 +8,7 @@ std::vector<Command> market_commands() {
   using enum ThreadClass;
   const record_list candles{"candles", "struct LiveCandle"};
   return {
-      command("market_symbols", inline_body, [] { return answer_json(nodes::market_reference_identities()); }),
+      command("market_symbols", inline_body, [] { return answer_json(editor::market_reference_identities()); }),
       unavailable("market_pairs", inline_body),
       unavailable("market_chart", pool, text{"symbol"}, text{"interval"}),
       unavailable("market_tickers", pool, text_list{"symbols"}),

@@ -2,13 +2,13 @@
 #include "app/commands/areas.hpp"
 #include "app/states/datasets_state.hpp"
 #include "app/states/public_data_client.hpp"
-#include "nodes/node_catalog.hpp"
+#include "editor/node_catalog.hpp"
 
 namespace velmar::app {
 namespace {
 
 Answer catalog_get() {
-  auto catalog = nodes::node_catalog();
+  auto catalog = editor::node_catalog();
   if (!catalog) return std::unexpected(catalog.error().display());
   return answer_json(*catalog);
 }

@@ -185,9 +185,9 @@ TEST(Dispatcher, DecodesArgumentsInOrderWithTheShellTexts) {
       {"download_update", R"({"onProgress":5})",
        "invalid args `onProgress` for command `download_update`: invalid type: integer `5`, expected a progress channel"},
       // Well-formed calls reach the body; optional keys may be missing or null, unknown keys are ignored.
-      {"explorer_create", R"({"kind":"folder","name":"A"})", "explorer_create is not available yet."},
-      {"explorer_create", R"({"parent":null,"kind":"folder","name":"A","extra":1})",
-       "explorer_create is not available yet."},
+      {"explorer_create", R"({"kind":"folder","name":" "})", "invalid name: it cannot be empty"},
+      {"explorer_create", R"({"parent":null,"kind":"folder","name":" ","extra":1})",
+       "invalid name: it cannot be empty"},
       {"mql5_translate", R"({"source":"x","point":null})", "mql5_translate is not available yet."},
       {"strategy_trade_replay", replay_head + R"("entryBar":18446744073709551615})",
        "strategy_trade_replay is not available yet."},

@@ -204,8 +204,8 @@ TEST_F(LoopbackHostTest, TaskAndPoolCallsAnswerOverHttp) {
   httplib::Headers token{{"X-Velmar-Token", host->token().text()}};
   auto listed = c.Post("/ipc/explorer_list", token, "{}", "application/json");
   ASSERT_TRUE(listed);
-  EXPECT_EQ(listed->status, 400);
-  EXPECT_EQ(listed->body, R"("explorer_list is not available yet.")");
+  EXPECT_EQ(listed->status, 200);
+  EXPECT_EQ(listed->body, "[]");
   auto pending = c.Post("/ipc/update_pending", token, "", "application/json");
   ASSERT_TRUE(pending);
   EXPECT_EQ(pending->status, 200);

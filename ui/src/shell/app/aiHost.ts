@@ -1,8 +1,8 @@
 import type { AiHost } from "../../ai/aiControl";
 import { sessionFor } from "../../canvas/documentSession";
 import { validateConnection } from "../../canvas/validateConnection";
-import { EngineApi } from "../../engine/engineApi";
-import { publishRun, rememberEngineState } from "../../engine/engineState";
+import { engineCommands, runRegistry, type DownloadRequest } from "../../engine/engineApi";
+import { mergeEngineState } from "../../engine/engineState";
 import { ExplorerApi } from "../../explorer/explorerApi";
 import type { ExplorerStore } from "../../explorer/explorerStore";
 import { loadCatalog } from "../commands/catalog";
@@ -33,13 +33,13 @@ export function createAiHost(app: AppStore, explorer: ExplorerStore): AiHost {
     },
     session: sessionFor,
     validateConnection,
-    datasets: EngineApi.list,
-    downloadBinance: EngineApi.downloadBinance,
+    datasets: engineCommands.list,
+    downloadBinance: (request) => engineCommands.downloadBinance(request as DownloadRequest),
     async backtest(id, graph, datasetId, settings, mode = "backtest") {
-      const report = await EngineApi.aiRun(structuredClone(graph), datasetId, settings, mode === "ablation", id);
+      const report = await engineCommands.aiRun(structuredClone(graph), datasetId, settings, mode === "ablation", id);
       app.getState().setPanel((p) => ({ ...p, view: "engine", open: true }));
-      publishRun(id, report);
-      rememberEngineState(id, { backtestRunId: report.runId });
+      runRegistry.setRun(id, report);
+      mergeEngineState(id, { backtestRunId: report.runId });
       return report;
     },
     newId: () => crypto.randomUUID(),
