@@ -23,7 +23,8 @@ Application::~Application() { runtime_.shutdown(); }
 void Application::setup() {
   // Every type is registered once, so registration cannot be refused.
   states_.put(ExplorerState::create(handle_));
-  states_.put(DatasetsState::create(handle_));
+  states_.put(DatasetsState::create(
+      handle_, [this](std::function<void()> job) { runtime_.spawn_blocking(std::move(job)); }));
   states_.put(McpState::create(handle_));
   states_.put(AiCutoffState::create(handle_));
   states_.put(PublicDataClient::create(handle_));

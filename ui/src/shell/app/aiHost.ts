@@ -1,16 +1,16 @@
 import type { AiHost } from "../../ai/aiControl";
-import { sessionFor } from "../../canvas/documentSession";
+import { openSession } from "../../canvas/session/sessions";
 import { validateConnection } from "../../canvas/validateConnection";
 import { engineCommands, runRegistry, type DownloadRequest } from "../../engine/engineApi";
 import { mergeEngineState } from "../../engine/engineState";
-import { ExplorerApi } from "../../explorer/explorerApi";
+import { explorerApi } from "../../explorer/explorerApi";
 import type { ExplorerStore } from "../../explorer/explorerStore";
 import { loadCatalog } from "../commands/catalog";
 import type { AppStore } from "./appStore";
 
 /** Creates an environment at the top level and opens it. */
 export async function createEnvironment(explorer: ExplorerStore, name: string) {
-  const item = await ExplorerApi.create(null, "environment", name);
+  const item = await explorerApi.create(null, "environment", name);
   explorer.getState().adopt(item);
   return item;
 }
@@ -31,7 +31,7 @@ export function createAiHost(app: AppStore, explorer: ExplorerStore): AiHost {
       if (explorer.getState().openId !== id) explorer.getState().open(id);
       showStrategy(app);
     },
-    session: sessionFor,
+    session: openSession,
     validateConnection,
     datasets: engineCommands.list,
     downloadBinance: (request) => engineCommands.downloadBinance(request as DownloadRequest),

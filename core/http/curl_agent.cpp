@@ -1,4 +1,4 @@
-#include "app/updater/curl_agent.hpp"
+#include "http/curl_agent.hpp"
 
 #include <curl/curl.h>
 
@@ -7,26 +7,21 @@
 #include <charconv>
 #include <memory>
 #include <mutex>
+#include <utility>
 
-#include "build_info.hpp"
-
-namespace velmar::app::updater {
+namespace velmar::http {
 namespace {
-
-using support::Result;
-
-constexpr std::string_view network_code = "update_network";
 
 // What one exchange keeps while curl runs its callbacks.
 struct Exchange {
-  const HttpRequest& request;
+  const Request& request;
   const BodySink& sink;
   CURL* curl = nullptr;
   std::optional<std::uint64_t> content_length{};
   std::uint64_t received = 0;
   bool status_checked = false;
-  bool discard = false;  // a status outside 2xx: the body is not wanted
-  std::optional<support::CodedError> failure{};
+  bool discard = false;  // a status whose body is not wanted
+  std::optional<Failure> failure{};
   curl_off_t last_seen = -1;
   std::chrono::steady_clock::time_point last_progress = std::chrono::steady_clock::now();
 };
@@ -60,8 +55,10 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
   return size * count;
 }
 
-void fail_with(Exchange& ex, std::string message) {
-  ex.failure = support::CodedError::make_owned(network_code, std::move(message));
+void fail_with(Exchange& ex, FailureKind kind, std::string text) { ex.failure = Failure{kind, std::move(text)}; }
+
+bool wants_body(const Request& request, long status) {
+  return request.body_status != 0 ? status == request.body_status : status >= 200 && status <= 299;
 }
 
 std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
@@ -71,19 +68,18 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
     ex.status_checked = true;
     long status = 0;
     curl_easy_getinfo(ex.curl, CURLINFO_RESPONSE_CODE, &status);
-    ex.discard = status < 200 || status > 299;
+    ex.discard = !wants_body(ex.request, status);
   }
   if (ex.discard) return CURL_WRITEFUNC_ERROR;
   ex.received += n;
-  const std::uint64_t cap = ex.request.max_body;
-  if (cap != 0 && (ex.received > cap || ex.content_length.value_or(0) > cap)) {
-    fail_with(ex, "The answer is larger than " + std::to_string(cap) + " bytes.");
+  if (const auto& cap = ex.request.max_body; cap && (ex.received > *cap || ex.content_length.value_or(0) > *cap)) {
+    fail_with(ex, FailureKind::too_large, "the response body is larger than request limit: " + std::to_string(*cap));
     return CURL_WRITEFUNC_ERROR;
   }
   try {
     ex.sink(std::span(reinterpret_cast<const std::uint8_t*>(data), n), ex.content_length);
   } catch (const std::exception& e) {
-    fail_with(ex, e.what());
+    fail_with(ex, FailureKind::sink, e.what());
     return CURL_WRITEFUNC_ERROR;
   }
   return n;
@@ -92,7 +88,7 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
 int on_progress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t, curl_off_t) {
   auto& ex = *static_cast<Exchange*>(user);
   if (ex.request.stop.stop_requested()) {
-    fail_with(ex, "The request was stopped.");
+    fail_with(ex, FailureKind::stopped, "the request was stopped");
     return 1;
   }
   const auto now = std::chrono::steady_clock::now();
@@ -100,7 +96,7 @@ int on_progress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t, curl_
     ex.last_seen = downloaded;
     ex.last_progress = now;
   } else if (ex.request.idle_timeout.count() > 0 && now - ex.last_progress > ex.request.idle_timeout) {
-    fail_with(ex, "The update server stopped sending.");
+    fail_with(ex, FailureKind::idle, "no data arrived for " + std::to_string(ex.request.idle_timeout.count()) + " ms");
     return 1;
   }
   return 0;
@@ -120,36 +116,35 @@ struct ListDeleter {
 
 }  // namespace
 
-CurlAgent::CurlAgent() { global_init(); }
-CurlAgent::CurlAgent(AllowPlainHttp) : plain_http_(true) { global_init(); }
+CurlAgent::CurlAgent(AgentSettings settings) : settings_(std::move(settings)) { global_init(); }
 
 bool CurlAgent::permits(std::string_view url) const {
-  return starts_with_nocase(url, "https://") || (plain_http_ && starts_with_nocase(url, "http://"));
+  return starts_with_nocase(url, "https://") || (settings_.plain_http && starts_with_nocase(url, "http://"));
 }
 
-Result<long> CurlAgent::get(const HttpRequest& request, const BodySink& sink) const {
-  if (!permits(request.url)) return support::fail(network_code, "The update address must use https.");
+Outcome<long> CurlAgent::get(const Request& request, const BodySink& sink) const {
+  if (!permits(request.url)) return std::unexpected(Failure{FailureKind::refused, "the address must use https"});
 
   std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
-  if (!curl) return support::fail(network_code, "The HTTP client could not start.");
+  if (!curl) return std::unexpected(Failure{FailureKind::transport, "the HTTP client could not start"});
   std::unique_ptr<curl_slist, ListDeleter> headers;
   if (request.accept) headers.reset(curl_slist_append(nullptr, ("Accept: " + *request.accept).c_str()));
   Exchange ex{.request = request, .sink = sink, .curl = curl.get()};
   char error_text[CURL_ERROR_SIZE] = {};
-  const std::string user_agent(build_info::user_agent);
+  const auto total = request.total_timeout.count() != 0 ? request.total_timeout : settings_.total_timeout;
 
   CURL* c = curl.get();
   curl_easy_setopt(c, CURLOPT_URL, request.url.c_str());
-  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, plain_http_ ? "http,https" : "https");
+  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, settings_.plain_http ? "http,https" : "https");
   curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
   curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
   curl_easy_setopt(c, CURLOPT_PROXY, "");
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(c, CURLOPT_USERAGENT, user_agent.c_str());
+  if (!settings_.user_agent.empty()) curl_easy_setopt(c, CURLOPT_USERAGENT, settings_.user_agent.c_str());
   curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
-  curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(request.total_timeout.count()));
+  curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(total.count()));
   curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connect_timeout.count()));
   curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, on_header);
   curl_easy_setopt(c, CURLOPT_HEADERDATA, &ex);
@@ -165,11 +160,9 @@ Result<long> CurlAgent::get(const HttpRequest& request, const BodySink& sink) co
   curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
   if (ex.failure) return std::unexpected(std::move(*ex.failure));
   if (ex.discard) return status;
-  if (result != CURLE_OK) {
-    std::string detail = error_text[0] != '\0' ? error_text : curl_easy_strerror(result);
-    return support::fail(network_code, "The update server could not be reached: " + detail);
-  }
+  if (result != CURLE_OK)
+    return std::unexpected(Failure{FailureKind::transport, error_text[0] != '\0' ? error_text : curl_easy_strerror(result)});
   return status;
 }
 
-}  // namespace velmar::app::updater
+}  // namespace velmar::http
