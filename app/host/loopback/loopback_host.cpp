@@ -33,9 +33,9 @@ constexpr std::size_t max_event_streams = 64;
 constexpr std::size_t call_workers = 16;
 // Once a call with a body this large is over, the memory it freed goes back to the system.
 constexpr std::size_t give_back_after = 1u << 20;
-// The allocator never keeps a block this large in its heaps, whatever its settings: it maps such a
-// block on its own and unmaps it when freed. A large body's buffer is made at least this large;
-// only the pages written become resident.
+// Blocks this large are mapped on their own (no thread's heap holds one, and no allocator setting
+// puts the mapping threshold above it), so freeing one unmaps it. A large body's buffer is made at
+// least this large; only the pages written become resident.
 constexpr std::size_t mapped_block = 64u << 20;
 // The threads that ran a call free its buffers just after its answer; the memory is given back
 // this long after the last large call.
