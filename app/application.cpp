@@ -1,5 +1,6 @@
 #include "app/application.hpp"
 
+#include "app/file_manager.hpp"
 #include "app/states/ai_cutoff_state.hpp"
 #include "app/states/datasets_state.hpp"
 #include "app/states/explorer_state.hpp"
@@ -16,6 +17,7 @@ Application::Application(AppHandle handle, std::size_t task_threads)
       dispatcher_(runtime_, call_env()),
       calls_(dispatcher_, outbox_) {
   states_.put(std::make_unique<UpdaterState>());
+  states_.put(std::make_unique<FileManager>(std::make_shared<SpawnProgramLauncher>()));
 }
 
 Application::~Application() { runtime_.shutdown(); }

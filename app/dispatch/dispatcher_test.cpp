@@ -146,7 +146,7 @@ TEST(Dispatcher, DecodesArgumentsInOrderWithTheShellTexts) {
     std::string args;
     std::string rejection;
   };
-  const std::string replay_head = R"({"graph":{},"world":{},"datasetId":"d","exitBar":2,"exitReason":"stop",)";
+  const std::string replay_head = R"({"graph":null,"world":null,"datasetId":"d","exitBar":2,"exitReason":"stop",)";
   const std::string indicators_head = R"({"openTimes":[1],"closes":[1.5],"intervalSeconds":60,"requests":[],)";
   const Case cases[] = {
       {"world_data", "{}",
@@ -190,7 +190,7 @@ TEST(Dispatcher, DecodesArgumentsInOrderWithTheShellTexts) {
        "invalid name: it cannot be empty"},
       {"mql5_translate", R"({"source":"x","point":null})", "mql5_translate is not available yet."},
       {"strategy_trade_replay", replay_head + R"("entryBar":18446744073709551615})",
-       "strategy_trade_replay is not available yet."},
+       "dataset_id: Invalid dataset identifier."},
       {"download_update", R"({"onProgress":{"channel":3}})", "There is no update available."},
   };
   RunningApp app;

@@ -196,12 +196,23 @@ std::size_t BacktestReport::estimated_bytes() const {
   return kSmallKeysBytes + 6 * kNumberBytes * lists_.end_bar + kTradeBytes * lists_.trades.size();
 }
 
-JsonResult<std::string> BacktestReport::to_bytes() const {
+JsonResult<std::string> BacktestReport::to_bytes() const { return write_bytes({}, nullptr); }
+
+JsonResult<std::string> BacktestReport::to_bytes(std::string_view gap_key, std::size_t& gap) const {
+  return write_bytes(gap_key, &gap);
+}
+
+JsonResult<std::string> BacktestReport::write_bytes(std::string_view gap_key, std::size_t* gap) const {
   std::string out;
   out.reserve(estimated_bytes());
   out.push_back('{');
   bool first = true;
+  bool gap_found = gap == nullptr;
   const auto open_member = [&](std::string_view key) {
+    if (!gap_found && key > gap_key) {
+      *gap = out.size();
+      gap_found = true;
+    }
     if (!first) out.push_back(',');
     first = false;
     return support::append_json_key(out, key);
@@ -222,6 +233,7 @@ JsonResult<std::string> BacktestReport::to_bytes() const {
     if (auto r = support::append_json(out, value); !r) return std::unexpected(std::move(r).error());
   }
   if (auto r = lists_before(std::nullopt); !r) return std::unexpected(std::move(r).error());
+  if (!gap_found) *gap = out.size();
   out.push_back('}');
   return out;
 }

@@ -52,6 +52,9 @@ class BacktestReport {
   [[nodiscard]] support::Json to_value() const;
   // Exactly json_to_vec(to_value()), written without building the lists as JSON.
   [[nodiscard]] support::JsonResult<std::string> to_bytes() const;
+  // The same, and in `gap` where a member `gap_key` that the report does not hold would go: the
+  // offset of the ',' or '}' after the members that sort before it, 1 when none does.
+  [[nodiscard]] support::JsonResult<std::string> to_bytes(std::string_view gap_key, std::size_t& gap) const;
 
  private:
   // The lists in ascending order of their keys.
@@ -63,6 +66,7 @@ class BacktestReport {
   [[nodiscard]] support::Json list_value(List list) const;
   void append_list(std::string& out, List list) const;
   [[nodiscard]] std::size_t estimated_bytes() const;
+  [[nodiscard]] support::JsonResult<std::string> write_bytes(std::string_view gap_key, std::size_t* gap) const;
 
   support::Json keys_;
   ReportLists lists_;

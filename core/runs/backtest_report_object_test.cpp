@@ -171,5 +171,30 @@ TEST(BacktestReportBytes, ListsWriteNullForUnknownAndNonFiniteValues) {
   EXPECT_EQ(report.to_bytes().value(), expected);
 }
 
+
+TEST(BacktestReportBytes, TheGapIsWhereAMissingKeyWouldBeWritten) {
+  const composition::Alignment times(composition::MarketContext{}, {0, 60});
+  BacktestReport report(Json{{"a", 1}, {"zeta", "z"}},
+                        ReportLists{times, 2, {1.5, 2.5}, composition::Observations::from({1.0, 0.0}), std::nullopt, {}});
+  // The bytes with {key: 0} written at the gap, as a caller completes a stored report.
+  const auto filled = [&](std::string_view key) {
+    std::size_t gap = 0;
+    std::string bytes = report.to_bytes(key, gap).value();
+    EXPECT_EQ(bytes, report.to_bytes().value());
+    const std::string member = "\"" + std::string(key) + "\":0";
+    if (gap > 1) bytes.insert(gap, "," + member);
+    else bytes.insert(gap, bytes.size() > 2 ? member + "," : member);
+    return bytes;
+  };
+  const auto expected = [&](std::string_view key) {
+    Json value = report.to_value();
+    value[std::string(key)] = 0;
+    return support::json_to_vec(value).value();
+  };
+  for (std::string_view key : {"0", "b", "runId", "timestampz", "zz"}) EXPECT_EQ(filled(key), expected(key)) << key;
+  for (std::string_view key : {"a", "equity", "signals", "timestamps", "trades", "zeta"}) report.erase(key);
+  EXPECT_EQ(filled("runId"), R"({"runId":0})");
+}
+
 }  // namespace
 }  // namespace velmar::runs
