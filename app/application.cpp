@@ -1,5 +1,6 @@
 #include "app/application.hpp"
 
+#include "app/file_manager.hpp"
 #include "app/states/ai_cutoff_state.hpp"
 #include "app/states/datasets_state.hpp"
 #include "app/states/explorer_state.hpp"
@@ -16,6 +17,7 @@ Application::Application(AppHandle handle, std::size_t task_threads)
       dispatcher_(runtime_, call_env()),
       calls_(dispatcher_, outbox_) {
   states_.put(std::make_unique<UpdaterState>());
+  states_.put(std::make_unique<FileManager>(std::make_shared<SpawnProgramLauncher>()));
 }
 
 Application::~Application() { runtime_.shutdown(); }
@@ -23,7 +25,8 @@ Application::~Application() { runtime_.shutdown(); }
 void Application::setup() {
   // Every type is registered once, so registration cannot be refused.
   states_.put(ExplorerState::create(handle_));
-  states_.put(DatasetsState::create(handle_));
+  states_.put(DatasetsState::create(
+      handle_, [this](std::function<void()> job) { runtime_.spawn_blocking(std::move(job)); }));
   states_.put(McpState::create(handle_));
   states_.put(AiCutoffState::create(handle_));
   states_.put(PublicDataClient::create(handle_));

@@ -16,7 +16,7 @@ namespace velmar::app {
 
 class Application {
  public:
-  // Registers the empty UpdaterState; nothing else runs yet.
+  // Registers the empty UpdaterState and the FileManager; nothing else runs yet.
   explicit Application(AppHandle handle, std::size_t task_threads = Runtime::default_task_threads());
   ~Application();  // ends every task and blocking job before the dispatcher goes
   Application(const Application&) = delete;

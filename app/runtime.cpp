@@ -27,7 +27,25 @@ void Runtime::spawn_task(std::function<void()> job) {
 
 void Runtime::spawn_blocking(std::function<void()> job) { blocking_.submit(std::move(job)); }
 
-void Runtime::post_main(std::function<void()> job) { asio::post(main_, std::move(job)); }
+void Runtime::post_main(std::function<void()> job) {
+  asio::post(main_, std::move(job));
+  wake();
+}
+
+void Runtime::wake() {
+  if (wake_pending_.exchange(true)) return;
+  std::lock_guard lock(wake_mutex_);
+  if (wake_) wake_();
+}
+
+void Runtime::set_wake(std::function<void()> wake) {
+  {
+    std::lock_guard lock(wake_mutex_);
+    wake_ = std::move(wake);
+  }
+  wake_pending_ = false;
+  this->wake();
+}
 
 void Runtime::run_main() {
   set_thread_kind(ThreadKind::main);
@@ -36,6 +54,7 @@ void Runtime::run_main() {
 
 std::size_t Runtime::poll_main() {
   set_thread_kind(ThreadKind::main);
+  wake_pending_ = false;  // before the jobs run: whatever is posted from now on wakes again
   return main_.poll();
 }
 

@@ -146,7 +146,7 @@ TEST(Dispatcher, DecodesArgumentsInOrderWithTheShellTexts) {
     std::string args;
     std::string rejection;
   };
-  const std::string replay_head = R"({"graph":{},"world":{},"datasetId":"d","exitBar":2,"exitReason":"stop",)";
+  const std::string replay_head = R"({"graph":null,"world":null,"datasetId":"d","exitBar":2,"exitReason":"stop",)";
   const std::string indicators_head = R"({"openTimes":[1],"closes":[1.5],"intervalSeconds":60,"requests":[],)";
   const Case cases[] = {
       {"world_data", "{}",
@@ -185,12 +185,12 @@ TEST(Dispatcher, DecodesArgumentsInOrderWithTheShellTexts) {
       {"download_update", R"({"onProgress":5})",
        "invalid args `onProgress` for command `download_update`: invalid type: integer `5`, expected a progress channel"},
       // Well-formed calls reach the body; optional keys may be missing or null, unknown keys are ignored.
-      {"explorer_create", R"({"kind":"folder","name":"A"})", "explorer_create is not available yet."},
-      {"explorer_create", R"({"parent":null,"kind":"folder","name":"A","extra":1})",
-       "explorer_create is not available yet."},
+      {"explorer_create", R"({"kind":"folder","name":" "})", "invalid name: it cannot be empty"},
+      {"explorer_create", R"({"parent":null,"kind":"folder","name":" ","extra":1})",
+       "invalid name: it cannot be empty"},
       {"mql5_translate", R"({"source":"x","point":null})", "mql5_translate is not available yet."},
       {"strategy_trade_replay", replay_head + R"("entryBar":18446744073709551615})",
-       "strategy_trade_replay is not available yet."},
+       "dataset_id: Invalid dataset identifier."},
       {"download_update", R"({"onProgress":{"channel":3}})", "There is no update available."},
   };
   RunningApp app;

@@ -1,19 +1,38 @@
 #pragma once
-// The datasets state: the datasets root folder; nothing is created on disk at start-up.
+// The datasets state: the datasets root folder, and where the listing verifies stored datasets
+// side by side; nothing is created on disk at start-up.
+//   auto state = DatasetsState::create(app, [&](auto job) { runtime.spawn_blocking(std::move(job)); });
+//   VELMAR_TRY(auto manifests, state->list_verified());   // every dataset re-imported and checked
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "app/app_handle.hpp"
+#include "datasets/dataset.hpp"
+#include "support/coded_error.hpp"
 
 namespace velmar::app {
+
+// Starts a job that must not throw on another thread (the runtime's blocking pool).
+using SpawnBlocking = std::function<void(std::function<void()>)>;
 
 struct DatasetsState {
   static constexpr std::string_view state_name = "DatasetsState";
   // "datasets" under the application data folder, or the text of the error met at start-up.
   FolderOrError folder;
+  // Empty: the listing verifies one dataset after another on the calling thread.
+  SpawnBlocking side_by_side;
 
   // Never fails: a folder that cannot be found stays inside the state as its error text.
-  [[nodiscard]] static std::unique_ptr<DatasetsState> create(const AppHandle& app);
+  [[nodiscard]] static std::unique_ptr<DatasetsState> create(const AppHandle& app, SpawnBlocking side_by_side = {});
 };
+
+// The manifests of every stored dataset, in ascending id order, each opened and verified in full; the
+// datasets are verified side by side, and the first one in id order that fails is the answer.
+// Only folders (not links) named by 64 lowercase hexadecimal digits count; a missing root is empty.
+[[nodiscard]] support::Result<std::vector<datasets::DatasetManifest>> list_verified_datasets(
+    const std::filesystem::path& root, const SpawnBlocking& side_by_side);
 
 }  // namespace velmar::app

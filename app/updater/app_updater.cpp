@@ -4,8 +4,8 @@
 #include <filesystem>
 
 #include "app/states/updater_state.hpp"
-#include "app/updater/curl_agent.hpp"
 #include "build_info.hpp"
+#include "http/curl_agent.hpp"
 
 namespace velmar::app {
 
@@ -20,8 +20,8 @@ support::Result<std::shared_ptr<const updater::Updater>> make_app_updater(const 
       .current_version = std::string(build_info::version),
       .installer_root = std::filesystem::temp_directory_path(ignored),
   };
-  auto agent = test_service.empty() ? std::make_shared<updater::CurlAgent>()
-                                    : std::make_shared<updater::CurlAgent>(updater::CurlAgent::allow_plain_http);
+  auto agent = std::make_shared<http::CurlAgent>(
+      http::AgentSettings{.user_agent = std::string(build_info::user_agent), .plain_http = !test_service.empty()});
   return updater::Updater::create(std::move(settings), {std::move(agent), std::make_shared<updater::SpawnLauncher>(),
                                                         [](int code) { std::_Exit(code); }});
 }

@@ -15,6 +15,23 @@ bool is_success(long status) { return status >= 200 && status <= 299; }
 
 std::string status_text(long status) { return std::to_string(status); }
 
+// The agent's failure in the updater's words.
+support::CodedError network_error(const http::Failure& failure, const http::Request& request) {
+  using enum http::FailureKind;
+  constexpr std::string_view code = "update_network";
+  switch (failure.kind) {
+    case refused: return support::CodedError::make(code, "The update address must use https.");
+    case too_large:
+      return support::CodedError::make_owned(code, "The answer is larger than " +
+                                                       std::to_string(request.max_body.value_or(0)) + " bytes.");
+    case idle: return support::CodedError::make(code, "The update server stopped sending.");
+    case stopped: return support::CodedError::make(code, "The request was stopped.");
+    case transport: return support::CodedError::make_owned(code, "The update server could not be reached: " + failure.text);
+    case sink: break;
+  }
+  return support::CodedError::make(code, failure.text);
+}
+
 }  // namespace
 
 Updater::Updater(Made, UpdaterSettings settings, UpdaterServices services, MinisignKey key)
@@ -30,16 +47,18 @@ Result<std::shared_ptr<const Updater>> Updater::create(UpdaterSettings settings,
 }
 
 Result<std::optional<AvailableUpdate>> Updater::check(std::stop_token stop) const {
-  HttpRequest request{.url = settings_.endpoint,
+  http::Request request{.url = settings_.endpoint,
                       .accept = "application/json",
                       .total_timeout = settings_.manifest_timeout,
                       .max_body = settings_.max_manifest_bytes,
                       .stop = std::move(stop)};
-  VELMAR_TRY(HttpBody body, get_body(*services_.agent, request));
-  if (body.status == 204) return std::nullopt;
-  if (!is_success(body.status))
-    return support::fail("update_check", "The update service answered with status " + status_text(body.status) + ".");
-  auto json = support::parse_json(std::string_view(reinterpret_cast<const char*>(body.bytes.data()), body.bytes.size()));
+  auto body = http::get_body(*services_.agent, request);
+  if (!body) return std::unexpected(network_error(body.error(), request));
+  if (body->status == 204) return std::nullopt;
+  if (!is_success(body->status))
+    return support::fail("update_check", "The update service answered with status " + status_text(body->status) + ".");
+  auto json =
+      support::parse_json(std::string_view(reinterpret_cast<const char*>(body->bytes.data()), body->bytes.size()));
   if (!json) return support::fail("update_check", "The update manifest is not JSON: " + json.error().text());
   VELMAR_TRY(UpdateManifest manifest, read_manifest(*json));
   VELMAR_TRY(Version current, parse_version(settings_.current_version));
@@ -62,7 +81,7 @@ Result<AvailableUpdate> Updater::offer(const UpdateManifest& manifest, Json raw)
 }
 
 Result<std::vector<std::uint8_t>> Updater::download(const AvailableUpdate& update, const PieceCallback& on_piece) const {
-  HttpRequest request{.url = update.download_url,
+  http::Request request{.url = update.download_url,
                       .connect_timeout = settings_.connect_timeout,
                       .idle_timeout = settings_.idle_timeout,
                       .max_body = settings_.max_package_bytes};
@@ -71,9 +90,10 @@ Result<std::vector<std::uint8_t>> Updater::download(const AvailableUpdate& updat
     bytes.insert(bytes.end(), piece.begin(), piece.end());
     on_piece(piece.size(), total);
   };
-  VELMAR_TRY(long status, services_.agent->get(request, sink));
-  if (!is_success(status))
-    return support::fail("update_download", "The update server answered the download with status " + status_text(status) + ".");
+  auto status = services_.agent->get(request, sink);
+  if (!status) return std::unexpected(network_error(status.error(), request));
+  if (!is_success(*status))
+    return support::fail("update_download", "The update server answered the download with status " + status_text(*status) + ".");
   VELMAR_CHECK(verify(update, bytes));
   return bytes;
 }

@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "app/updater/http_agent.hpp"
 #include "app/updater/installer_launcher.hpp"
 #include "app/updater/manifest.hpp"
 #include "app/updater/minisign.hpp"
+#include "http/http_agent.hpp"
 #include "support/coded_error.hpp"
 #include "support/json.hpp"
 
@@ -44,7 +44,7 @@ struct UpdaterSettings {
 using ExitProcess = std::function<void(int code)>;
 
 struct UpdaterServices {
-  std::shared_ptr<const HttpAgent> agent;
+  std::shared_ptr<const http::Agent> agent;
   std::shared_ptr<InstallerLauncher> launcher;
   ExitProcess exit_process;
 };

@@ -41,14 +41,18 @@ Result<void> check_existing_report(const fs::path& path, std::string_view bytes)
 Result<std::string> save_run_report(const fs::path& root, const support::Json& report) {
   auto bytes = support::json_to_vec(report);
   if (!bytes) return fail(storage_json_error(bytes.error()));
-  if (bytes->size() > kMaxRunReportBytes) return fail(storage_error(kTooLarge));
-  std::string run_id = support::sha256_hex(*bytes);
+  return save_run_report_bytes(root, *bytes);
+}
+
+Result<std::string> save_run_report_bytes(const fs::path& root, std::string_view bytes) {
+  if (bytes.size() > kMaxRunReportBytes) return fail(storage_error(kTooLarge));
+  std::string run_id = support::sha256_hex(bytes);
 
   std::error_code ec;
   fs::create_directories(root / "runs", ec);
   if (ec) return fail(storage_io_error(ec));
   const fs::path temp = root / "runs" / (".run-" + support::uuid_v4());
-  if (auto written = support::write_new_file(temp, *bytes, kStorageCode); !written) {
+  if (auto written = support::write_new_file(temp, bytes, kStorageCode); !written) {
     remove_ignoring_errors(temp);
     return fail(std::move(written).error());
   }
@@ -57,7 +61,7 @@ Result<std::string> save_run_report(const fs::path& root, const support::Json& r
   remove_ignoring_errors(temp);
   if (linked) return run_id;
   if (!internal::exists_no_follow(target)) return fail(std::move(linked).error());
-  VELMAR_CHECK(check_existing_report(target, *bytes));
+  VELMAR_CHECK(check_existing_report(target, bytes));
   return run_id;
 }
 

@@ -18,6 +18,8 @@ inline constexpr std::size_t kMaxRunReportBytes = 33'554'432;
 
 // Stores the report (saving the same report again succeeds) and returns its run id.
 [[nodiscard]] Result<std::string> save_run_report(const std::filesystem::path& root, const support::Json& report);
+// The same for a report already written as its compact canonical bytes.
+[[nodiscard]] Result<std::string> save_run_report_bytes(const std::filesystem::path& root, std::string_view bytes);
 // The stored report object with "runId" set to `run_id`.
 [[nodiscard]] Result<support::Json> load_run(const std::filesystem::path& root, std::string_view run_id);
 

@@ -27,6 +27,43 @@ test("Welcome shows its start actions and the empty environments text", async ()
   await page.screenshot({ path: join(RESULTS, "welcome.png") });
 });
 
+/** Creates top-level environments through the core, as another client of the page's host would. */
+async function createEnvironments(page, names) {
+  await page.evaluate(async (names) => {
+    const token = new URL(location.href).searchParams.get("token");
+    for (const name of names) {
+      const response = await fetch("/ipc/explorer_create", {
+        method: "POST",
+        headers: { "Content-Type": "application/json", "X-Velmar-Token": token },
+        body: JSON.stringify({ parent: null, kind: "environment", name }),
+      });
+      if (!response.ok) throw new Error(await response.text());
+    }
+  }, names);
+}
+
+test("Welcome lists the first eight environments in creation order and counts the rest", async () => {
+  const { page } = app;
+  const welcome = page.getByRole("region", { name: "Welcome" });
+  const names = Array.from({ length: 10 }, (_, i) => `Strategy ${i + 1}`);
+  await createEnvironments(page, names.slice(0, 9));
+  for (const [count, more] of [
+    [9, "1 more in the explorer"],
+    [10, "2 more in the explorer"],
+  ]) {
+    if (count === 10) await createEnvironments(page, names.slice(9));
+    await page.reload();
+    await waitForFrame(page);
+    await welcome.locator(".welcome-more").waitFor();
+    assert.deepEqual(await welcome.locator(".welcome-environment-name").allTextContents(), names.slice(0, 8));
+    assert.equal(await welcome.locator(".welcome-more").textContent(), more);
+  }
+  await page.waitForTimeout(700);
+  await page.screenshot({ path: join(RESULTS, "welcome-environments.png") });
+  await welcome.locator(".welcome-environment", { hasText: "Strategy 3" }).click();
+  await page.locator(".document-tab.is-active", { hasText: "Strategy 3" }).waitFor();
+});
+
 test("the menu bar opens and moves with the keyboard", async () => {
   const { page } = app;
   const buttons = await page.locator(".app-menubar [data-menu]").allTextContents();
@@ -64,14 +101,14 @@ test("the menu bar opens and moves with the keyboard", async () => {
 });
 
 test("closing the active middle tab of three opens the rightmost", async () => {
-  // New environments need the explorer commands, which the core does not carry yet.
-  await app.close();
-  app = await openApp({ core: "fake" });
   const { page } = app;
   for (let i = 0; i < 3; i++) {
     const count = await page.locator(".document-tab").count();
     await page.keyboard.press("Control+n");
     await page.locator(".document-tab").nth(count).waitFor();
+    // A new item starts with its name being edited; Escape keeps the proposed name.
+    await page.getByRole("textbox", { name: "New name" }).waitFor();
+    await page.keyboard.press("Escape");
   }
   const labels = await page.locator(".document-tab-label").allTextContents();
   assert.deepEqual(labels, ["New environment", "New environment 2", "New environment 3"]);

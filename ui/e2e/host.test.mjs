@@ -4,7 +4,7 @@ import assert from "node:assert/strict";
 import { createServer } from "node:http";
 import { join } from "node:path";
 import { afterEach, beforeEach, test } from "node:test";
-import { RESULTS, openApp } from "./page.mjs";
+import { RESULTS, openApp, waitForFrame } from "./page.mjs";
 
 let app;
 beforeEach(async () => {
@@ -35,11 +35,19 @@ test("the host document comes with the policy, its nonce filled in, and breaks n
 
 test("the explorer shows the core's own answer to explorer_list", async () => {
   const { page } = app;
-  await page.locator(".explorer-error").waitFor();
-  assert.equal(
-    await page.locator(".explorer-error").textContent(),
-    "The explorer could not be opened: explorer_list is not available yet.",
-  );
+  // A fresh data folder: the core lists no items; a folder created through the core then shows.
+  await page.getByRole("tree").getByText("No environments yet. Create one with the buttons above.").waitFor();
+  const { origin, searchParams } = new URL(app.url);
+  const created = await fetch(`${origin}/ipc/explorer_create`, {
+    method: "POST",
+    headers: { "Content-Type": "application/json", "X-Velmar-Token": searchParams.get("token") },
+    body: JSON.stringify({ parent: null, kind: "folder", name: "Research" }),
+  });
+  assert.equal(created.status, 200, await created.clone().text());
+  await page.reload();
+  await waitForFrame(page);
+  await page.getByText("Research", { exact: true }).first().waitFor();
+  assert.equal(await page.locator(".explorer-error").count(), 0);
   assert.equal(await page.evaluate(async () => (await fetch("/nowhere")).headers.get("content-type")), "text/html");
   await page.waitForTimeout(300);
   await page.screenshot({ path: join(RESULTS, "real-core.png") });

@@ -9,9 +9,10 @@ import { fileURLToPath } from "node:url";
 
 const DEFAULT_HOST = fileURLToPath(new URL("../../build/bin/velmar-page-host", import.meta.url));
 
-export async function startPageHost() {
-  const dataDir = mkdtempSync(join(tmpdir(), "velmar-page-"));
-  const child = spawn(process.env.VELMAR_PAGE_HOST ?? DEFAULT_HOST, ["--data-dir", dataDir], {
+// `args` are further options (such as fakeExchange.mjs's serviceArgs); a given `dataDir` is kept at close.
+export async function startPageHost({ args = [], dataDir: givenDir } = {}) {
+  const dataDir = givenDir ?? mkdtempSync(join(tmpdir(), "velmar-page-"));
+  const child = spawn(process.env.VELMAR_PAGE_HOST ?? DEFAULT_HOST, ["--data-dir", dataDir, ...args], {
     stdio: ["pipe", "pipe", "inherit"],
   });
   const exited = new Promise((resolve) => child.once("exit", (code, signal) => resolve({ code, signal })));
@@ -23,12 +24,26 @@ export async function startPageHost() {
   return {
     url,
     dataDir,
+    child,
     async close() {
       child.stdin.end();
       const timer = setTimeout(() => child.kill("SIGKILL"), 5000);
       await exited;
       clearTimeout(timer);
-      rmSync(dataDir, { recursive: true, force: true });
+      if (!givenDir) rmSync(dataDir, { recursive: true, force: true });
     },
   };
+}
+
+/** POST /ipc/{name} to the core at a page address: the answer, or a rejection thrown as an Error with its text. */
+export async function callCore(url, name, args) {
+  const { origin, searchParams } = new URL(url);
+  const response = await fetch(`${origin}/ipc/${name}`, {
+    method: "POST",
+    headers: { "Content-Type": "application/json", "X-Velmar-Token": searchParams.get("token") },
+    body: JSON.stringify(args),
+  });
+  const value = await response.json();
+  if (response.status !== 200) throw new Error(value);
+  return value;
 }

@@ -20,8 +20,6 @@ constexpr const char* scheme = "customprotocol";
 constexpr std::string_view origin = "customprotocol://localhost";
 constexpr const char* handler_name = "velmar";
 constexpr const char* dispatcher_call = "window.__velmarHost && window.__velmarHost(";
-// How often the main-thread queue is pumped while GTK runs the loop.
-constexpr guint pump_interval_ms = 4;
 
 bool own_page(const char* uri) {
   std::string_view text = uri == nullptr ? std::string_view() : uri;
@@ -34,7 +32,7 @@ std::string reply_text(const Settlement& s) {
 }
 
 std::string refusal_text(std::string_view text) {
-  return reply_text(Settlement{false, nlohmann::json(text).dump()});
+  return reply_text(Settlement::rejected(text));
 }
 
 class GtkHost final : public Host {
@@ -72,13 +70,12 @@ class GtkHost final : public Host {
   GtkWidget* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
   std::unique_ptr<HeaderBarPainter> painter_;
-  guint pump_ = 0;
   gulong theme_handler_ = 0;
   std::atomic<bool> quit_requested_ = false;
 };
 
 GtkHost::~GtkHost() {
-  if (pump_ != 0) g_source_remove(pump_);
+  app_.runtime().set_wake({});
   if (theme_handler_ != 0) g_signal_handler_disconnect(gtk_settings_get_default(), theme_handler_);
   if (window_ != nullptr) gtk_widget_destroy(window_);
 }
@@ -106,10 +103,13 @@ void GtkHost::open(const GeneratedContext& context) {
   app_.runtime().poll_main();  // marks this thread as the main thread
   g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", context.window.dark_theme, nullptr);
   build_window(context.window, context.icon_png);
-  pump_ = g_timeout_add(pump_interval_ms, [](gpointer runtime) {
-    static_cast<Runtime*>(runtime)->poll_main();
-    return gboolean(G_SOURCE_CONTINUE);
-  }, &app_.runtime());
+  // Queued main-thread work wakes the loop with one idle callback, which runs it.
+  app_.runtime().set_wake([runtime = &app_.runtime()] {
+    g_idle_add([](gpointer r) {
+      static_cast<Runtime*>(r)->poll_main();
+      return gboolean(G_SOURCE_REMOVE);
+    }, runtime);
+  });
   webkit_web_view_load_uri(view_, (std::string(origin) + std::string(context.window.page)).c_str());
   gtk_widget_show_all(window_);
   recolour_title_bar();

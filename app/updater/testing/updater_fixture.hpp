@@ -16,10 +16,10 @@
 
 #include "app/states/updater_state.hpp"
 #include "app/testing/running_app.hpp"
-#include "app/updater/curl_agent.hpp"
 #include "app/updater/testing/fake_update_service.hpp"
 #include "app/updater/testing/test_signer.hpp"
 #include "app/updater/updater.hpp"
+#include "http/curl_agent.hpp"
 #include "support/files.hpp"
 
 namespace velmar::app::updater::testing {
@@ -88,7 +88,8 @@ class UpdaterFixture {
     settings.current_version = "0.16.2";
     settings.installer_root = installer_root_;
     auto made = Updater::create(std::move(settings),
-                                {std::make_shared<CurlAgent>(CurlAgent::allow_plain_http), launcher_,
+                                {std::make_shared<http::CurlAgent>(http::AgentSettings{.user_agent = "VELMAR/0.16.2", .plain_http = true}),
+                                 launcher_,
                                  [this](int code) { exits_.push_back(code); }});
     EXPECT_TRUE(made) << made.error();
     updater = *made;

@@ -1,4 +1,4 @@
-import type { DocumentSession } from "../canvas/documentSession";
+import type { DocumentSession } from "../canvas/session/documentSession";
 import type { GraphDocument, GraphEdge } from "../canvas/graphDocument";
 import type { RunReport } from "../engine/engineApi";
 import type { ExplorerItem } from "../explorer/explorerItem";

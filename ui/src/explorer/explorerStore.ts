@@ -1,92 +1,193 @@
-// The explorer's model as the frame uses it: the items, the open environment and creation.
-// Renaming, moving, deleting and the tree's own views belong to the explorer panel's work.
+// The ExplorerModel: the page's one record of the explorer's items, the open environment and the
+// tree's view state. It follows its own successful commands and never lists again after the first.
 import { createStore, type StoreApi } from "zustand/vanilla";
-import { rejectionText } from "../shell/ipc/transport";
 import { readJson, versionOne, writeJson } from "../shell/storage";
-import { ExplorerApi } from "./explorerApi";
+import { explorerApi, type ExplorerApi } from "./explorerApi";
 import type { ExplorerItem, ItemKind } from "./explorerItem";
-import { uniqueName } from "./uniqueName";
+import { failureText } from "./failureText";
+import { createTarget, uniqueChildName } from "./placement";
 
 export const EXPLORER_KEY = "velmar.explorer.v1";
+
+export const LIST_FAILED = "The explorer could not be opened: ";
 
 export interface ExplorerModel {
   items: ExplorerItem[];
   loaded: boolean;
   error: string | null;
-  openId: string | null;
   selectedId: string | null;
-  expanded: string[];
+  openId: string | null;
+  expanded: ReadonlySet<string>;
   renamingId: string | null;
+  /** Lists the explorer; only the first call asks the core. */
   load(): Promise<void>;
+  select(id: string | null): void;
   open(id: string): void;
   close(): void;
+  toggle(id: string): void;
+  startRename(id: string | null): void;
   adopt(item: ExplorerItem): void;
   create(kind: ItemKind): Promise<void>;
+  rename(id: string, text: string): Promise<void>;
+  move(id: string, parent: string | null): Promise<void>;
+  remove(id: string): Promise<void>;
   dismissError(): void;
 }
 
 export type ExplorerStore = StoreApi<ExplorerModel>;
 
-function restore(items: ExplorerItem[]): Pick<ExplorerModel, "openId" | "selectedId" | "expanded"> {
+type ViewState = Pick<ExplorerModel, "openId" | "selectedId" | "expanded">;
+
+/** The stored view state, value by value: only what names listed items (an open one only if an environment). */
+function readViewState(items: readonly ExplorerItem[]): ViewState {
   const stored = versionOne(readJson(EXPLORER_KEY)) ?? {};
   const byId = new Map(items.map((i) => [i.id, i]));
-  const openId = typeof stored.openId === "string" && byId.get(stored.openId)?.kind === "environment" ? stored.openId : null;
-  const selectedId = typeof stored.selectedId === "string" && byId.has(stored.selectedId) ? stored.selectedId : null;
-  const expanded = Array.isArray(stored.expanded) ? stored.expanded.filter((id): id is string => byId.has(id)) : [];
+  const listed = (id: unknown): id is string => typeof id === "string" && byId.has(id);
+  const openId = listed(stored.openId) && byId.get(stored.openId)!.kind === "environment" ? stored.openId : null;
+  const selectedId = listed(stored.selectedId) ? stored.selectedId : null;
+  const expanded = new Set(Array.isArray(stored.expanded) ? stored.expanded.filter(listed) : []);
   return { openId, selectedId, expanded };
 }
 
-function createParent(state: ExplorerModel): string | null {
-  const selected = state.items.find((i) => i.id === state.selectedId);
-  if (!selected) return null;
-  return selected.kind === "folder" ? selected.id : selected.parent;
+function writeViewState(s: ExplorerModel): void {
+  writeJson(EXPLORER_KEY, { formatVersion: 1, openId: s.openId, selectedId: s.selectedId, expanded: [...s.expanded] });
 }
 
-export function createExplorerStore(api = ExplorerApi): ExplorerStore {
-  const store = createStore<ExplorerModel>()((set, get) => ({
-    items: [],
-    loaded: false,
-    error: null,
-    openId: null,
-    selectedId: null,
-    expanded: [],
-    renamingId: null,
-    async load() {
-      try {
-        const items = await api.list();
-        set({ items, loaded: true, ...restore(items) });
-      } catch (reason) {
-        set({ loaded: true, error: `The explorer could not be opened: ${rejectionText(reason)}` });
-      }
-    },
-    open: (id) => set({ selectedId: id, openId: id }),
-    close: () => set({ openId: null }),
-    adopt(item) {
-      const items = get().items.some((i) => i.id === item.id) ? get().items : [...get().items, item];
-      set({ items, selectedId: item.id, ...(item.kind === "environment" ? { openId: item.id } : {}) });
-    },
-    async create(kind) {
-      const state = get();
-      const parent = createParent(state);
-      const siblings = state.items.filter((i) => i.parent === parent).map((i) => i.name);
-      const name = uniqueName(kind === "folder" ? "New folder" : "New environment", siblings);
+const withId = (set: ReadonlySet<string>, id: string) => (set.has(id) ? set : new Set(set).add(id));
+
+const replaceItem = (items: ExplorerItem[], changed: ExplorerItem) => items.map((i) => (i.id === changed.id ? changed : i));
+
+const BASE_NAME: Record<ItemKind, string> = { folder: "New folder", environment: "New environment" };
+
+const trimWhiteSpace = (text: string) => text.replace(/^\p{White_Space}+|\p{White_Space}+$/gu, "");
+
+export function createExplorerStore(api: ExplorerApi = explorerApi): ExplorerStore {
+  let listing: Promise<void> | null = null;
+
+  const store = createStore<ExplorerModel>()((set, get) => {
+    /** Runs a command; on rejection shows the action's label with the text, and nothing changes. */
+    async function attempt<T>(label: string, call: () => Promise<T>, done: (answer: T) => void) {
       set({ error: null });
+      let answer: T;
       try {
-        const item = await api.create(parent, kind, name);
-        const expanded = parent && !get().expanded.includes(parent) ? [...get().expanded, parent] : get().expanded;
-        get().adopt(item);
-        set({ expanded, renamingId: item.id });
+        answer = await call();
       } catch (reason) {
-        set({ error: `Could not create: ${rejectionText(reason)}` });
+        set({ error: `${label}: ${failureText(reason, "unknown error")}` });
+        return;
       }
-    },
-    dismissError: () => set({ error: null }),
-  }));
-  store.subscribe((s) => {
-    const failedEmpty = s.items.length === 0 && s.error?.startsWith("The explorer could not be opened") === true;
-    if (s.loaded && !failedEmpty) {
-      writeJson(EXPLORER_KEY, { formatVersion: 1, openId: s.openId, selectedId: s.selectedId, expanded: s.expanded });
+      done(answer);
     }
+
+    return {
+      items: [],
+      loaded: false,
+      error: null,
+      selectedId: null,
+      openId: null,
+      expanded: new Set<string>(),
+      renamingId: null,
+
+      load() {
+        listing ??= api.list().then(
+          (listed) => {
+            const s = get();
+            // Items created before the answer arrived stay listed.
+            const items = [...listed, ...s.items.filter((held) => !listed.some((i) => i.id === held.id))];
+            const stored = readViewState(items);
+            set({
+              items,
+              loaded: true,
+              openId: s.openId ?? stored.openId,
+              selectedId: s.selectedId ?? stored.selectedId,
+              expanded: new Set([...s.expanded, ...stored.expanded]),
+            });
+          },
+          (reason) => set({ loaded: true, error: LIST_FAILED + failureText(reason, "unknown error") }),
+        );
+        return listing;
+      },
+
+      select: (id) => set({ selectedId: id }),
+      open: (id) => set({ selectedId: id, openId: id }),
+      close: () => set({ openId: null }),
+      toggle(id) {
+        const expanded = new Set(get().expanded);
+        if (!expanded.delete(id)) expanded.add(id);
+        set({ expanded });
+      },
+      startRename: (id) => set({ renamingId: id }),
+      adopt(item) {
+        set((s) => ({
+          items: s.items.some((i) => i.id === item.id) ? s.items : [...s.items, item],
+          selectedId: item.id,
+          openId: item.kind === "environment" ? item.id : s.openId,
+        }));
+      },
+
+      create(kind) {
+        const { items, selectedId } = get();
+        const parent = createTarget(items, selectedId);
+        const name = uniqueChildName(items, parent, BASE_NAME[kind]);
+        return attempt("Could not create", () => api.create(parent, kind, name), (item) =>
+          set((s) => ({
+            items: [...s.items, item],
+            expanded: parent === null ? s.expanded : withId(s.expanded, parent),
+            selectedId: item.id,
+            openId: item.kind === "environment" ? item.id : s.openId,
+            renamingId: item.id,
+          })),
+        );
+      },
+
+      async rename(id, text) {
+        set({ renamingId: null, error: null });
+        const item = get().items.find((i) => i.id === id);
+        if (!item || trimWhiteSpace(text) === item.name) return;
+        return attempt("Could not rename", () => api.rename(id, text), (changed) =>
+          set((s) => ({ items: replaceItem(s.items, changed) })),
+        );
+      },
+
+      async move(id, parent) {
+        set({ error: null });
+        const item = get().items.find((i) => i.id === id);
+        if (item && item.parent === parent) return;
+        return attempt("Could not move", () => api.move(id, parent), (changed) =>
+          set((s) => ({
+            items: replaceItem(s.items, changed),
+            expanded: parent === null ? s.expanded : withId(s.expanded, parent),
+          })),
+        );
+      },
+
+      remove(id) {
+        return attempt("Could not delete", () => api.remove(id), (ids) => {
+          const gone = new Set(ids);
+          const kept = (value: string | null) => (value !== null && gone.has(value) ? null : value);
+          set((s) => ({
+            items: s.items.filter((i) => !gone.has(i.id)),
+            openId: kept(s.openId),
+            selectedId: kept(s.selectedId),
+            renamingId: kept(s.renamingId),
+          }));
+        });
+      },
+
+      dismissError: () => set({ error: null }),
+    };
+  });
+
+  // The view state is stored on every change that shows in it, once listed; not while an error
+  // stands over an empty list, so a failed start keeps what was stored.
+  store.subscribe((s, prev) => {
+    const changed =
+      s.loaded !== prev.loaded ||
+      s.error !== prev.error ||
+      s.items.length !== prev.items.length ||
+      s.openId !== prev.openId ||
+      s.selectedId !== prev.selectedId ||
+      s.expanded !== prev.expanded;
+    if (changed && s.loaded && !(s.error !== null && s.items.length === 0)) writeViewState(s);
   });
   return store;
 }

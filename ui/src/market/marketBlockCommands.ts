@@ -1,6 +1,6 @@
 import type { AppCommand } from "../shell/commands/appCommand";
 
-/** The market views' block-layout commands; none until a theme lays the views out in blocks. */
+/** The market views' block-layout commands; none until the block board and its catalog are built. */
 export function marketBlockCommands(_marketActive: () => boolean): AppCommand[] {
   return [];
 }

@@ -1,28 +1,36 @@
+// The current theme, application-wide, kept as its id in plain text.
 import { readText, writeText } from "../shell/storage";
-import { THEMES, type Theme } from "./themes";
+import { themeById, type MarketTheme } from "./themes";
+import "./themePalettes.css";
 
 export const THEME_KEY = "velmar.market.theme.v1";
 
-const byId = (id: string | null): Theme => THEMES.find((t) => t.id === id) ?? THEMES[0];
+export interface ThemeStore {
+  get(): MarketTheme;
+  /** Sets the theme (classic for an unknown id); stores it and tells subscribers when it changes. */
+  set(id: string): void;
+  subscribe(listener: () => void): () => void;
+}
 
-function createThemeStore() {
-  let current = byId(readText(THEME_KEY));
+/** A store read from storage once; a missing, unknown or unreadable id reads as classic. */
+export function createThemeStore(key = THEME_KEY): ThemeStore {
+  let current = themeById(readText(key));
   const listeners = new Set<() => void>();
   return {
-    get: (): Theme => current,
-    set(id: string) {
-      const next = byId(id);
+    get: () => current,
+    set(id) {
+      const next = themeById(id);
       if (next === current) return;
       current = next;
-      writeText(THEME_KEY, next.id);
+      writeText(key, next.id);
       for (const listener of [...listeners]) listener();
     },
-    subscribe(listener: () => void): () => void {
+    subscribe(listener) {
       listeners.add(listener);
-      return () => listeners.delete(listener);
+      return () => void listeners.delete(listener);
     },
   };
 }
 
-/** The current market theme, read from storage when the script loads. */
+/** The page's theme, read from storage when the script loads. */
 export const themeStore = createThemeStore();

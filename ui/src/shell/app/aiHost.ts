@@ -1,16 +1,16 @@
 import type { AiHost } from "../../ai/aiControl";
-import { sessionFor } from "../../canvas/documentSession";
+import { openSession } from "../../canvas/session/sessions";
 import { validateConnection } from "../../canvas/validateConnection";
-import { EngineApi } from "../../engine/engineApi";
-import { publishRun, rememberEngineState } from "../../engine/engineState";
-import { ExplorerApi } from "../../explorer/explorerApi";
+import { engineCommands, runRegistry, type DownloadRequest } from "../../engine/engineApi";
+import { mergeEngineState } from "../../engine/engineState";
+import { explorerApi } from "../../explorer/explorerApi";
 import type { ExplorerStore } from "../../explorer/explorerStore";
 import { loadCatalog } from "../commands/catalog";
 import type { AppStore } from "./appStore";
 
 /** Creates an environment at the top level and opens it. */
 export async function createEnvironment(explorer: ExplorerStore, name: string) {
-  const item = await ExplorerApi.create(null, "environment", name);
+  const item = await explorerApi.create(null, "environment", name);
   explorer.getState().adopt(item);
   return item;
 }
@@ -31,15 +31,15 @@ export function createAiHost(app: AppStore, explorer: ExplorerStore): AiHost {
       if (explorer.getState().openId !== id) explorer.getState().open(id);
       showStrategy(app);
     },
-    session: sessionFor,
+    session: openSession,
     validateConnection,
-    datasets: EngineApi.list,
-    downloadBinance: EngineApi.downloadBinance,
+    datasets: engineCommands.list,
+    downloadBinance: (request) => engineCommands.downloadBinance(request as DownloadRequest),
     async backtest(id, graph, datasetId, settings, mode = "backtest") {
-      const report = await EngineApi.aiRun(structuredClone(graph), datasetId, settings, mode === "ablation", id);
+      const report = await engineCommands.aiRun(structuredClone(graph), datasetId, settings, mode === "ablation", id);
       app.getState().setPanel((p) => ({ ...p, view: "engine", open: true }));
-      publishRun(id, report);
-      rememberEngineState(id, { backtestRunId: report.runId });
+      runRegistry.setRun(id, report);
+      mergeEngineState(id, { backtestRunId: report.runId });
       return report;
     },
     newId: () => crypto.randomUUID(),

@@ -1,4 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { openSession } from "../../canvas/session/sessions";
 import { createExplorerStore } from "../../explorer/explorerStore";
 import type { ExplorerItem } from "../../explorer/explorerItem";
 import { installMemoryStorage } from "../../testing/memoryStorage";
@@ -67,6 +68,29 @@ describe("tabs and the explorer", () => {
     expect(explorer.getState().openId).toBe("c");
     await closeTab(app, explorer, "c");
     expect(explorer.getState().openId).toBeNull();
+  });
+});
+
+describe("tabs and document sessions", () => {
+  it("a tab whose save fails stays open; deleting its environment drops the session and its draft", async () => {
+    const { app, explorer, core } = await frame([env("a"), env("b")], { ...tabsKey(["a", "b"]), ...openKey("a") });
+    core.handle("environment_load", () => ({ formatVersion: 1, nodes: [], edges: [], viewport: { x: 0, y: 0, zoom: 1 } }));
+    core.handle("environment_save", () => {
+      throw "disk error: No space left on device";
+    });
+    core.handle("explorer_delete", (a) => [a.id]);
+    const session = await openSession("a");
+    session.moveViewport({ x: 1, y: 0, zoom: 1 });
+    await closeTab(app, explorer, "a");
+    expect(app.getState().tabs).toEqual(["a", "b"]);
+    expect(explorer.getState().openId).toBe("a");
+    expect(storage.has("velmar.draft.v1.a")).toBe(true);
+
+    await explorer.getState().remove("a");
+    expect(app.getState().tabs).toEqual(["b"]);
+    expect(explorer.getState().openId).toBeNull();
+    expect(storage.has("velmar.draft.v1.a")).toBe(false);
+    expect(await openSession("a")).not.toBe(session);
   });
 });
 

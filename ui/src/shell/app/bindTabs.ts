@@ -1,4 +1,4 @@
-import { forgetSession } from "../../canvas/documentSession";
+import { closeSession } from "../../canvas/session/sessions";
 import { pruneEngineState } from "../../engine/engineState";
 import type { ExplorerStore } from "../../explorer/explorerStore";
 import { writeTabs } from "../layout";
@@ -15,7 +15,7 @@ export function bindTabsToExplorer(app: AppStore, explorer: ExplorerStore): () =
       const envs = environmentIds(e);
       pruneEngineState((id) => envs.has(id));
     }
-    if (prev.loaded) vanishedEnvironments(prev, e).forEach(forgetSession);
+    if (prev.loaded) vanishedEnvironments(prev, e).forEach(closeSession);
     if (explorerUsable(e) && !explorerUsable(prev)) writeTabs(app.getState().tabs);
   });
   const offTabs = app.subscribe((s, prev) => {

@@ -1,4 +1,4 @@
-import { flushSession } from "../../canvas/documentSession";
+import { flushSession } from "../../canvas/session/sessions";
 import type { ExplorerStore } from "../../explorer/explorerStore";
 import type { AppStore } from "./appStore";
 import { environmentIds } from "./tabsSync";

@@ -1,5 +1,5 @@
 import type { ExplorerStore } from "../../explorer/explorerStore";
-import { togglePanelMaximized, togglePanelOpen } from "../../engine/panelState";
+import { toggleMaximizePanel, togglePanel } from "../../engine/panelState";
 import { themeStore } from "../../market/themeStore";
 import { THEMES } from "../../market/themes";
 import { withViewTransition } from "../../market/withViewTransition";
@@ -24,7 +24,7 @@ export function globalCommands({ app, explorer, docking, closeTab }: GlobalComma
   const strategy = () => layout().active === "strategy";
   const listed = () => explorer.getState().loaded;
   const panel = () => layout().panel;
-  const toggleEngine = () => app.getState().setPanel(togglePanelOpen);
+  const toggleEngine = () => app.getState().setPanel(togglePanel);
   const floatable = (id: PanelId, shown: () => boolean): Pick<Spec, "enabled" | "checked" | "run"> => ({
     enabled: () => shown() && docking.canToggle(id),
     checked: () => docking.rect(id) !== null,
@@ -54,7 +54,7 @@ export function globalCommands({ app, explorer, docking, closeTab }: GlobalComma
     { id: "view.inspector", label: "Inspector", enabled: strategy, checked: () => layout().inspectorVisible, run: () => update((l) => ({ ...l, inspectorVisible: !l.inspectorVisible })) },
     { id: "view.engine", label: "Engine", shortcuts: ["Ctrl+`"], checked: () => panel().open, run: toggleEngine },
     { id: "view.togglePanel", label: "Toggle bottom panel", shortcuts: ["Ctrl+J"], run: toggleEngine },
-    { id: "view.maximizePanel", label: "Maximize / restore panel", shortcuts: ["Ctrl+Shift+J"], run: () => app.getState().setPanel(togglePanelMaximized) },
+    { id: "view.maximizePanel", label: "Maximize / restore panel", shortcuts: ["Ctrl+Shift+J"], run: () => app.getState().setPanel(toggleMaximizePanel) },
     { id: "view.floatExplorer", label: "Float Explorer", ...floatable("explorer", () => strategy() && layout().explorerVisible) },
     { id: "view.floatInspector", label: "Float Inspector", ...floatable("properties", () => strategy() && layout().inspectorVisible) },
     { id: "view.floatEngine", label: "Float Engine", ...floatable("engine", () => panel().open && !panel().maximized) },

@@ -1,10 +1,10 @@
-import type { ExplorerModel } from "../../explorer/explorerStore";
+import { LIST_FAILED, type ExplorerModel } from "../../explorer/explorerStore";
 
 type ExplorerView = Pick<ExplorerModel, "items" | "loaded" | "error" | "openId">;
 
 /** Usable once it has answered, unless its first listing failed and left no items. */
 export function explorerUsable(e: ExplorerView): boolean {
-  const failedEmpty = e.items.length === 0 && e.error?.startsWith("The explorer could not be opened") === true;
+  const failedEmpty = e.items.length === 0 && e.error?.startsWith(LIST_FAILED) === true;
   return e.loaded && !failedEmpty;
 }
 

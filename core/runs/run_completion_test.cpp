@@ -1,0 +1,147 @@
+#include "runs/run_completion.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "datasets/csv_import.hpp"
+#include "datasets/run_store.hpp"
+#include "datasets/test_fixtures.hpp"
+#include "datasets/tries_journal.hpp"
+#include "runs/backtest_report.hpp"
+#include "runs/testing/backtest_fixture.hpp"
+#include "runs/testing/runs_fixture.hpp"
+#include "support/digest.hpp"
+#include "support/files.hpp"
+#include "support/json_reader.hpp"
+
+namespace velmar::runs {
+namespace {
+
+namespace fs = std::filesystem;
+using support::Json;
+
+bool lower_hex(std::string_view s, std::size_t digits) {
+  return s.size() == digits && std::ranges::all_of(s, [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+class RunCompletion : public ::testing::Test {
+ protected:
+  BacktestReport backtest() const {
+    auto report = backtest_dataset(strategy(), dataset, {10'000, 0.1, 0.05, 0, std::nullopt, std::nullopt}, nullptr,
+                                   nullptr);
+    EXPECT_TRUE(report) << report.error().display();
+    return std::move(*report);
+  }
+  static const strategy::GraphDocument& strategy() {
+    static const strategy::GraphDocument graph = testing::rsi_sma_strategy().graph();
+    return graph;
+  }
+  std::optional<TryContext> tries(std::string strategy_id = "env-1") const {
+    return TryContext{std::move(strategy_id), dataset.manifest, "sig"};
+  }
+  fs::path journal() const { return root.path() / "runs" / "tries.jsonl"; }
+  std::string stored(std::string_view run_id) const {
+    return support::read_file(root.path() / "runs" / (std::string(run_id) + ".json"), "test").value();
+  }
+  // The finished run's answer, checked against what was stored: the stored bytes hash to the run
+  // id, hold no "runId", and with it added are the answer's canonical bytes.
+  Json checked(const FinishedRun& run) const {
+    EXPECT_TRUE(lower_hex(run.run_id, 64)) << run.run_id;
+    const std::string bytes = stored(run.run_id);
+    EXPECT_EQ(support::sha256_hex(bytes), run.run_id);
+    Json from_disk = support::parse_json(bytes).value();
+    EXPECT_FALSE(from_disk.contains("runId"));
+    from_disk["runId"] = run.run_id;
+    EXPECT_EQ(support::json_to_vec(from_disk).value(), run.bytes);
+    EXPECT_EQ(datasets::load_run(root.path(), run.run_id).value(), from_disk);
+    return from_disk;
+  }
+
+  datasets::testing::TemporaryRoot root;
+  support::ManualClock clock{1'700'000'000'123};
+  datasets::Dataset dataset = datasets::import_csv(testing::swinging_csv(300, 3600), "swing.csv",
+                                                   datasets::testing::hourly_spec())
+                                  .value();
+};
+
+TEST_F(RunCompletion, WithoutATryTheJournalIsNotTouched) {
+  auto report = backtest();
+  report["runId"] = "stale";
+  report["appVersion"] = "0.0.1";
+  auto run = finish_run_report(root.path(), std::move(report), std::nullopt, clock);
+  ASSERT_TRUE(run) << run.error().display();
+  const Json answer = checked(*run);
+  EXPECT_EQ(answer["appVersion"], "0.16.2");
+  EXPECT_TRUE(lower_hex(answer["buildCommit"].get<std::string>(), 40)) << answer["buildCommit"];
+  EXPECT_FALSE(answer.contains("tries"));
+  EXPECT_FALSE(fs::exists(journal()));
+
+  // The same report completed again is the same run.
+  auto again = finish_run_report(root.path(), backtest(), std::nullopt, clock);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->run_id, run->run_id);
+}
+
+TEST_F(RunCompletion, ATryIsCountedStoredWithTheReportAndAppendedWithItsRunId) {
+  ASSERT_TRUE(finish_run_report(root.path(), backtest(), tries(), clock));
+  ASSERT_TRUE(finish_run_report(root.path(), backtest(), tries("env-2"), clock));
+  clock.advance(1000);
+  auto run = finish_run_report(root.path(), backtest(), tries(), clock);
+  ASSERT_TRUE(run) << run.error().display();
+  const Json answer = checked(*run);
+  EXPECT_EQ(answer["tries"]["runs"], 2);
+  EXPECT_EQ(answer["tries"]["since"], 1'700'000'000'123);
+  EXPECT_EQ(answer["tries"]["market"], "BTCUSDT 1h");
+
+  const auto lines = datasets::read_tries(root.path()).value();
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[2]["runId"], run->run_id);
+  EXPECT_EQ(lines[2]["at"], 1'700'000'001'123);
+  EXPECT_EQ(lines[2]["strategy"], "env-1");
+  EXPECT_EQ(lines[2]["signature"], "sig");
+}
+
+TEST_F(RunCompletion, AClockBefore1970GivesTime0) {
+  clock.set(-5'000);
+  ASSERT_TRUE(finish_run_report(root.path(), backtest(), tries(), clock));
+  EXPECT_EQ(datasets::read_tries(root.path()).value().at(0)["at"], 0);
+}
+
+TEST_F(RunCompletion, AnUnknownStrategyStoresNothing) {
+  for (const std::string& id : {std::string(201, 'a'), std::string("env\t1"), std::string()}) {
+    auto run = finish_run_report(root.path(), backtest(), tries(id), clock);
+    ASSERT_FALSE(run) << id;
+    EXPECT_EQ(run.error().display(), "strategy_id: Unknown strategy.");
+  }
+  EXPECT_FALSE(fs::exists(root.path() / "runs"));
+  EXPECT_TRUE(finish_run_report(root.path(), backtest(), tries(std::string(200, 'a')), clock));
+}
+
+TEST_F(RunCompletion, AFailedAppendLeavesTheReportStored) {
+  // A journal that reads as empty but cannot be created.
+  fs::create_directories(root.path() / "runs");
+  fs::create_symlink(root.path() / "missing" / "tries.jsonl", journal());
+  auto run = finish_run_report(root.path(), backtest(), tries(), clock);
+  ASSERT_FALSE(run);
+  EXPECT_EQ(run.error().display(), "dataset_storage: No such file or directory");
+  std::vector<fs::path> stored;
+  for (const auto& entry : fs::directory_iterator(root.path() / "runs"))
+    if (entry.path().extension() == ".json") stored.push_back(entry.path());
+  ASSERT_EQ(stored.size(), 1u);
+  auto loaded = datasets::load_run(root.path(), stored[0].stem().string());
+  ASSERT_TRUE(loaded) << loaded.error().display();
+  EXPECT_EQ((*loaded)["tries"]["runs"], 1);
+}
+
+TEST_F(RunCompletion, AJsonReportIsStampedAndStored) {
+  auto run = finish_run_report(root.path(), Json{{"executionMode", "batch_csv_close_v1"}, {"runId", 1}});
+  ASSERT_TRUE(run) << run.error().display();
+  const Json answer = checked(*run);
+  EXPECT_EQ(answer["executionMode"], "batch_csv_close_v1");
+  EXPECT_EQ(answer["appVersion"], "0.16.2");
+  EXPECT_FALSE(fs::exists(journal()));
+}
+
+}  // namespace
+}  // namespace velmar::runs
