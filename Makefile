@@ -3,7 +3,7 @@ BUILD ?= build
 ASAN ?= build-asan
 JOBS ?= $(shell nproc)
 
-.PHONY: setup build run test bench clean
+.PHONY: setup build run test bench fuzz clean
 
 setup:
 	bash scripts/setup
@@ -25,6 +25,11 @@ test: build
 
 bench: build
 	bash scripts/bench $(BUILD)
+
+# libFuzzer targets of every reader of outside input (clang 16, ASan + UBSan), 10 million
+# executions each; not part of `make test` or CI. FUZZ_RUNS, FUZZ_JOBS, FUZZ_TARGETS: see fuzz/run.
+fuzz:
+	bash fuzz/run
 
 clean:
 	rm -rf $(BUILD) $(ASAN)

@@ -98,6 +98,9 @@ std::vector<Example> examples() {
       {"a/d line", CandleOp::ad_line, {Bar{11, 12, 10, 12, 5}, Bar{11, 12, 10, 10, 2}, flat_bar(3, 9)}, {}, {5, 3, 3}},
       {"mfi", CandleOp::mfi, {flat_bar(10, 1), flat_bar(15, 20), flat_bar(10, 10)}, {{"period", 2}}, {null, null, 75}},
       {"mfi without flow", CandleOp::mfi, Bars(4, flat_bar(10)), {{"period", 2}}, {null, null, 50, 50}},
+      // 1.38 * 100 / 1.38 rounds to 100.00000000000001.
+      {"mfi without negative flow is 100", CandleOp::mfi, {flat_bar(1, 1), flat_bar(1.38, 1)}, {{"period", 1}},
+       {null, 100}},
       {"vwma", CandleOp::vwma, {flat_bar(10, 1), flat_bar(20, 3)}, {{"period", 2}}, {null, 17.5}},
       {"vwma without volume", CandleOp::vwma, {flat_bar(10, 0), flat_bar(20, 0)}, {{"period", 2}}, {null, null}},
       {"cmf at the highs", CandleOp::cmf, {Bar{9, 12, 10, 12, 5}, Bar{9, 13, 10, 13, 2}}, {{"period", 2}}, {null, 1}},
@@ -201,6 +204,31 @@ TEST(CandleEvaluation, Failures) {
   }
   Candles huge = candles_of({Bar{1, 1e308, -1e308, 1, 1}});
   EXPECT_EQ(execute_candle_op(CandleOp::true_range, candle_inputs(huge), {}).error().code, "numeric_overflow");
+}
+
+// Kernels that learn their results' finiteness as they go still refuse a total or an average that
+// overflows, before or after a missing candle.
+TEST(CandleEvaluation, OverflowingResultsAreRefused) {
+  const Bar big{1e308, 1e308, 1e308, 1e308, 1e308};
+  struct Case {
+    const char* name;
+    CandleOp op;
+    Bars bars;
+    ParamValues params;
+  };
+  const std::vector<Case> cases = {
+      {"obv", CandleOp::obv, {flat_bar(1, 1e308), flat_bar(2, 1e308), flat_bar(3, 1e308)}, {}},
+      {"obv after a missing candle", CandleOp::obv, {flat_bar(1), null, flat_bar(1, 1e308), flat_bar(2, 1e308),
+                                                     flat_bar(3, 1e308), null, flat_bar(1)}, {}},
+      {"a/d line", CandleOp::ad_line, {Bar{1, 2, 1, 2, 1e308}, Bar{1, 2, 1, 2, 1e308}, flat_bar(1)}, {}},
+      {"atr", CandleOp::atr, {Bar{1, 1.5e308, 1, 1, 1}, Bar{1, 1.5e308, 1, 1, 1}}, {{"period", 2}}},
+      {"donchian middle", CandleOp::donchian_middle, {big, big}, {{"period", 1}}},
+  };
+  for (const Case& c : cases) {
+    auto value = execute_candle_op(c.op, candle_inputs(candles_of(c.bars)), c.params);
+    ASSERT_FALSE(value) << c.name;
+    EXPECT_EQ(value.error().code, "numeric_overflow") << c.name;
+  }
 }
 
 // Hourly candles opening from 05:00 on day 1 to 23:00 on day 3.

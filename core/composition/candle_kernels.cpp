@@ -8,6 +8,7 @@
 
 #include "composition/candle_trend_kernels.hpp"
 #include "composition/internal/candle_columns.hpp"
+#include "composition/internal/finite_watch.hpp"
 #include "composition/internal/lanes.hpp"
 #include "composition/internal/window_groups.hpp"
 #include "composition/series_kernels.hpp"
@@ -100,8 +101,12 @@ Observations running_total(const Candles& candles, F step) {
   double* out_v = out.values().data();
   std::uint8_t* out_k = out.known().data();
   double total = 0;
+  // A total that is not finite stays so (inf + x is inf or NaN, NaN + x is NaN): the last total
+  // before each restart tells for the whole run.
+  internal::FiniteWatch watch;
   for (std::size_t i = 0; i < c.size; ++i) {
     if (!c.known(i)) {
+      watch.see(total);
       total = 0;
       continue;
     }
@@ -109,6 +114,8 @@ Observations running_total(const Candles& candles, F step) {
     out_v[i] = total;
     out_k[i] = 1;
   }
+  watch.see(total);
+  watch.vouch_if_finite(out);
   return out;
 }
 
@@ -305,7 +312,9 @@ Observations mfi_values(const Candles& candles, std::size_t p) {
   if (n > 0) std::memcpy(negative.known().data(), positive.known().data(), n);
   return window_sum_pair(positive, negative, p, []<class V>(const V& pos_sum, const V& neg_sum, auto&) {
     V total = neg_sum + pos_sum;
-    return total == 0 ? splat<V>(50.0) : pos_sum * 100 / total;
+    // Without negative flow the index is 100 exactly: P * 100 / P may round above it.
+    V index = neg_sum == 0 ? splat<V>(100.0) : pos_sum * 100 / total;
+    return total == 0 ? splat<V>(50.0) : index;
   });
 }
 

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "composition/internal/candle_columns.hpp"
 #include "composition/internal/exponential_mean.hpp"
+#include "composition/internal/finite_watch.hpp"
 #include "composition/internal/lanes.hpp"
 
 
@@ -196,6 +198,39 @@ class ParabolicSar {
   double sar_ = 0.0, ep_ = 0.0, af_ = 0.0;
 };
 
+// true_range_values from candle 1 on, lane_count<V> candles at a time, as the scalar loop there
+// computes and stores each; `watch` sees every value. The first candle left for that loop.
+template <class V>
+std::size_t true_ranges_in_lanes(const CandleColumns& c, bool own_range_first, const Output& output,
+                                 internal::FiniteWatch& watch) {
+  using internal::as_flags;
+  using internal::lanes_where;
+  using internal::load_bytes;
+  using Bytes = internal::LaneBytes<V>;
+  using Mask = internal::MaskOf<V>;
+  constexpr std::size_t lanes = internal::lane_count<V>;
+  const Mask exponent = Mask{} + 0x7ff0'0000'0000'0000LL;
+  const Bytes every = own_range_first ? Bytes{} + 1 : Bytes{};
+  Mask non_finite{};
+  std::size_t i = 1;
+  for (; i + lanes <= c.size; i += lanes) {
+    Bytes all = load_bytes<V>(c.open_known + i) & load_bytes<V>(c.high_known + i) & load_bytes<V>(c.low_known + i) &
+                load_bytes<V>(c.close_known + i) & load_bytes<V>(c.volume_known + i);
+    Bytes has_pc = as_flags<V>(load_bytes<V>(c.close_known + i - 1));
+    Bytes known = as_flags<V>(all) & (has_pc | every);
+    V range = internal::load<V>(c.high + i) - internal::load<V>(c.low + i);
+    V value = lanes_where<V>(has_pc) ? c.true_ranges_after<V>(i) : range;
+    V stored = lanes_where<V>(known) ? value : V{};
+    std::memcpy(output.values + i, &stored, sizeof stored);
+    std::memcpy(output.known + i, &known, sizeof known);
+    non_finite |= (internal::bits(value) & exponent) == exponent;
+  }
+  for (std::size_t lane = 0; lane < lanes; ++lane) {
+    if (non_finite[lane] != 0) watch.see(std::numeric_limits<double>::infinity());
+  }
+  return i;
+}
+
 }  // namespace
 
 std::optional<CandleValues> candle_at(const Candles& c, std::size_t i) {
@@ -215,15 +250,21 @@ Observations true_range_values(const Candles& c, bool own_range_first) {
   double first = 0.0;
   bool first_known = columns.true_range(0, own_range_first, first);
   output.store(0, first_known, first);
-  // One pass without branches, so that it vectorises: every candle after the first has a
-  // previous close, known or not.
-  for (std::size_t i = 1; i < n; ++i) {
+  internal::FiniteWatch watch;
+  watch.see(first);
+  // Without branches: every candle after the first has a previous close, known or not.
+  std::size_t i = internal::with_widest_lanes([&](auto lanes) {
+    return true_ranges_in_lanes<typename decltype(lanes)::type>(columns, own_range_first, output, watch);
+  });
+  for (; i < n; ++i) {
     double range = columns.high[i] - columns.low[i];
     double tr = columns.true_range_after(i);
     bool has_pc = columns.close_known[i - 1] != 0;
     bool known = columns.known(i) & (has_pc | own_range_first);
     output.store(i, known, has_pc ? tr : range);
+    watch.see(has_pc ? tr : range);
   }
+  watch.vouch_if_finite(out);
   return out;
 }
 
@@ -233,11 +274,14 @@ Observations atr_values(const Candles& c, std::size_t p) {
   ExponentialMean atr(p, 1.0 / static_cast<double>(p));
   double* out_v = out.values().data();
   std::uint8_t* out_k = out.known().data();
+  internal::FiniteWatch watch;
   for (std::size_t i = 0; i < columns.size; ++i) {
     double tr = 0.0;
     bool known = columns.true_range(i, true, tr);
     out_k[i] = atr.next(known, tr, out_v[i]);
+    watch.see(out_v[i]);
   }
+  watch.vouch_if_finite(out);
   return out;
 }
 

@@ -33,7 +33,12 @@ Result<void> Candles::check() const {
   }
   VELMAR_CHECK(closes().check());
   if (!unit.is(Unit::Kind::price)) return fail("unit", "Candle prices need a price unit.");
+  // The candles depend on the five lists alone: their buffers remember that they passed.
+  const std::array<const Observations*, 5> lists = {&open, &high, &low, &close, &volume};
+  if (Observations::checked_together(lists)) return {};
   for (std::size_t i = 0; i < n; ++i) VELMAR_CHECK(check_candle(*this, i));
+  Observations::mark_checked_together(lists);
+  for (const Observations* list : lists) list->vouch_all_known_finite();
   return {};
 }
 

@@ -18,7 +18,8 @@ struct Candles {
   Observations volume;
   std::size_t warmup = 0;
 
-  // List lengths, the closes as a series, the price unit, then each candle in order.
+  // List lengths, the closes as a series, the price unit, then each candle in order; the lists'
+  // shared buffers remember candles that passed, so copies are not checked candle by candle again.
   [[nodiscard]] Result<void> check() const;
   // A series with the candles' unit, alignment, warmup and closes.
   [[nodiscard]] Series closes() const;

@@ -65,6 +65,37 @@ TEST(CandlesCheck, ReportsFirstFailureInOrder) {
   }
 }
 
+// A passed check is remembered by the five buffers together: copies pass without a second look,
+// and any change, mixing or swap of the lists is checked again.
+TEST(CandlesCheck, RemembersOnlyTheListsThatPassedTogether) {
+  const std::string order = "Each candle needs low <= open, close <= high and a volume of zero or more.";
+  auto failure = [](const Candles& c) { return c.check() ? std::string("ok") : c.check().error().message; };
+  Candles a = candles_of({{10, 12, 9, 11, 1}, {10, 12, 9, 10.5, 1}});
+  Candles b = candles_of({{20, 22, 19, 21, 1}, {20, 22, 19, 21, 1}});
+  ASSERT_TRUE(a.check());
+  ASSERT_TRUE(b.check());
+
+  Candles copy = a;
+  EXPECT_EQ(failure(copy), "ok");
+  copy.close.set(1, 13);  // copy on write: a buffer of its own, unmarked
+  EXPECT_EQ(failure(copy), order);
+  EXPECT_EQ(failure(a), "ok");
+
+  Candles own = candles_of({{10, 12, 9, 11, 1}});
+  ASSERT_TRUE(own.check());
+  own.volume.set(0, -1);  // changed in place
+  EXPECT_EQ(failure(own), order);
+
+  Candles mixed = a;
+  mixed.close = b.close;  // each list passed, but not with these others
+  EXPECT_EQ(failure(mixed), order);
+  EXPECT_EQ(failure(b), "ok");
+
+  Candles swapped = a;
+  std::swap(swapped.open, swapped.high);  // the same five buffers in other places
+  EXPECT_EQ(failure(swapped), order);
+}
+
 TEST(CandlesCheck, ClosesKeepUnitAlignmentAndWarmup) {
   Candles c = candles_of({{10, 12, 9, 11, 1}, {10, 12, 9, 10.5, 1}});
   c.warmup = 1;

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <utility>
 
+#include "composition/internal/finite_watch.hpp"
+
 namespace velmar::composition {
 
 namespace {
@@ -25,12 +27,7 @@ std::uint64_t or_of(std::span<const double> values, Flag flag) {
   return acc[0] | acc[1] | acc[2] | acc[3];
 }
 
-// Has the sign bit set when every exponent bit of `v` is set, that is for NaN and infinity.
-constexpr auto kExponentCarry = [](double v) {
-  constexpr std::uint64_t kExponent = 0x7ff0'0000'0000'0000;
-  constexpr std::uint64_t kExponentUnit = 0x0010'0000'0000'0000;
-  return (std::bit_cast<std::uint64_t>(v) & kExponent) + kExponentUnit;
-};
+constexpr auto kExponentCarry = [](double v) { return internal::exponent_carry(v); };
 
 // Non-zero unless `v` is 0, -0 or 1: v·(v - 1) is ±0 exactly for those (it neither underflows nor
 // cancels for any other double), and dropping the sign bit leaves 0 only for ±0.
@@ -143,6 +140,30 @@ bool Observations::all_known_binary() const {
   bool binary = or_of(values(), kNotBinary) == 0 || no_known(values(), known(), kNotBinary);
   if (binary) learn(kBinary);
   return binary;
+}
+
+namespace {
+// Marks are never reused, so a buffer freed and a new one at its address cannot pass for it.
+std::atomic<std::uint64_t> next_check_mark{1};
+}  // namespace
+
+void Observations::mark_checked_together(std::span<const Observations* const> lists) {
+  if (lists.size() > 8) return;
+  const std::uint64_t mark = next_check_mark.fetch_add(1, std::memory_order_relaxed) * 8;
+  for (std::size_t place = 0; place < lists.size(); ++place) {
+    if (const auto& buffer = lists[place]->buffer_) buffer->checked_with.store(mark + place, std::memory_order_relaxed);
+  }
+}
+
+bool Observations::checked_together(std::span<const Observations* const> lists) {
+  if (lists.empty() || lists.size() > 8 || !lists[0]->buffer_) return false;
+  const std::uint64_t mark = lists[0]->buffer_->checked_with.load(std::memory_order_relaxed);
+  if (mark == 0 || mark % 8 != 0) return false;
+  for (std::size_t place = 1; place < lists.size(); ++place) {
+    const auto& buffer = lists[place]->buffer_;
+    if (!buffer || buffer->checked_with.load(std::memory_order_relaxed) != mark + place) return false;
+  }
+  return true;
 }
 
 bool operator==(const Observations& a, const Observations& b) {

@@ -63,8 +63,8 @@ class Observations {
   void known_only_from(std::size_t first);
 
   // Raw views for kernels; positions whose mask is 0 hold 0.0. A mutable view first gives this
-  // object a buffer of its own and stays valid until the object is copied, resized or scanned
-  // by `all_known_finite` or `all_known_binary`.
+  // object a buffer of its own and stays valid until the object is copied, resized, scanned
+  // by `all_known_finite` or `all_known_binary`, or marked by `mark_checked_together`.
   [[nodiscard]] std::span<const double> values() const { return {values_, size_}; }
   [[nodiscard]] std::span<double> values() {
     make_own();
@@ -87,6 +87,15 @@ class Observations {
   // Records what all_known_finite would find, for a kernel whose known results are finite by
   // construction (copies or bounded functions of finite values); the next change forgets it.
   void vouch_all_known_finite() const { learn(kFinite); }
+  // True when a scan or a vouch already found every known value finite; nothing is scanned.
+  [[nodiscard]] bool found_all_known_finite() const { return knows(kFinite); }
+
+  // A check of several lists taken together (the five of a candle set), remembered by their shared
+  // buffers: `mark_checked_together` gives each buffer one fresh mark and the list's place (at most
+  // eight lists), and `checked_together` holds while every list still has its buffer, unchanged,
+  // with that mark in that place. A buffer keeps its latest mark only; empty lists keep none.
+  static void mark_checked_together(std::span<const Observations* const> lists);
+  [[nodiscard]] static bool checked_together(std::span<const Observations* const> lists);
 
   friend bool operator==(const Observations& a, const Observations& b);
 
@@ -98,6 +107,8 @@ class Observations {
     std::unique_ptr<std::uint8_t[]> known;
     std::size_t capacity;
     std::atomic<std::uint8_t> facts{0};
+    // From mark_checked_together: the mark times eight plus the list's place; 0 for none.
+    std::atomic<std::uint64_t> checked_with{0};
   };
   enum Fact : std::uint8_t { kFinite = 1, kBinary = 2 };
 
@@ -110,6 +121,7 @@ class Observations {
       // Pairs with the release of the last other owner, whose reads come before this change.
       std::atomic_thread_fence(std::memory_order_acquire);
       buffer_->facts.store(0, std::memory_order_relaxed);
+      buffer_->checked_with.store(0, std::memory_order_relaxed);
     }
   }
   void copy_buffer(std::size_t capacity);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -83,6 +84,36 @@ TEST(Observations, ChangeForgetsWhatScansFound) {
   EXPECT_FALSE(obs.all_known_binary());
   obs.push_back(std::nan(""));
   EXPECT_FALSE(obs.all_known_finite());
+}
+
+TEST(Observations, ListsCheckedTogetherKeepTheirMarkUntilChanged) {
+  Observations a({1.0}), b({2.0}), c({3.0});
+  auto together = [](const Observations& x, const Observations& y) {
+    const std::array<const Observations*, 2> lists = {&x, &y};
+    return Observations::checked_together(lists);
+  };
+  EXPECT_FALSE(together(a, b));
+  const std::array<const Observations*, 2> ab = {&a, &b};
+  Observations::mark_checked_together(ab);
+  Observations a_copy = a;
+  EXPECT_TRUE(together(a_copy, b));
+  EXPECT_FALSE(together(b, a));
+  EXPECT_FALSE(together(a, c));
+  // b's latest mark is with c: a and b are no longer known together.
+  const std::array<const Observations*, 2> bc = {&b, &c};
+  Observations::mark_checked_together(bc);
+  EXPECT_TRUE(together(b, c));
+  EXPECT_FALSE(together(a, b));
+  Observations::mark_checked_together(ab);
+  a.set(0, 4.0);  // a_copy keeps the marked buffer; a takes a new one
+  EXPECT_FALSE(together(a, b));
+  EXPECT_TRUE(together(a_copy, b));
+  a_copy.values()[0] = 5.0;  // a change in place
+  EXPECT_FALSE(together(a_copy, b));
+  Observations empty;
+  const std::array<const Observations*, 2> with_empty = {&empty, &b};
+  Observations::mark_checked_together(with_empty);
+  EXPECT_FALSE(together(empty, b));
 }
 
 }  // namespace

@@ -155,6 +155,8 @@ Observations window_extreme_values(const Observations& values, std::size_t p) {
     out_v[t] = full ? extreme : 0.0;
     out_k[t] = full;
   }
+  // Each known result is one of the known values.
+  if (values.found_all_known_finite()) out.vouch_all_known_finite();
   return out;
 }
 

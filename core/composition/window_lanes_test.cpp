@@ -9,6 +9,7 @@
 
 #include "composition/candle_kernels.hpp"
 #include "composition/candle_trend_kernels.hpp"
+#include "composition/internal/candle_columns.hpp"
 #include "composition/internal/lanes.hpp"
 #include "composition/series_kernels.hpp"
 #include "composition/testing/candle_fixture.hpp"
@@ -100,6 +101,33 @@ TEST(WindowLanes, AvxAndSseGiveTheSameBits) {
       Observations sse = with_width(LaneWidth::sse2, [&] { return kernel(p); });
       Observations avx = with_width(LaneWidth::avx2, [&] { return kernel(p); });
       EXPECT_TRUE(same_bits(sse, avx)) << name << " p=" << p;
+    }
+  }
+}
+
+// The true range in vector lanes gives, on both widths, the bits of candle-by-candle true ranges,
+// and learns that it is finite only when it is.
+TEST(WindowLanes, TrueRangeInLanesGivesTheScalarBits) {
+  std::vector<LaneWidth> widths = {LaneWidth::sse2};
+  if (__builtin_cpu_supports("avx2")) widths.push_back(LaneWidth::avx2);
+  Candles candles = random_candles(2003);
+  Candles huge = testing::candles_of({testing::Bar{1, 1, 1, 1, 1}, testing::Bar{1, 1e308, -1e308, 1, 1},
+                                      testing::Bar{1, 1, 1, 1, 1}, testing::Bar{1, 1, 1, 1, 1},
+                                      testing::Bar{1, 1, 1, 1, 1}});
+  for (bool own_range_first : {true, false}) {
+    internal::CandleColumns columns(candles);
+    Observations expected = Observations::unknown(candles.close.size());
+    for (std::size_t i = 0; i < columns.size; ++i) {
+      double tr = 0;
+      if (columns.true_range(i, own_range_first, tr)) expected.set(i, tr);
+    }
+    for (LaneWidth width : widths) {
+      Observations lanes = with_width(width, [&] { return true_range_values(candles, own_range_first); });
+      EXPECT_TRUE(same_bits(lanes, expected)) << "width " << static_cast<int>(width) << " " << own_range_first;
+      EXPECT_TRUE(lanes.found_all_known_finite());
+      Observations overflow = with_width(width, [&] { return true_range_values(huge, own_range_first); });
+      EXPECT_FALSE(overflow.found_all_known_finite());
+      EXPECT_FALSE(overflow.all_known_finite());
     }
   }
 }

@@ -100,6 +100,18 @@ std::vector<Case> cases() {
       {"quote left open at a carriage return", kHeader + "\"0\r\",10,12,9,11,5\n", "dataset_csv",
        "Multiline or unclosed quoted fields are not supported by canonical OHLCV CSV."},
       {"quote left open at the end", kHeader + "0,10,12,9,11,\"5", "dataset_csv", "Unclosed quoted field."},
+      // A quote inside an unquoted field is literal to the reader but pairs, for the quote scan, with
+      // the quote that opens a later field, which then runs past its line end.
+      {"quoted header field running past its line end",
+       "\"timestamp\",open,high,low,c\"lose,\"volume\n" + std::string(52, 'x') + "\"z\"\n", "dataset_csv",
+       "Multiline or unclosed quoted fields are not supported by canonical OHLCV CSV."},
+      {"quoted row field running past its line end",
+       kHeader + "\"0\",1,2,0.5,c\",\",vvvvvvvv\n" + std::string(48, 'y') + "\"z\"\n", "dataset_csv",
+       "Multiline or unclosed quoted fields are not supported by canonical OHLCV CSV."},
+      {"quoted field left open at the end after a literal quote", kHeader + "0,10,12,9,1\"1,\"5", "dataset_csv",
+       "Unclosed quoted field."},
+      {"quotes inside an unquoted field are literal", kHeader + "0,10,12,9,1\"1\",5\n", "dataset_row",
+       row(2, "close", "expected a finite decimal number")},
       {"quoted fields on one line", "\"timestamp\",open,high,low,close,\"volume\"\n\"0\",\" 10 \",12,9,11,5\n", "", "",
        1},
       {"zero bytes", "", "dataset_header", header_message},

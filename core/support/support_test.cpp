@@ -4,6 +4,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "support/clock.hpp"
 #include "support/digest.hpp"
@@ -180,6 +181,40 @@ TEST(Text, WhiteSpaceTrimsAndControls) {
   EXPECT_TRUE(has_control_character("a\xC2\x9F"));
   EXPECT_FALSE(has_control_character("a\xC2\xA0"));
   EXPECT_TRUE(has_control_character("a\tb"));
+}
+
+TEST(Text, IllFormedBytesDecodeAsReplacementOneByteAtATime) {
+  struct Case {
+    std::string text;
+    std::vector<char32_t> scalars;
+  };
+  constexpr char32_t R = 0xFFFD;
+  const Case cases[] = {
+      {"\xA9", {R}},                              // a continuation byte as lead
+      {"\xC2", {R}},                              // a lead byte at the end
+      {"\xE2\x80", {R, R}},                       // a three-byte sequence cut short
+      {"\xF0\x9F\x98", {R, R, R}},                // a four-byte sequence cut short
+      {"\xC0\x80", {R, R}},                       // overlong
+      {"\xED\xA0\x80", {R, R, R}},                // surrogate
+      {"\xF4\x90\x80\x80", {R, R, R, R}},         // above U+10FFFF
+      {"\xFF" "a", {R, 'a'}},
+      {"\xC2\x85" "x\xE2\x80\x93\xF0\x9F\x98\x80", {0x85, 'x', 0x2013, 0x1F600}},
+  };
+  for (const Case& c : cases) {
+    std::vector<char32_t> got;
+    for (std::size_t i = 0; i < c.text.size();) {
+      got.push_back(decode_utf8_at(c.text, i));
+      ASSERT_LE(i, c.text.size());
+    }
+    EXPECT_EQ(got, c.scalars) << c.text.size();
+  }
+  // Every caller of the decoder stays inside the text and takes a stray byte for what it is.
+  EXPECT_EQ(trim_white_space("\xA9"), "\xA9");
+  EXPECT_EQ(trim_white_space("\t\xC2"), "\xC2");
+  EXPECT_EQ(trim_white_space(" \x85"), "\x85");
+  EXPECT_EQ(trim_white_space("\xC2\x85\x85 "), "\x85");
+  EXPECT_FALSE(has_control_character("\xC2"));
+  EXPECT_FALSE(has_control_character("\xA9"));
 }
 
 TEST(Text, CountsAndLowercase) {

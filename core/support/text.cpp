@@ -52,16 +52,17 @@ std::optional<std::size_t> first_invalid_utf8(std::string_view sv) {
 bool is_valid_utf8(std::string_view s) { return !first_invalid_utf8(s).has_value(); }
 
 char32_t decode_utf8_at(std::string_view s, std::size_t& i) {
-  auto c = static_cast<unsigned char>(s[i]);
-  if (c < 0x80) {
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  if (p[i] < 0x80) return p[i++];
+  const std::size_t len = sequence_length(p, s.size(), i);
+  if (len == 0) {
     ++i;
-    return c;
+    return 0xFFFD;
   }
-  int len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
-  char32_t v = c & (len == 4 ? 0x07 : len == 3 ? 0x0F : 0x1F);
-  for (int k = 1; k < len && i + static_cast<std::size_t>(k) < s.size(); ++k)
-    v = (v << 6) | (static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]) & 0x3F);
-  i += static_cast<std::size_t>(len);
+  // The lead byte keeps its low 7 - len bits: 5, 4 or 3.
+  char32_t v = p[i] & (0x7Fu >> len);
+  for (std::size_t k = 1; k < len; ++k) v = (v << 6) | (p[i + k] & 0x3Fu);
+  i += len;
   return v;
 }
 
@@ -119,9 +120,10 @@ std::string_view trim_end_white_space(std::string_view s) {
   while (end > 0) {
     std::size_t start = end - 1;
     while (start > 0 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
-    std::size_t i = start;
-    char32_t c = decode_utf8_at(s, i);
-    if (!is_white_space(c)) break;
+    std::size_t next = start;
+    char32_t c = decode_utf8_at(s, next);
+    // A sequence that stops short of `end` leaves a stray continuation byte last: not white space.
+    if (next != end || !is_white_space(c)) break;
     end = start;
   }
   return s.substr(0, end);

@@ -15,7 +15,8 @@ namespace velmar::support {
 // The byte offset of the first ill-formed sequence, or nullopt when `s` is valid.
 [[nodiscard]] std::optional<std::size_t> first_invalid_utf8(std::string_view s);
 
-// Removes leading and trailing characters with the Unicode White_Space property (valid UTF-8 in).
+// Removes leading and trailing characters with the Unicode White_Space property; an ill-formed byte
+// is not white space.
 [[nodiscard]] std::string_view trim_white_space(std::string_view s);
 [[nodiscard]] std::string_view trim_start_white_space(std::string_view s);
 [[nodiscard]] std::string_view trim_end_white_space(std::string_view s);
@@ -23,7 +24,7 @@ namespace velmar::support {
 
 // A control character as the formats define it: below U+0020, or U+007F to U+009F.
 [[nodiscard]] constexpr bool is_control(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
-// True when valid UTF-8 `s` holds a control character.
+// True when `s` holds a control character (an ill-formed byte is none).
 [[nodiscard]] bool has_control_character(std::string_view s);
 
 // Counts of valid UTF-8 `s`: Unicode scalar values, and UTF-16 code units.
@@ -33,7 +34,8 @@ namespace velmar::support {
 // Full Unicode lowercase mapping (language-neutral, final sigma in context), for name comparison.
 [[nodiscard]] std::string to_lower_unicode(std::string_view s);
 
-// Decodes one scalar at s[i] of valid UTF-8 and advances i.
+// Decodes the scalar at s[i] (i < s.size()) and advances i past it; an ill-formed sequence decodes
+// as U+FFFD and advances i by one byte, so i never passes s.size().
 [[nodiscard]] char32_t decode_utf8_at(std::string_view s, std::size_t& i);
 // Appends the UTF-8 form of scalar c.
 void append_utf8(std::string& out, char32_t c);

@@ -78,10 +78,22 @@ std::expected<bool, std::string> CsvReader::next(std::vector<std::string_view>& 
   if (pos_ >= text_.size()) return false;
   record_line_ = line_;
   unquoted_.clear();
+  quoted_.clear();
   for (;;) {
-    fields.push_back(trim_field(read_field()));
+    if (pos_ < text_.size() && text_[pos_] == '"') {
+      const std::size_t begin = unquoted_.size();
+      if (auto closed = read_quoted_field(); !closed) return std::unexpected(std::move(closed.error()));
+      quoted_.push_back({fields.size(), begin, unquoted_.size()});
+      fields.emplace_back();
+    } else {
+      fields.push_back(trim_field(read_plain_field()));
+    }
     if (pos_ >= text_.size() || text_[pos_] != ',') break;
     ++pos_;
+  }
+  // unquoted_ is complete: only now may views point into it.
+  for (const QuotedField& q : quoted_) {
+    fields[q.index] = trim_field(std::string_view(unquoted_).substr(q.begin, q.end - q.begin));
   }
   if (width_ == 0) width_ = fields.size();
   if (fields.size() != width_) {
@@ -91,35 +103,37 @@ std::expected<bool, std::string> CsvReader::next(std::vector<std::string_view>& 
   return true;
 }
 
-std::string_view CsvReader::read_field() {
-  if (pos_ < text_.size() && text_[pos_] == '"') return read_quoted_field();
+std::string_view CsvReader::read_plain_field() {
   const std::size_t start = pos_;
   pos_ = static_cast<std::size_t>(find_field_end(text_.data() + pos_, text_.data() + text_.size()) - text_.data());
   return text_.substr(start, pos_ - start);
 }
 
-// The text between the quotes with doubled quotes made single, then anything up to the next comma or
-// line end as it stands.
-std::string_view CsvReader::read_quoted_field() {
-  if (unquoted_.empty()) {
-    // Every unquoted field of this record is shorter than the rest of its line: no reallocation.
-    unquoted_.reserve(std::min(text_.find_first_of("\r\n", pos_), text_.size()) - pos_);
-  }
-  const std::size_t begin = unquoted_.size();
+// Appends to unquoted_ the text between the quotes with doubled quotes made single, then anything up
+// to the next comma or line end as it stands. A field whose closing quote is not on its line is
+// refused as check_quotes words it.
+std::expected<void, std::string> CsvReader::read_quoted_field() {
   ++pos_;
   for (;;) {
-    std::size_t close = std::min(text_.find('"', pos_), text_.size());
-    unquoted_.append(text_.substr(pos_, close - pos_));
-    pos_ = std::min(close + 1, text_.size());
-    if (pos_ < text_.size() && text_[pos_] == '"' && close < text_.size()) {
+    const std::size_t close = text_.find('"', pos_);
+    const std::string_view inside = text_.substr(pos_, std::min(close, text_.size()) - pos_);
+    if (inside.find_first_of("\r\n") != std::string_view::npos) {
+      return std::unexpected("Multiline or unclosed quoted fields are not supported by canonical OHLCV CSV.");
+    }
+    if (close == std::string_view::npos) return std::unexpected("Unclosed quoted field.");
+    unquoted_.append(inside);
+    pos_ = close + 1;
+    if (pos_ < text_.size() && text_[pos_] == '"') {
       unquoted_.push_back('"');
       ++pos_;
       continue;
     }
     break;
   }
-  while (pos_ < text_.size() && !ends_field(text_[pos_])) unquoted_.push_back(text_[pos_++]);
-  return std::string_view(unquoted_).substr(begin);
+  const std::size_t rest = pos_;
+  pos_ = static_cast<std::size_t>(find_field_end(text_.data() + pos_, text_.data() + text_.size()) - text_.data());
+  unquoted_.append(text_.substr(rest, pos_ - rest));
+  return {};
 }
 
 }  // namespace velmar::datasets::internal

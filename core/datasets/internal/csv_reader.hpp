@@ -1,8 +1,8 @@
 #pragma once
 // Reads a CSV text record by record without copying: comma delimiter, double-quote quoting (a doubled
 // quote inside a quoted field is one quote), records ended by LF, CRLF or CR, blank lines skipped,
-// Unicode white space trimmed around every field, and every record as wide as the first.
-// The text must have passed check_quotes, so that no quoted field spans a line end.
+// Unicode white space trimmed around every field, and every record as wide as the first. A quoted
+// field opens only at a field's first byte and must close on its line.
 //   VELMAR_CHECK(check_quotes(text));
 //   CsvReader reader(text);
 //   std::vector<std::string_view> fields;
@@ -31,7 +31,8 @@ class CsvReader {
   explicit CsvReader(std::string_view text) : text_(text) {}
 
   // Reads the next record into `fields` (views valid until the next call): true when one was read,
-  // false at the end of the text, or the description of a record of another width.
+  // false at the end of the text, or the description of a quoted field left open at its line end or
+  // at the end of the text, or of a record of another width.
   [[nodiscard]] std::expected<bool, std::string> next(std::vector<std::string_view>& fields);
   // The text from the start of the next record on (blank lines skipped; empty at the end), for a
   // caller that reads a plain record itself and then passes it with skip_record; record_line() is
@@ -43,9 +44,16 @@ class CsvReader {
   [[nodiscard]] std::size_t record_line() const { return record_line_; }
 
  private:
+  // A field of the current record taken from unquoted_[begin, end).
+  struct QuotedField {
+    std::size_t index;
+    std::size_t begin;
+    std::size_t end;
+  };
+
   void skip_line_ends();
-  [[nodiscard]] std::string_view read_field();
-  [[nodiscard]] std::string_view read_quoted_field();
+  [[nodiscard]] std::string_view read_plain_field();
+  [[nodiscard]] std::expected<void, std::string> read_quoted_field();
 
   std::string_view text_;
   std::size_t pos_ = 0;
@@ -53,6 +61,7 @@ class CsvReader {
   std::size_t record_line_ = 0;
   std::size_t width_ = 0;  // fields of the first record, 0 before it
   std::string unquoted_;   // the fields of the current record that needed unquoting
+  std::vector<QuotedField> quoted_;
 };
 
 }  // namespace velmar::datasets::internal
