@@ -1,5 +1,5 @@
 import { Background, BackgroundVariant, Controls, ReactFlow, useReactFlow, type Connection } from "@xyflow/react";
-import { useEffect, useMemo, useState, type RefObject } from "react";
+import { useEffect, useMemo, useRef, useState, type RefObject } from "react";
 import { commandRegistry } from "../shell/commands/commandRegistry";
 import type { AppearancePreset } from "./appearance";
 import { CableConnectionLine, CableEdge } from "./CableEdge";
@@ -10,7 +10,7 @@ import { connect } from "./connectFlow";
 import { DiagnosticNotice } from "./DiagnosticNotice";
 import { diagnostic } from "./diagnostics";
 import type { GraphDocument, SaveStatus } from "./graphDocument";
-import { removeEdge } from "./graphMapping";
+import { cablePortsByNode, removeEdge } from "./graphMapping";
 import { UNAVAILABLE_TITLE } from "./nodeFace";
 import { NodeViewContext } from "./nodeViewContext";
 import { PropertiesHost } from "./PropertiesHost";
@@ -48,6 +48,16 @@ const PRO = { hideAttribution: true };
 const MIN_ZOOM = 0.1;
 const MAX_ZOOM = 2.5;
 
+/**
+ * Where new nodes go: the centre of the part of the graph that can be seen, which is the centre of
+ * the window in the usual layout and stays clear of the Properties panel in a narrow one.
+ */
+function visibleCentre(area: HTMLElement | null): { x: number; y: number } {
+  const r = area?.getBoundingClientRect();
+  if (!r || r.width === 0 || r.height === 0) return { x: window.innerWidth / 2, y: window.innerHeight / 2 };
+  return { x: r.x + r.width / 2, y: r.y + r.height / 2 };
+}
+
 /** The editor of one open environment: toolbar, node graph, connection messages and Properties. */
 export function CanvasEditor(props: CanvasEditorProps) {
   const { environmentId, session, catalog, layout, onStatus, onSelection, onMarket, inspectorVisible, preset } = props;
@@ -58,7 +68,8 @@ export function CanvasEditor(props: CanvasEditorProps) {
   const [viewport] = useState(graph.viewport);
   const [message, setMessage] = useState<string | null>(null);
   const [draft, setDraft] = useState(props.draft);
-  const nodeView = useMemo(() => ({ catalog, preset }), [catalog, preset]);
+  const nodeView = useMemo(() => ({ catalog, preset, ports: cablePortsByNode(graph.edges) }), [catalog, preset, graph.edges]);
+  const flowArea = useRef<HTMLDivElement>(null);
 
   useEffect(
     () =>
@@ -66,7 +77,7 @@ export function CanvasEditor(props: CanvasEditorProps) {
         canvasCommands({
           session,
           catalog,
-          centre: () => flow.screenToFlowPosition({ x: window.innerWidth / 2, y: window.innerHeight / 2 }),
+          centre: () => flow.screenToFlowPosition(visibleCentre(flowArea.current)),
           fit: () => void flow.fitView(FIT),
           zoomIn: () => void flow.zoomIn(),
           zoomOut: () => void flow.zoomOut(),
@@ -113,7 +124,7 @@ export function CanvasEditor(props: CanvasEditorProps) {
               : undefined
           }
         />
-        <div className="canvas-flow-area">
+        <div className="canvas-flow-area" ref={flowArea}>
           {message !== null && (
             <div className="canvas-diagnostics">
               <DiagnosticNotice diagnostic={diagnostic(message, graph, catalog)} onDismiss={() => setMessage(null)} />

@@ -1,4 +1,4 @@
-import { Handle, Position, useNodeConnections, type Node, type NodeProps } from "@xyflow/react";
+import { Handle, Position, type Node, type NodeProps } from "@xyflow/react";
 import { memo, useContext, useMemo } from "react";
 import { categoryIcon } from "../shared/icons";
 import type { StrategyNodeData } from "./graphMapping";
@@ -67,25 +67,23 @@ function KnownNode({ face }: { face: KnownNodeFace }) {
 }
 
 /** One node of the strategy graph; a kind that left the catalog keeps its cables on fixed anchors. */
-function StrategyNodeView({ data, selected }: NodeProps<StrategyFlowNode>) {
-  const { catalog, preset } = useContext(NodeViewContext);
-  const incoming = useNodeConnections({ handleType: "target" });
-  const outgoing = useNodeConnections({ handleType: "source" });
-  const connected = useMemo(() => new Set(incoming.map((c) => c.targetHandle ?? "")), [incoming]);
-  const face = nodeFace(data.kind, data.params, catalog?.byKind.get(data.kind), preset, connected, selected === true);
+function StrategyNodeView({ id, data, selected }: NodeProps<StrategyFlowNode>) {
+  const { catalog, preset, ports: portsOf } = useContext(NodeViewContext);
+  const ports = portsOf(id);
+  const entry = catalog?.byKind.get(data.kind);
+  const face = useMemo(() => nodeFace(data.kind, data.params, entry, preset, ports.inputs, selected === true), [data, entry, preset, ports, selected]);
   if (face.known) return <KnownNode face={face} />;
-  const anchors = (handles: (string | null | undefined)[]) => [...new Set(handles.map((h) => h ?? ""))];
   return (
     <div className={face.className}>
       <div className="strategy-node-header">
         <span className="strategy-node-title">{UNAVAILABLE_TITLE}</span>
       </div>
       <div className="strategy-node-kind">{face.kind}</div>
-      {anchors(incoming.map((c) => c.targetHandle)).map((id) => (
-        <Handle key={`in:${id}`} type="target" position={Position.Left} id={id} isConnectable={false} className="strategy-anchor" />
+      {[...ports.inputs].map((port) => (
+        <Handle key={`in:${port}`} type="target" position={Position.Left} id={port} isConnectable={false} className="strategy-anchor" />
       ))}
-      {anchors(outgoing.map((c) => c.sourceHandle)).map((id) => (
-        <Handle key={`out:${id}`} type="source" position={Position.Right} id={id} isConnectable={false} className="strategy-anchor" />
+      {[...ports.outputs].map((port) => (
+        <Handle key={`out:${port}`} type="source" position={Position.Right} id={port} isConnectable={false} className="strategy-anchor" />
       ))}
     </div>
   );

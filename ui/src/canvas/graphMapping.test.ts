@@ -1,6 +1,7 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import {
   cablePath,
+  cablePortsByNode,
   canConnect,
   copyNodes,
   kindOf,
@@ -90,6 +91,13 @@ describe("document and canvas", () => {
     expect(moved.nodes[2]).toEqual({ ...graph.nodes[2], x: 601 });
     expect(moveNodes(graph, new Map([["p", { x: 10, y: 20 }]]))).toBe(graph);
   });
+});
+
+it("lists the ports each node's cables use", () => {
+  const ports = cablePortsByNode(graph.edges);
+  expect(ports("r")).toEqual({ inputs: new Set(["series"]), outputs: new Set(["value"]) });
+  expect(ports("c")).toEqual({ inputs: new Set(["left", "right"]), outputs: new Set() });
+  expect(ports("nowhere")).toEqual({ inputs: new Set(), outputs: new Set() });
 });
 
 describe("canConnect", () => {

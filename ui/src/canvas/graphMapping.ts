@@ -298,3 +298,27 @@ export function sameContent(a: GraphDocument, b: GraphDocument): boolean {
 export function setNodeParam(graph: GraphDocument, nodeId: string, key: string, value: unknown): GraphDocument {
   return { ...graph, nodes: graph.nodes.map((n) => (n.id === nodeId ? { ...n, params: { ...n.params, [key]: value } } : n)) };
 }
+
+export interface CablePorts {
+  /** Input ports that a cable ends at. */
+  inputs: ReadonlySet<string>;
+  /** Output ports that a cable starts from. */
+  outputs: ReadonlySet<string>;
+}
+
+const NO_PORTS: CablePorts = { inputs: new Set(), outputs: new Set() };
+
+/** For each node, the ports its cables use; a node without cables reads as none. */
+export function cablePortsByNode(edges: readonly GraphEdge[]): (id: string) => CablePorts {
+  const ports = new Map<string, { inputs: Set<string>; outputs: Set<string> }>();
+  const of = (id: string) => {
+    let entry = ports.get(id);
+    if (!entry) ports.set(id, (entry = { inputs: new Set(), outputs: new Set() }));
+    return entry;
+  };
+  for (const e of edges) {
+    of(e.target).inputs.add(e.targetPort);
+    of(e.source).outputs.add(e.sourcePort);
+  }
+  return (id) => ports.get(id) ?? NO_PORTS;
+}
