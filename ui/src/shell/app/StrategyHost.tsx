@@ -2,7 +2,7 @@ import { useRef, useSyncExternalStore } from "react";
 import { useStore } from "zustand";
 import { StrategyCanvas, type StrategySnapshot } from "../../canvas/StrategyCanvas";
 import { idleStatus } from "../../canvas/graphDocument";
-import { nodePreset } from "../../canvas/nodePreset";
+import { appearancePreset } from "../../canvas/appearance";
 import type { ExplorerModel, ExplorerStore } from "../../explorer/explorerStore";
 import { themeStore } from "../../market/themeStore";
 import { dockingStore } from "../docking/dockingStore";
@@ -20,6 +20,13 @@ const selectStatuses = (s: AppState) => s.statuses;
 const selectItems = (e: ExplorerModel) => e.items;
 const selectOpenId = (e: ExplorerModel) => e.openId;
 const explorerFloats = () => dockingStore.rect("explorer") !== null;
+const themeId = () => themeStore.get().id;
+
+/**
+ * Whether the Market workspace can show a strategy output handed to it. Its root is still a
+ * placeholder, so the canvas offers no "Open output in Market" until that root takes snapshots.
+ */
+const MARKET_TAKES_OUTPUTS = false;
 
 export interface StrategyHostProps {
   app: AppStore;
@@ -37,6 +44,7 @@ export function StrategyHost({ app, explorer, onResizeStart, onMarket }: Strateg
   const openId = useStore(explorer, selectOpenId);
   const grid = useRef<HTMLDivElement>(null);
   const floating = useSyncExternalStore(dockingStore.subscribe, explorerFloats);
+  const theme = useSyncExternalStore(themeStore.subscribe, themeId);
 
   const environments = items.filter((i) => i.kind === "environment");
   const tabs = tabEntries(tabIds, items);
@@ -74,9 +82,9 @@ export function StrategyHost({ app, explorer, onResizeStart, onMarket }: Strateg
                 key={openId}
                 environmentId={openId}
                 onStatus={app.getState().setStatus}
-                onMarket={onMarket}
+                onMarket={MARKET_TAKES_OUTPUTS ? onMarket : undefined}
                 inspectorVisible={layout.inspectorVisible}
-                preset={nodePreset(themeStore.get().id, layout.contrast)}
+                preset={appearancePreset(theme, layout.contrast)}
               />
             ) : (
               <WelcomeScreen environments={environments} onOpen={(id) => explorer.getState().open(id)} />

@@ -1,0 +1,224 @@
+// The strategy canvas against the real core: nodes added from the library and wired, a refused
+// connection explained, a parameter set in Properties and calculated on the sample data, undo and
+// redo from the keyboard, and what a reload brings back, saved or as a draft.
+import assert from "node:assert/strict";
+import { join } from "node:path";
+import { afterEach, beforeEach, test } from "node:test";
+import { RESULTS, openApp, settledBox, waitForFrame } from "./page.mjs";
+
+let app;
+beforeEach(async () => {
+  app = await openApp();
+});
+afterEach(async () => {
+  assert.deepEqual(app.policyErrors, [], "no content security policy violation");
+  await app.close();
+});
+
+const node = (page, title) => page.locator(".react-flow__node", { has: page.locator(".strategy-node-title", { hasText: title }) });
+const counts = (page) => page.locator(".canvas-counts").textContent();
+const inspector = (page) => page.getByRole("complementary", { name: "Node inspector" });
+
+/** A click on the canvas away from nodes and messages: the focus leaves every field. */
+async function clickEmpty(page) {
+  const pane = await page.locator(".react-flow__pane").boundingBox();
+  await page.mouse.click(pane.x + pane.width - 30, pane.y + pane.height - 30);
+}
+
+async function newEnvironment(page, name) {
+  await page.getByRole("button", { name: "New environment", exact: true }).first().click();
+  const field = page.getByRole("textbox", { name: "New name" });
+  await field.fill(name);
+  await field.press("Enter");
+  await page.locator(".canvas-toolbar").waitFor();
+}
+
+async function addFromLibrary(page, label) {
+  await page.getByRole("button", { name: "Add node" }).click();
+  await page.getByRole("searchbox", { name: "Find a node…" }).fill(label);
+  await page.getByRole("button", { name: `+ ${label}`, exact: true }).click();
+  await page.locator(".node-library-popover").waitFor({ state: "detached" });
+  await node(page, label).waitFor();
+}
+
+/** Drags with the mouse in small steps, as a hand does. */
+async function drag(page, from, to) {
+  await page.mouse.move(from.x, from.y);
+  await page.mouse.down();
+  for (let i = 1; i <= 10; i++) await page.mouse.move(from.x + ((to.x - from.x) * i) / 10, from.y + ((to.y - from.y) * i) / 10);
+  await page.mouse.up();
+}
+
+async function moveNode(page, title, dx, dy) {
+  const box = await node(page, title).locator(".strategy-node-header").boundingBox();
+  await drag(page, { x: box.x + 30, y: box.y + 10 }, { x: box.x + 30 + dx, y: box.y + 10 + dy });
+}
+
+const centre = (box) => ({ x: box.x + box.width / 2, y: box.y + box.height / 2 });
+const handle = (page, title, port) => node(page, title).locator(`.react-flow__handle[data-handleid="${port}"]`);
+
+async function wire(page, from, output, to, input) {
+  await drag(page, centre(await handle(page, from, output).boundingBox()), centre(await handle(page, to, input).boundingBox()));
+}
+
+/** The sample table's rows as "date value". */
+const sampleRows = (page) =>
+  page
+    .getByRole("table", { name: "Sample observations and calculated values" })
+    .locator("tbody tr")
+    .evaluateAll((rows) => rows.map((r) => [...r.cells].map((c) => c.textContent).join(" ")));
+
+test("nodes from the library are wired, explained, calculated, undone and redone, and come back after a reload", async () => {
+  const { page } = app;
+  await newEnvironment(page, "Momentum");
+  await addFromLibrary(page, "Price Series");
+  await moveNode(page, "Price Series", -260, -140);
+  await addFromLibrary(page, "Relative Strength Index");
+  await moveNode(page, "Relative Strength Index", -260, 100);
+  await addFromLibrary(page, "Compare");
+  await moveNode(page, "Compare", 20, 0);
+  assert.equal(await counts(page), "3 nodes · 0 connections");
+
+  await wire(page, "Price Series", "value", "Relative Strength Index", "series");
+  await page.waitForFunction(() => document.querySelector(".canvas-counts")?.textContent === "3 nodes · 1 connections");
+  await wire(page, "Relative Strength Index", "value", "Compare", "left");
+  await page.waitForFunction(() => document.querySelector(".canvas-counts")?.textContent === "3 nodes · 2 connections");
+  assert.equal(await page.locator(".react-flow__edge.is-port-series").count(), 2);
+  assert.equal(await node(page, "Compare").locator(".strategy-node-footer").textContent(), "1 / 2 inputs connected");
+
+  // The page refuses a second source for an input without asking the core.
+  await wire(page, "Price Series", "value", "Relative Strength Index", "series");
+  const notice = page.locator(".canvas-diagnostics").getByRole("alert");
+  await notice.getByText("The action could not be completed").waitFor();
+  await notice.getByText("Technical details").click();
+  await notice.getByText("Connect declared official output and input ports. Each input accepts one source.").waitFor();
+  await notice.getByRole("button", { name: "Dismiss connection message" }).click();
+  await notice.waitFor({ state: "detached" });
+
+  // The core refuses a price against an RSI; the notice names the problem.
+  await wire(page, "Price Series", "value", "Compare", "right");
+  await notice.getByText("These units do not match").waitFor();
+  assert.equal(await counts(page), "3 nodes · 2 connections");
+  await page.waitForTimeout(300);
+  await page.screenshot({ path: join(RESULTS, "canvas-refusal.png") });
+  await notice.getByRole("button", { name: "Dismiss connection message" }).click();
+
+  await node(page, "Relative Strength Index").locator(".strategy-node-header").click();
+  const panel = inspector(page);
+  await panel.getByRole("heading", { name: "Relative Strength Index" }).waitFor();
+  const period = panel.getByRole("spinbutton", { name: "Period" });
+  const defaultPeriod = await period.inputValue();
+  await period.fill("14.5");
+  assert.match(await period.getAttribute("class"), /is-invalid/);
+  await period.fill("5");
+  assert.equal(await period.getAttribute("class"), null);
+  await panel.getByRole("button", { name: "Calculate selected node" }).click();
+  const preview = panel.getByRole("region", { name: "Calculation preview" });
+  await preview.getByRole("table").waitFor();
+  const rows = await sampleRows(page);
+  assert.equal(rows.length, 10, "one row per sample close");
+  assert.ok(rows.every((r) => /^\d{4}-\d{2}-\d{2} /.test(r)), rows.join("\n"));
+  assert.ok(rows.slice(0, 5).every((r) => r.endsWith("Unavailable / warmup")), rows.join("\n"));
+  assert.ok(rows.slice(5).every((r) => /\d$/.test(r)), rows.join("\n"));
+  assert.match(await preview.locator(".sample-summary").textContent(), /^SAMPLE:ALPHA · .+ · UTC · Warmup: 5$/);
+  assert.equal(await preview.getByRole("button", { name: "Open output in Market" }).count(), 0, "the Market workspace cannot take outputs yet");
+  await preview.getByRole("table").scrollIntoViewIfNeeded();
+  await page.waitForTimeout(300);
+  await page.screenshot({ path: join(RESULTS, "canvas-properties.png") });
+
+  // Undo and redo from the keyboard, outside the text field; the parameter edit is one step.
+  await clickEmpty(page);
+  await node(page, "Relative Strength Index").locator(".strategy-node-header").click();
+  await page.keyboard.press("Control+z");
+  await page.waitForFunction((value) => document.querySelector('input[type="number"]')?.value === value, defaultPeriod);
+  assert.equal(await preview.getByRole("table").count(), 0, "a result never outlives the graph it came from");
+  await page.keyboard.press("Control+Shift+Z");
+  await page.waitForFunction(() => document.querySelector('input[type="number"]')?.value === "5");
+  await page.keyboard.press("Control+z");
+  await page.keyboard.press("Control+y");
+  await page.waitForFunction(() => document.querySelector('input[type="number"]')?.value === "5");
+
+  await page.locator(".document-tab", { hasText: "Saved" }).or(page.getByText("Saved", { exact: true })).first().waitFor();
+  await page.reload();
+  await waitForFrame(page);
+  await node(page, "Compare").waitFor();
+  assert.equal(await counts(page), "3 nodes · 2 connections");
+  assert.equal(await page.getByRole("button", { name: "Restore unsaved draft" }).count(), 0, "nothing unsaved after a save");
+  await node(page, "Relative Strength Index").locator(".strategy-node-header").click();
+  assert.equal(await inspector(page).getByRole("spinbutton", { name: "Period" }).inputValue(), "5");
+});
+
+test("an edit followed at once by a reload is offered as a draft, which brings the edit back as one undo step", async () => {
+  const { page } = app;
+  await newEnvironment(page, "Drafts");
+  await addFromLibrary(page, "Price Series");
+  await moveNode(page, "Price Series", -320, -60);
+  await addFromLibrary(page, "Relative Strength Index");
+  await wire(page, "Price Series", "value", "Relative Strength Index", "series");
+  await page.waitForFunction(() => document.querySelector(".canvas-counts")?.textContent === "2 nodes · 1 connections");
+  await page.getByText("Saved", { exact: true }).waitFor();
+
+  // Remove the RSI and reload before the 400 ms autosave.
+  await node(page, "Relative Strength Index").locator(".strategy-node-header").click();
+  await page.keyboard.press("Delete");
+  assert.equal(await counts(page), "1 nodes · 0 connections");
+  await page.reload();
+  await waitForFrame(page);
+  await node(page, "Relative Strength Index").waitFor();
+  assert.equal(await counts(page), "2 nodes · 1 connections");
+  const restore = page.getByRole("button", { name: "Restore unsaved draft" });
+  await page.waitForTimeout(300);
+  await page.screenshot({ path: join(RESULTS, "canvas-draft.png") });
+  await restore.click();
+  await restore.waitFor({ state: "detached" });
+  assert.equal(await counts(page), "1 nodes · 0 connections");
+  await clickEmpty(page);
+  await page.keyboard.press("Control+z");
+  assert.equal(await counts(page), "2 nodes · 1 connections");
+});
+
+test("a drag undoes in one step, a double click removes a cable, and zoom stops at its limits", async () => {
+  const { page } = app;
+  await newEnvironment(page, "Gestures");
+  await addFromLibrary(page, "Price Series");
+  await moveNode(page, "Price Series", -320, -60);
+  await addFromLibrary(page, "Simple Moving Average");
+  await moveNode(page, "Simple Moving Average", 60, 0);
+  await wire(page, "Price Series", "value", "Simple Moving Average", "series");
+  await page.waitForFunction(() => document.querySelector(".canvas-counts")?.textContent === "2 nodes · 1 connections");
+
+  const before = await settledBox(node(page, "Simple Moving Average"));
+  await moveNode(page, "Simple Moving Average", 120, 90);
+  const after = await settledBox(node(page, "Simple Moving Average"));
+  // The editor starts a drag once the pointer has left its threshold, so the first step is not carried.
+  assert.ok(after.x - before.x > 100 && after.y - before.y > 75, `the node followed the pointer: ${JSON.stringify([before, after])}`);
+  await page.keyboard.press("Control+z");
+  await page.waitForFunction((x) => Math.abs(document.querySelectorAll(".react-flow__node")[1].getBoundingClientRect().x - x) < 2, before.x);
+
+  const cable = page.locator(".react-flow__edge").first();
+  const path = await cable.locator(".react-flow__edge-interaction").boundingBox();
+  await page.mouse.dblclick(path.x + path.width / 2, path.y + path.height / 2);
+  await page.waitForFunction(() => document.querySelector(".canvas-counts")?.textContent === "2 nodes · 0 connections");
+
+  const scale = () => page.locator(".react-flow__viewport").evaluate((v) => new DOMMatrix(getComputedStyle(v).transform).a);
+  for (let i = 0; i < 30; i++) await page.keyboard.press("Control+-");
+  assert.equal(Number((await scale()).toFixed(3)), 0.1);
+  for (let i = 0; i < 40; i++) await page.keyboard.press("Control+=");
+  assert.equal(Number((await scale()).toFixed(3)), 2.5);
+});
+
+test("the canvas with Properties at the smallest window", async () => {
+  const small = await openApp({ viewport: { width: 500, height: 350 } });
+  try {
+    const { page } = small;
+    await newEnvironment(page, "Small");
+    await addFromLibrary(page, "Relative Strength Index");
+    await node(page, "Relative Strength Index").locator(".strategy-node-header").click({ force: true });
+    await inspector(page).getByRole("heading", { name: "Relative Strength Index" }).waitFor();
+    await page.waitForTimeout(300);
+    await page.screenshot({ path: join(RESULTS, "canvas-small.png") });
+    assert.deepEqual(small.policyErrors, []);
+  } finally {
+    await small.close();
+  }
+});

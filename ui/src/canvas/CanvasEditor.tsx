@@ -1,0 +1,179 @@
+import { Background, BackgroundVariant, Controls, ReactFlow, useReactFlow, type Connection } from "@xyflow/react";
+import { useEffect, useMemo, useRef, useState, type RefObject } from "react";
+import { commandRegistry } from "../shell/commands/commandRegistry";
+import type { AppearancePreset } from "./appearance";
+import { CableConnectionLine, CableEdge } from "./CableEdge";
+import { canvasCommands } from "./canvasCommands";
+import { CanvasToolbar } from "./CanvasToolbar";
+import type { CanvasCatalog } from "./catalogView";
+import { connect } from "./connectFlow";
+import { DiagnosticNotice } from "./DiagnosticNotice";
+import { diagnostic } from "./diagnostics";
+import type { GraphDocument, SaveStatus } from "./graphDocument";
+import { cablePortsByNode, removeEdge } from "./graphMapping";
+import { UNAVAILABLE_TITLE } from "./nodeFace";
+import { NodeViewContext } from "./nodeViewContext";
+import { PropertiesHost } from "./PropertiesHost";
+import type { StrategySnapshot } from "./samplePreview";
+import type { DocumentSession } from "./session/documentSession";
+import { StrategyNode } from "./StrategyNode";
+import { useCanvasModel } from "./useCanvasModel";
+import { useSessionSnapshot } from "./useSessionSnapshot";
+
+/** What the canvas tells about the selected node. */
+export interface SelectedNodeInfo {
+  kind: string;
+  label: string;
+  available: boolean;
+}
+
+export interface CanvasEditorProps {
+  environmentId: string;
+  session: DocumentSession;
+  catalog: CanvasCatalog;
+  /** The unsaved draft read at opening, when it differs from the session's graph. */
+  draft: GraphDocument | null;
+  layout: RefObject<HTMLElement | null>;
+  onStatus: (environmentId: string, status: SaveStatus) => void;
+  onSelection?: (selected: SelectedNodeInfo | null) => void;
+  onMarket?: (snapshot: StrategySnapshot) => void;
+  inspectorVisible: boolean;
+  preset: AppearancePreset;
+}
+
+const nodeTypes = { strategy: StrategyNode };
+const edgeTypes = { cable: CableEdge };
+const FIT = { padding: 0.2 };
+const PRO = { hideAttribution: true };
+const MIN_ZOOM = 0.1;
+const MAX_ZOOM = 2.5;
+
+/**
+ * Where new nodes go: the centre of the part of the graph that can be seen, which is the centre of
+ * the window in the usual layout and stays clear of the Properties panel in a narrow one.
+ */
+function visibleCentre(area: HTMLElement | null): { x: number; y: number } {
+  const r = area?.getBoundingClientRect();
+  if (!r || r.width === 0 || r.height === 0) return { x: window.innerWidth / 2, y: window.innerHeight / 2 };
+  return { x: r.x + r.width / 2, y: r.y + r.height / 2 };
+}
+
+/** The editor of one open environment: toolbar, node graph, connection messages and Properties. */
+export function CanvasEditor(props: CanvasEditorProps) {
+  const { environmentId, session, catalog, layout, onStatus, onSelection, onMarket, inspectorVisible, preset } = props;
+  const snapshot = useSessionSnapshot(session);
+  const { graph, selected, status } = snapshot;
+  const flow = useReactFlow();
+  const { model, onNodesChange, onEdgesChange } = useCanvasModel(session, snapshot, catalog);
+  const [viewport] = useState(graph.viewport);
+  const [message, setMessage] = useState<string | null>(null);
+  const [draft, setDraft] = useState(props.draft);
+  const nodeView = useMemo(() => ({ catalog, preset, ports: cablePortsByNode(graph.edges) }), [catalog, preset, graph.edges]);
+  const flowArea = useRef<HTMLDivElement>(null);
+
+  useEffect(
+    () =>
+      commandRegistry.register(
+        canvasCommands({
+          session,
+          catalog,
+          centre: () => flow.screenToFlowPosition(visibleCentre(flowArea.current)),
+          fit: () => void flow.fitView(FIT),
+          zoomIn: () => void flow.zoomIn(),
+          zoomOut: () => void flow.zoomOut(),
+        }),
+      ),
+    [session, catalog, flow],
+  );
+  useEffect(() => commandRegistry.refresh(), [graph, selected]);
+  useEffect(() => onStatus(environmentId, status), [environmentId, status, onStatus]);
+
+  const selectedNode = useMemo(() => {
+    const ids = new Set(selected);
+    return graph.nodes.find((n) => ids.has(n.id)) ?? null;
+  }, [graph, selected]);
+  const selectedEntry = selectedNode ? catalog.byKind.get(selectedNode.kind) : undefined;
+  const selectedKind = selectedNode?.kind;
+  useEffect(() => {
+    if (!onSelection) return;
+    if (selectedKind === undefined) onSelection(null);
+    else onSelection({ kind: selectedKind, label: selectedEntry?.label ?? UNAVAILABLE_TITLE, available: selectedEntry !== undefined });
+  }, [onSelection, selectedKind, selectedEntry]);
+
+  const onConnect = async (connection: Connection) => setMessage(await connect(session, connection, catalog));
+  const begin = () => session.begin();
+  const end = () => session.end();
+
+  return (
+    <NodeViewContext.Provider value={nodeView}>
+      <div className="canvas-column">
+        <CanvasToolbar
+          catalog={catalog}
+          nodes={graph.nodes.length}
+          connections={graph.edges.length}
+          onAdd={(kind) => commandRegistry.execute(`graph.add.${kind}`)}
+          onFit={() => commandRegistry.execute("view.fit")}
+          onRetrySave={status.state === "error" ? () => void session.flush() : undefined}
+          onRestoreDraft={
+            draft
+              ? () => {
+                  session.end();
+                  session.edit(draft);
+                  setDraft(null);
+                }
+              : undefined
+          }
+        />
+        <div className="canvas-flow-area" ref={flowArea}>
+          {message !== null && (
+            <div className="canvas-diagnostics">
+              <DiagnosticNotice diagnostic={diagnostic(message, graph, catalog)} onDismiss={() => setMessage(null)} />
+            </div>
+          )}
+          <ReactFlow
+            className="canvas-flow"
+            nodes={model.nodes}
+            edges={model.edges}
+            nodeTypes={nodeTypes}
+            edgeTypes={edgeTypes}
+            onNodesChange={onNodesChange}
+            onEdgesChange={onEdgesChange}
+            onConnect={(c) => void onConnect(c)}
+            onNodeDragStart={begin}
+            onNodeDragStop={end}
+            onSelectionDragStart={begin}
+            onSelectionDragStop={end}
+            onMoveEnd={(_, next) => session.moveViewport(next)}
+            onEdgeDoubleClick={(_, edge) => {
+              session.end();
+              session.edit(removeEdge(session.getSnapshot().graph, edge.id));
+            }}
+            defaultViewport={viewport}
+            minZoom={MIN_ZOOM}
+            maxZoom={MAX_ZOOM}
+            deleteKeyCode={null}
+            nodesConnectable
+            edgesFocusable={false}
+            onlyRenderVisibleElements
+            colorMode="dark"
+            proOptions={PRO}
+            connectionLineComponent={CableConnectionLine}
+          >
+            <Background variant={BackgroundVariant.Dots} gap={24} size={0.9} color="var(--canvas-dot)" />
+            <Controls showInteractive={false} fitViewOptions={FIT} />
+          </ReactFlow>
+        </div>
+      </div>
+      <PropertiesHost
+        session={session}
+        graph={graph}
+        node={selectedNode}
+        catalog={catalog}
+        preset={preset}
+        visible={inspectorVisible}
+        layout={layout}
+        onMarket={onMarket}
+      />
+    </NodeViewContext.Provider>
+  );
+}
