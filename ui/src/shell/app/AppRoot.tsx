@@ -4,7 +4,7 @@ import { AiIndicator } from "../../ai/AiIndicator";
 import { ConnectAiDialog } from "../../ai/ConnectAiDialog";
 import { aiOff, startAiControl, type AiControlState } from "../../ai/aiControl";
 import type { StrategySnapshot } from "../../canvas/StrategyCanvas";
-import { EngineView } from "../../engine/EngineView";
+import { EnginePanel } from "../../engine/EnginePanel";
 import { LowerPanel } from "../../engine/LowerPanel";
 import { createExplorerStore, type ExplorerModel } from "../../explorer/explorerStore";
 import { MarketModeSwitch } from "../../market/MarketModeSwitch";
@@ -104,7 +104,7 @@ export function AppRoot() {
           {page.marketMounted && <MarketWorkspaceRoot preview={page.preview} onDismiss={() => app.getState().set({ preview: null })} />}
         </div>
         <LowerPanel state={panel} onChange={(next) => app.getState().setPanel(() => next)}>
-          {page.engineMounted && <EngineView environments={tabs} activeId={explorerState.openId} visible={panel.open} onMarket={onMarket} />}
+          {page.engineMounted && <EnginePanel environments={tabs} activeId={explorerState.openId} visible={panel.open} onMarket={onMarket} />}
         </LowerPanel>
       </div>
       <DockZone />
