@@ -95,6 +95,6 @@ export function tickerFixture(symbol = "BTCUSDT", over: Partial<Ticker> = {}): T
 export const pairsFixture: MarketPair[] = [
   { symbol: "BTCUSDT", name: "Bitcoin", group: "Crypto", words: "btc", quoteCurrency: "USDT" },
   { symbol: "ETHUSDT", name: "Ether", group: "Crypto", words: "eth ethereum", quoteCurrency: "USDT" },
-  { symbol: "PAXGUSDT", name: "Gold", group: "Gold and currencies", words: "oro xau", quoteCurrency: "USDT" },
-  { symbol: "USDTTRY", name: "Turkish lira", group: "Gold and currencies", words: "lira", quoteCurrency: "TRY" },
+  { symbol: "PAXGUSDT", name: "Gold token, one ounce of gold", group: "Gold and currencies", words: "gold oro xau paxg pax gold ounce onza", quoteCurrency: "USDT" },
+  { symbol: "USDTTRY", name: "Turkish lira", group: "Gold and currencies", words: "try lira turkey turquia", quoteCurrency: "TRY" },
 ];

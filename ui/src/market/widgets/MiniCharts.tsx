@@ -16,7 +16,7 @@ const percentText = (share: number) => `${(share * 100).toFixed(1)}%`;
 export function MiniDonut({ rings, center, label }: { rings: readonly Ring[]; center?: ReactNode; label: string }) {
   return (
     <div className="mini-donut" role="img" aria-label={label}>
-      <svg viewBox="0 0 120 120" width="120" height="120" aria-hidden="true">
+      <svg viewBox="0 0 120 120" aria-hidden="true">
         {rings.map((ring, i) => {
           const r = ringRadius(i);
           const circumference = 2 * Math.PI * r;
