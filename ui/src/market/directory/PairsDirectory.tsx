@@ -103,6 +103,7 @@ export function PairsDirectory({ selected, tickers, paused, onSelect, draggable 
               title={`${pair.name} · ${pair.group} · quoted in ${pair.quoteCurrency}`}
               draggable={draggable}
               onDragStart={draggable ? (e) => startItemDrag(e, pair.symbol) : undefined}
+              onDragEnd={draggable ? boardDrag.end : undefined}
               onClick={() => onSelect(pair.symbol)}
             >
               <span className="pairs-name">
@@ -128,6 +129,7 @@ export function PairsDirectory({ selected, tickers, paused, onSelect, draggable 
             aria-label={`Open ${visible.open}`}
             draggable={draggable}
             onDragStart={draggable ? (e) => startItemDrag(e, visible.open!) : undefined}
+            onDragEnd={draggable ? boardDrag.end : undefined}
             onClick={() => onSelect(visible.open!)}
           >
             <span className="pairs-name">
@@ -148,6 +150,7 @@ export function PairsDirectory({ selected, tickers, paused, onSelect, draggable 
         title={movable ? "Drag to move this list above or below the blocks" : undefined}
         draggable={movable}
         onDragStart={movable ? dockDrag : undefined}
+        onDragEnd={movable ? boardDrag.end : undefined}
       >
         <h2 className="pairs-title terminal-title">Markets</h2>
         {paused && <span className="pairs-paused">Quotes paused</span>}

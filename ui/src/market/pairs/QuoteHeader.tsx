@@ -59,8 +59,9 @@ export function QuoteHeader({ symbol, name, interval, chart, ticker, tickerAt }:
       </div>
       {ticker && (
         <dl className="quote-strip" aria-label="24 hour quote">
-          {dayStrip(ticker, chart?.baseCurrency ?? null, chart?.quoteCurrency ?? null).map((f) => (
-            <div key={f.label}>
+          {dayStrip(ticker, chart?.baseCurrency ?? null, chart?.quoteCurrency ?? null).map((f, i) => (
+            // The volume labels change once the chart names the currencies: keyed by place.
+            <div key={i}>
               <dt>{f.label}</dt>
               <dd>{f.value}</dd>
             </div>
