@@ -8,7 +8,7 @@ export interface FrameSize {
 /** While the side bar or a board split is dragged, sizes settle this long after the last change. */
 const resizeSettleMs = 90;
 
-const isDragResizing = () => document.body.classList.contains("is-resizing") || document.body.classList.contains("is-resizing-rows");
+const isDragResizing = () => ["is-resizing", "is-resizing-rows", "is-resizing-columns"].some((c) => document.body.classList.contains(c));
 
 /** The element's size, observed; a width of 0 (hidden) keeps the last size. */
 export function useFrameSize(frame: RefObject<HTMLElement | null>, initial: FrameSize = { width: 900, height: 360 }): FrameSize {

@@ -1,6 +1,7 @@
 // The sort of a market list by its last value or its change: a three-step cycle, a stable sort
 // with missing values last, and the stored sort of each list.
 import { readJson, writeJson } from "../../shell/storage";
+import { removeStored } from "../removeStored";
 
 export type DirectorySortKey = "last" | "change";
 export type SortDirection = "desc" | "asc";
@@ -25,11 +26,7 @@ export function saveDirectorySort(storageKey: string, sort: DirectorySort): void
     writeJson(storageKey, { key: sort.key, direction: sort.direction });
     return;
   }
-  try {
-    globalThis.localStorage?.removeItem(storageKey);
-  } catch {
-    // Storage unavailable: the list still shows its own order.
-  }
+  removeStored(storageKey);
 }
 
 /** Another key gives it descending; descending gives ascending; ascending gives no sort. */
