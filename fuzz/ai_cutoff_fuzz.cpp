@@ -6,18 +6,18 @@
 
 #include "datasets/ai_cutoff.hpp"
 #include "fuzz/fuzz_support.hpp"
-#include "nodes/ai_cutoff_setting.hpp"
+#include "runs/ai_cutoff_setting.hpp"
 
 using namespace velmar;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string bytes(fuzz::text_of(data, size));
   (void)datasets::parse_cutoff_date(bytes);
-  auto setting = nodes::read_cutoff_setting(nodes::CutoffFileRead(bytes));
+  auto setting = runs::read_cutoff_setting(runs::CutoffFileRead(bytes));
   if (!setting) return 0;
-  (void)nodes::check_cutoff_date(setting->cutoff);
-  (void)nodes::require_ai_cutoff(*setting);
-  auto again = nodes::read_cutoff_setting(nodes::CutoffFileRead(setting->to_file_json()));
+  (void)runs::check_cutoff_date(setting->cutoff);
+  (void)runs::require_ai_cutoff(*setting);
+  auto again = runs::read_cutoff_setting(runs::CutoffFileRead(setting->to_file_json()));
   // The format version is written as 1 whatever was read, and not checked when read.
   fuzz::require(again && again->cutoff == setting->cutoff && again->required == setting->required,
                 "a setting read writes and reads back equal");

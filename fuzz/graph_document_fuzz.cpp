@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "fuzz/fuzz_support.hpp"
-#include "nodes/graph_document.hpp"
+#include "strategy/graph_document.hpp"
 #include "support/json.hpp"
 #include "support/json_reader.hpp"
 
@@ -13,14 +13,14 @@ using namespace velmar;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   auto value = support::parse_json(fuzz::text_of(data, size));
   if (!value) return 0;
-  auto graph = nodes::read_graph_document(*value);
+  auto graph = strategy::read_graph_document(*value);
   if (!graph) return 0;
-  (void)nodes::check_graph_document(*graph);
+  (void)strategy::check_graph_document(*graph);
   (void)support::json_to_vec(graph->to_value());
   auto text = graph->serialize();
   auto again = support::parse_json(text);
   fuzz::require(again.has_value(), "a serialized graph is JSON");
-  auto reread = nodes::read_graph_document(*again);
+  auto reread = strategy::read_graph_document(*again);
   fuzz::require(reread.has_value(), "a serialized graph reads back");
   fuzz::require(*reread == *graph, "a serialized graph reads back equal");
   return 0;

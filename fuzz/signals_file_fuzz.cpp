@@ -5,7 +5,7 @@
 
 #include "datasets/csv_import.hpp"
 #include "fuzz/fuzz_support.hpp"
-#include "nodes/signals_file.hpp"
+#include "runs/signals_file.hpp"
 
 using namespace velmar;
 
@@ -26,11 +26,11 @@ const datasets::Dataset& five_days() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  auto file = nodes::parse_signals_file(fuzz::text_of(data, size), "signals.csv", five_days());
+  auto file = runs::parse_signals_file(fuzz::text_of(data, size), "signals.csv", five_days());
   if (!file) return 0;
   for (const auto& rule : file->rules) {
     fuzz::require(rule.values.size() == five_days().candles.size(), "one state per candle");
-    (void)nodes::signal_rule_column(rule);
+    (void)runs::signal_rule_column(rule);
   }
   return 0;
 }

@@ -4,14 +4,14 @@
 #include <string>
 
 #include "fuzz/fuzz_support.hpp"
-#include "nodes/signals_time.hpp"
+#include "runs/signals_time.hpp"
 
 using namespace velmar;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  auto time = nodes::parse_signals_time(fuzz::text_of(data, size));
+  auto time = runs::parse_signals_time(fuzz::text_of(data, size));
   if (time && *time >= 0) {
-    fuzz::require(nodes::parse_signals_time(std::to_string(*time)) == time, "milliseconds read back");
+    fuzz::require(runs::parse_signals_time(std::to_string(*time)) == time, "milliseconds read back");
   }
   return 0;
 }

@@ -56,6 +56,11 @@ struct optional_read_with {
     return read_with<Reader>{key, reader}.decode(args);
   }
 };
+// Spelled out for compilers without deduction for aggregates (clang 16, the fuzz build's).
+template <class Reader>
+read_with(std::string_view, Reader) -> read_with<Reader>;
+template <class Reader>
+optional_read_with(std::string_view, Reader) -> optional_read_with<Reader>;
 // A state that may be missing: nullptr then.
 template <class T>
 struct state_if_any {
