@@ -205,6 +205,59 @@ test("a drag undoes in one step, a double click removes a cable, and zoom stops 
   assert.equal(Number((await scale()).toFixed(3)), 0.1);
   for (let i = 0; i < 40; i++) await page.keyboard.press("Control+=");
   assert.equal(Number((await scale()).toFixed(3)), 2.5);
+  await page.keyboard.press("Control+0");
+
+  // Properties floats by the View command and docks again at the canvas's right edge.
+  const host = page.locator(".properties-host");
+  const docked = await settledBox(host);
+  const floatInspector = async () => {
+    await page.locator('[data-menu="View"]').click();
+    await page.getByRole("menu", { name: "View" }).getByRole("menuitem", { name: /Float Inspector/ }).click();
+  };
+  await floatInspector();
+  await page.locator(".properties-host.is-floating").waitFor();
+  const floating = await settledBox(host);
+  assert.ok(floating.width >= 264 && floating.height >= 320, JSON.stringify(floating));
+  await page.screenshot({ path: join(RESULTS, "canvas-floating.png") });
+  await floatInspector();
+  await page.locator(".properties-host.is-floating").waitFor({ state: "detached" });
+  assert.deepEqual(await settledBox(host), docked);
+});
+
+test("a saved node whose kind left the catalog keeps its data and its cable, and cannot be edited", async () => {
+  const { page } = app;
+  const { origin, searchParams } = new URL(app.url);
+  const call = async (name, args) => {
+    const response = await fetch(`${origin}/ipc/${name}`, {
+      method: "POST",
+      headers: { "Content-Type": "application/json", "X-Velmar-Token": searchParams.get("token") },
+      body: JSON.stringify(args),
+    });
+    assert.equal(response.status, 200, await response.clone().text());
+    return response.json();
+  };
+  const { id } = await call("explorer_create", { parent: null, kind: "environment", name: "Legacy" });
+  const graph = {
+    formatVersion: 1,
+    nodes: [
+      { id: "old", kind: "vendor.retired@3", x: 0, y: 0, params: { kept: [1, 2] } },
+      { id: "rsi", kind: "official.rsi@1", x: 320, y: 0, params: { period: 5 } },
+    ],
+    edges: [{ id: "e", source: "old", sourcePort: "out", target: "rsi", targetPort: "series" }],
+    viewport: { x: 80, y: 120, zoom: 1 },
+  };
+  await call("environment_save", { id, graph });
+  await page.reload();
+  await waitForFrame(page);
+  await page.getByRole("treeitem", { name: "Legacy" }).click();
+  const old = page.locator(".strategy-node.is-unknown");
+  await old.getByText("vendor.retired@3").waitFor();
+  assert.equal(await page.locator(".react-flow__edge").count(), 1, "the cable is drawn");
+  assert.equal(await old.locator(".react-flow__handle.connectable").count(), 0);
+  await old.click();
+  await inspector(page).getByText("This saved node type is no longer in the catalog. Its data has not been deleted.").waitFor();
+  assert.equal(await inspector(page).getByRole("spinbutton").count(), 0);
+  assert.deepEqual(await call("environment_load", { id }), graph);
 });
 
 test("the canvas with Properties at the smallest window", async () => {
