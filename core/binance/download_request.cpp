@@ -10,9 +10,6 @@ namespace {
 
 using support::Result;
 
-constexpr std::size_t kMinSymbol = 5;
-constexpr std::size_t kMaxSymbol = 20;
-
 std::unexpected<support::CodedError> refuse(std::string message) {
   return std::unexpected(support::CodedError::make_owned("binance_request", std::move(message)));
 }
@@ -33,23 +30,12 @@ std::string interval_names() {
   return joined(names);
 }
 
-std::string normalised_symbol(std::string_view text) {
-  std::string symbol(support::trim_white_space(text));
-  for (char& c : symbol)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return symbol;
-}
-
-bool is_symbol(std::string_view symbol) {
-  return symbol.size() >= kMinSymbol && symbol.size() <= kMaxSymbol &&
-         std::ranges::all_of(symbol, [](char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); });
-}
-
 }  // namespace
 
 Result<CheckedRequest> check_request(const Request& request, Day today) {
-  const std::string symbol = normalised_symbol(request.symbol);
-  if (!is_symbol(symbol)) return refuse("Use a Binance spot pair written without separators, for example BTCUSDT.");
+  const auto checked = spot_symbol(request.symbol);
+  if (!checked) return refuse("Use a Binance spot pair written without separators, for example BTCUSDT.");
+  const std::string& symbol = *checked;
   auto split = split_quote(symbol);
   if (!split)
     return refuse("VELMAR cannot tell the quote currency of " + symbol +

@@ -27,6 +27,10 @@ bool Endpoints::is_production() const { return *this == production(); }
 std::string Endpoints::archive_host() const { return host_of(archive_spot_url); }
 std::string Endpoints::api_host() const { return host_of(klines_url); }
 
+std::string market_data_source(const Endpoints& endpoints) {
+  return "Binance spot market data (" + endpoints.api_host() + "), for display only";
+}
+
 std::string host_of(std::string_view url) {
   const std::size_t scheme = url.find("://");
   std::string_view rest = scheme == std::string_view::npos ? url : url.substr(scheme + 3);

@@ -42,6 +42,9 @@ struct Endpoints {
   friend bool operator==(const Endpoints&, const Endpoints&) = default;
 };
 
+// The source line of the market-data answers: "Binance spot market data ({api host}), for display only".
+[[nodiscard]] std::string market_data_source(const Endpoints& endpoints);
+
 // The host name of a URL: what stands between "://" and the next ":", "/" or "?".
 [[nodiscard]] std::string host_of(std::string_view url);
 

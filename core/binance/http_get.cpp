@@ -9,6 +9,11 @@ bool is_allowed_url(const Endpoints& endpoints, std::string_view url) {
   return after(endpoints.archive_spot_url, '/') || after(endpoints.klines_url, '?') || after(endpoints.ticker_url, '?');
 }
 
+support::CodedError network_error(std::string_view error) {
+  return support::CodedError::make_owned(
+      "network", "Could not reach Binance market data: " + std::string(error) + ". Check the internet connection.");
+}
+
 GetResult AgentGet::get(std::string_view url, std::uint64_t limit) const {
   if (!is_allowed_url(endpoints(), url)) return std::unexpected(std::string(kRefusedText));
   std::string body;

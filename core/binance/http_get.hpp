@@ -14,6 +14,7 @@
 
 #include "binance/endpoints.hpp"
 #include "http/http_agent.hpp"
+#include "support/coded_error.hpp"
 
 namespace velmar::binance {
 
@@ -27,6 +28,11 @@ inline constexpr std::uint64_t kChecksumLimit = 1'024;
 using GetResult = std::expected<std::optional<std::string>, std::string>;
 
 inline constexpr std::string_view kRefusedText = "refused a request outside Binance's public data";
+// The error text of the status with which the market-data API refuses a pair it does not list.
+inline constexpr std::string_view kUnlistedStatus = "HTTP 400";
+
+// "network": "Could not reach Binance market data: {error}. Check the internet connection."
+[[nodiscard]] support::CodedError network_error(std::string_view error);
 
 class HttpGet {
  public:

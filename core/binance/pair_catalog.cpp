@@ -1,11 +1,18 @@
 #include "binance/pair_catalog.hpp"
 
+#include <algorithm>
+
+#include "support/text.hpp"
+
 namespace velmar::binance {
 namespace {
 
 struct CatalogRow {
   std::string_view symbol, name, group, words;
 };
+
+constexpr std::size_t kMinSymbol = 5;
+constexpr std::size_t kMaxSymbol = 20;
 
 constexpr std::string_view kCrypto = "Crypto";
 constexpr std::string_view kGoldAndCurrencies = "Gold and currencies";
@@ -49,6 +56,17 @@ std::vector<MarketPair> pair_catalog() {
                      split ? split->quote : std::string()});
   }
   return pairs;
+}
+
+std::optional<std::string> spot_symbol(std::string_view text) {
+  if (!support::is_valid_utf8(text)) return std::nullopt;
+  std::string symbol(support::trim_white_space(text));
+  for (char& c : symbol)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  const bool valid = symbol.size() >= kMinSymbol && symbol.size() <= kMaxSymbol &&
+                     std::ranges::all_of(symbol, [](char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); });
+  if (!valid) return std::nullopt;
+  return symbol;
 }
 
 }  // namespace velmar::binance

@@ -3,6 +3,7 @@
 // base and quote currency from its ending.
 //   split_quote("USDTARS");          // {"USDT", "ARS"}
 //   split_quote("FDUSD");            // nullopt: no base before the quote
+//   spot_symbol(" btcusdt ");        // "BTCUSDT"
 //   pair_catalog().front().symbol;   // "BTCUSDT"
 #include <array>
 #include <optional>
@@ -33,6 +34,10 @@ inline constexpr std::array<std::string_view, 16> kKnownQuotes = {
 // The base and quote of an upper-case symbol, or nullopt when no known quote ends it with a
 // non-empty base before it. Bytes, case-sensitive.
 [[nodiscard]] std::optional<QuoteSplit> split_quote(std::string_view symbol);
+
+// A spot symbol as the user may write it: trimmed of Unicode white space, ASCII letters
+// upper-cased, then 5 to 20 characters, each A-Z or 0-9; nullopt otherwise.
+[[nodiscard]] std::optional<std::string> spot_symbol(std::string_view text);
 
 // The fifteen pairs, in catalog order.
 [[nodiscard]] std::vector<MarketPair> pair_catalog();

@@ -19,6 +19,9 @@ std::optional<unsigned> digits(std::string_view part, std::size_t min_digits, st
 
 std::int64_t floor_div(std::int64_t a, std::int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
 
+// Years 0001 to 9999: from -62135596800000 up to (not including) 253402300800000.
+bool in_calendar_range(std::int64_t millis) { return millis >= -62'135'596'800'000 && millis < 253'402'300'800'000; }
+
 }  // namespace
 
 std::optional<Day> parse_date(std::string_view text) {
@@ -53,14 +56,21 @@ std::int64_t day_start_millis(Day day) { return static_cast<std::int64_t>(day.ti
 Day day_of_millis(std::int64_t millis) { return Day(days(floor_div(millis, kDayMillis))); }
 
 std::string format_utc_minute(std::int64_t millis) {
-  // Years 0001 to 9999: from -62135596800000 up to (not including) 253402300800000.
-  constexpr std::int64_t first = -62'135'596'800'000;
-  constexpr std::int64_t end = 253'402'300'800'000;
-  if (millis < first || millis >= end) return std::to_string(millis);
+  if (!in_calendar_range(millis)) return std::to_string(millis);
   const Day day = day_of_millis(millis);
   const std::int64_t minute_of_day = (millis - day_start_millis(day)) / 60'000;
   char out[24];
   std::snprintf(out, sizeof out, " %02d:%02d UTC", static_cast<int>(minute_of_day / 60), static_cast<int>(minute_of_day % 60));
+  return format_date(day) + out;
+}
+
+std::string format_utc_second(std::int64_t millis) {
+  if (!in_calendar_range(millis)) return std::to_string(millis);
+  const Day day = day_of_millis(millis);
+  const std::int64_t second_of_day = (millis - day_start_millis(day)) / 1000;
+  char out[24];
+  std::snprintf(out, sizeof out, "T%02d:%02d:%02dZ", static_cast<int>(second_of_day / 3600),
+                static_cast<int>(second_of_day / 60 % 60), static_cast<int>(second_of_day % 60));
   return format_date(day) + out;
 }
 

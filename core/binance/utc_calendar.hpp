@@ -3,6 +3,7 @@
 //   parse_date(" 2024-3-5")        // nullopt (surrounding blanks are the caller's to trim)
 //   parse_date("2024-03-05")       // 2024-03-05
 //   format_utc_minute(1710507600000) == "2024-03-15 13:00 UTC"
+//   format_utc_second(-1) == "1969-12-31T23:59:59Z"
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -28,5 +29,8 @@ inline constexpr std::int64_t kDayMillis = 86'400'000;
 
 // "%Y-%m-%d %H:%M UTC"; a time outside years 0001 to 9999 as its plain number of milliseconds.
 [[nodiscard]] std::string format_utc_minute(std::int64_t millis);
+// "%Y-%m-%dT%H:%M:%SZ", milliseconds dropped toward the earlier second; outside years 0001 to 9999
+// the plain number of milliseconds.
+[[nodiscard]] std::string format_utc_second(std::int64_t millis);
 
 }  // namespace velmar::binance

@@ -6,20 +6,9 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
 import { startFakeExchange } from "./fakeExchange.mjs";
-import { startPageHost } from "./pageHost.mjs";
+import { callCore, startPageHost } from "./pageHost.mjs";
 
-/** POST /ipc/{name}: the answer, or a rejection thrown as an Error with its text. */
-async function call(host, name, args) {
-  const { origin, searchParams } = new URL(host.url);
-  const response = await fetch(`${origin}/ipc/${name}`, {
-    method: "POST",
-    headers: { "Content-Type": "application/json", "X-Velmar-Token": searchParams.get("token") },
-    body: JSON.stringify(args),
-  });
-  const value = await response.json();
-  if (response.status !== 200) throw new Error(value);
-  return value;
-}
+const call = (host, name, args) => callCore(host.url, name, args);
 
 const download = (symbol, interval, from, to) => ({ request: { symbol, interval, from, to } });
 

@@ -34,3 +34,16 @@ export async function startPageHost({ args = [], dataDir: givenDir } = {}) {
     },
   };
 }
+
+/** POST /ipc/{name} to the core at a page address: the answer, or a rejection thrown as an Error with its text. */
+export async function callCore(url, name, args) {
+  const { origin, searchParams } = new URL(url);
+  const response = await fetch(`${origin}/ipc/${name}`, {
+    method: "POST",
+    headers: { "Content-Type": "application/json", "X-Velmar-Token": searchParams.get("token") },
+    body: JSON.stringify(args),
+  });
+  const value = await response.json();
+  if (response.status !== 200) throw new Error(value);
+  return value;
+}

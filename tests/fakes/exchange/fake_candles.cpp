@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 namespace velmar::fakes {
 namespace {
@@ -45,17 +46,56 @@ FakeCandle fake_candle(std::string_view symbol, std::int64_t open_time) {
   return c;
 }
 
+std::optional<std::int64_t> interval_step(std::string_view interval) {
+  constexpr std::array<std::pair<std::string_view, std::int64_t>, 8> steps{{{"1m", 60'000},
+                                                                          {"5m", 300'000},
+                                                                          {"15m", 900'000},
+                                                                          {"30m", 1'800'000},
+                                                                          {"1h", 3'600'000},
+                                                                          {"4h", 14'400'000},
+                                                                          {"1d", 86'400'000},
+                                                                          {"1w", 604'800'000}}};
+  for (const auto& [name, step] : steps)
+    if (name == interval) return step;
+  return std::nullopt;
+}
+
+std::int64_t grid_open(std::int64_t millis, std::int64_t step) {
+  const std::int64_t origin = step == 604'800'000 ? 345'600'000 : 0;
+  const std::int64_t since = millis - origin;
+  const std::int64_t floored = since / step - (since % step < 0 ? 1 : 0);
+  return origin + floored * step;
+}
+
 std::string hundredths_text(std::int64_t value) { return fixed(value, 100, 2, 6); }
 std::string units_text(std::int64_t value) { return fixed(value, 100'000'000, 8, 0); }
 
-std::string archive_line(const FakeCandle& c, std::int64_t step_millis, bool microseconds) {
+std::array<std::string, 12> candle_fields(const FakeCandle& c, std::int64_t step_millis, bool microseconds) {
   const std::int64_t scale = microseconds ? 1000 : 1;
   const std::int64_t close_time = c.open_time + step_millis - 1;
   const std::int64_t quote_volume = c.volume / 100'000'000 * c.close;
-  return std::to_string(c.open_time * scale) + "," + hundredths_text(c.open) + "," + hundredths_text(c.high) + "," +
-         hundredths_text(c.low) + "," + hundredths_text(c.close) + "," + units_text(c.volume) + "," +
-         std::to_string(close_time * scale + (microseconds ? 999 : 0)) + "," + hundredths_text(quote_volume) + "," +
-         std::to_string(c.volume % 9973) + "," + units_text(c.volume / 2) + "," + hundredths_text(quote_volume / 2) + ",0";
+  return {std::to_string(c.open_time * scale), hundredths_text(c.open), hundredths_text(c.high), hundredths_text(c.low),
+          hundredths_text(c.close), units_text(c.volume), std::to_string(close_time * scale + (microseconds ? 999 : 0)),
+          hundredths_text(quote_volume), std::to_string(c.volume % 9973), units_text(c.volume / 2),
+          hundredths_text(quote_volume / 2), "0"};
+}
+
+std::string archive_line(const FakeCandle& c, std::int64_t step_millis, bool microseconds) {
+  const auto fields = candle_fields(c, step_millis, microseconds);
+  std::string line = fields[0];
+  for (std::size_t i = 1; i < fields.size(); ++i) (line += ',') += fields[i];
+  return line;
+}
+
+std::string kline_row(const FakeCandle& c, std::int64_t step_millis) {
+  const auto fields = candle_fields(c, step_millis, false);
+  std::string row = "[";
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (i > 0) row += ',';
+    const bool integer = i == 0 || i == 6 || i == 8;
+    row += integer ? fields[i] : '"' + fields[i] + '"';
+  }
+  return row + "]";
 }
 
 std::string import_line(const FakeCandle& c) {

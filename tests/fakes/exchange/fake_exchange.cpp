@@ -18,18 +18,9 @@ constexpr std::size_t kCacheEntries = 64;
 constexpr std::uint64_t kOversizedZip = 33'554'433;
 constexpr std::size_t kOversizedCsv = 67'108'865;
 
-constexpr std::array<std::pair<std::string_view, std::int64_t>, 7> kIntervals{{{"1m", 60'000},
-                                                                              {"5m", 300'000},
-                                                                              {"15m", 900'000},
-                                                                              {"30m", 1'800'000},
-                                                                              {"1h", 3'600'000},
-                                                                              {"4h", 14'400'000},
-                                                                              {"1d", 86'400'000}}};
-
+// The archive's intervals: the candles' own, without weeks, whose Monday grid months do not follow.
 std::optional<std::int64_t> step_of(std::string_view interval) {
-  for (const auto& [name, step] : kIntervals)
-    if (name == interval) return step;
-  return std::nullopt;
+  return interval == "1w" ? std::nullopt : interval_step(interval);
 }
 
 std::int64_t millis_of(year_month_day day) { return sys_days(day).time_since_epoch().count() * kDayMillis; }
@@ -219,9 +210,17 @@ FakeExchange::FakeExchange() {
     record(req);
     send(archive_.answer(req.path), res);
   });
+  server_.Get("/api/v3/klines", [this](const httplib::Request& req, httplib::Response& res) {
+    record(req);
+    send(api_.klines(req.params), res);
+  });
+  server_.Get("/api/v3/ticker/24hr", [this](const httplib::Request& req, httplib::Response& res) {
+    record(req);
+    send(api_.tickers(req.params), res);
+  });
   server_.Post("/_fake/config", [this](const httplib::Request& req, httplib::Response& res) {
     try {
-      archive_.set_switches(archive_switches_from_json(nlohmann::json::parse(req.body)));
+      configure(nlohmann::json::parse(req.body));
       res.status = 204;
     } catch (const std::exception& e) {
       res.status = 400;
@@ -247,6 +246,23 @@ void FakeExchange::change(const std::function<void(ArchiveSwitches&)>& edit) {
   ArchiveSwitches switches = archive_.switches();
   edit(switches);
   archive_.set_switches(std::move(switches));
+}
+
+void FakeExchange::configure(nlohmann::json config) {
+  ApiSwitches api;
+  if (config.is_object() && config.contains("api")) {
+    api = api_switches_from_json(config["api"]);
+    config.erase("api");
+  }
+  ArchiveSwitches archive = archive_switches_from_json(config);
+  archive_.set_switches(std::move(archive));
+  api_.set_switches(std::move(api));
+}
+
+void FakeExchange::change_api(const std::function<void(ApiSwitches&)>& edit) {
+  ApiSwitches switches = api_.switches();
+  edit(switches);
+  api_.set_switches(std::move(switches));
 }
 
 std::vector<std::string> FakeExchange::requests() const {
@@ -287,7 +303,7 @@ void FakeExchange::send(const FakeAnswer& answer, httplib::Response& res) {
     });
     return;
   }
-  if (answer.status == 200) res.set_content(answer.body, "application/octet-stream");
+  if (!answer.body.empty() || answer.status == 200) res.set_content(answer.body, "application/octet-stream");
 }
 
 }  // namespace velmar::fakes

@@ -1,15 +1,17 @@
 #pragma once
-// Test helper: a loopback fake of the exchange on 127.0.0.1 with an ephemeral port. Today it serves
-// the public data archive below /data/spot: a ZIP and its .CHECKSUM for any symbol, interval and
-// month or day, built on the fly from deterministic candles, with the switches of ArchiveSwitches.
-// The market-data API (/api/v3/...) joins as another set of routes on the same server.
+// Test helper: a loopback fake of the exchange on 127.0.0.1 with an ephemeral port. It serves the
+// public data archive below /data/spot (a ZIP and its .CHECKSUM for any symbol, interval and month
+// or day, built on the fly from deterministic candles, with the switches of ArchiveSwitches) and the
+// market-data API's /api/v3/klines and /api/v3/ticker/24hr (FakeMarketApi, with ApiSwitches).
 //   FakeExchange exchange;
 //   auto endpoints = binance::Endpoints::at(exchange.base_url(), exchange.base_url());
 //   exchange.change([](ArchiveSwitches& s) { s.archives["BTCUSDT-1h-2024-02"].missing = true; });
+//   exchange.change_api([](ApiSwitches& s) { s.klines["BTCUSDT"].status = 429; });
 //   exchange.requests();   // every path asked, in order
 //
 // Control routes, for a fake started as a process (velmar-fake-exchange):
-//   POST /_fake/config   the switches as JSON (archive_switches_from_json), replacing the old ones
+//   POST /_fake/config   the switches as JSON (archive_switches_from_json, and under the key "api"
+//                        api_switches_from_json), replacing the old ones
 //   GET  /_fake/requests the paths asked so far, as a JSON array
 #include <httplib.h>
 
@@ -25,17 +27,10 @@
 #include <vector>
 
 #include "archive_faults.hpp"
+#include "fake_answer.hpp"
+#include "fake_market_api.hpp"
 
 namespace velmar::fakes {
-
-// What the fake answers to one GET.
-struct FakeAnswer {
-  int status = 200;
-  std::string body{};
-  std::optional<std::uint64_t> zeros{};  // a body of this many zero bytes, streamed without Content-Length
-  int delay_ms = 0;
-  std::string location{};  // for a 3xx status
-};
 
 // The archive's answer to one path below /data/spot, without a server.
 class FakeArchive {
@@ -77,6 +72,11 @@ class FakeExchange {
   void set_switches(ArchiveSwitches switches) { archive_.set_switches(std::move(switches)); }
   // Edits the current switches.
   void change(const std::function<void(ArchiveSwitches&)>& edit);
+  void set_api_switches(ApiSwitches switches) { api_.set_switches(std::move(switches)); }
+  void change_api(const std::function<void(ApiSwitches&)>& edit);
+  // Replaces both sets of switches from their JSON form (the archive's, with the API's under "api");
+  // throws std::invalid_argument for what it cannot read, changing nothing.
+  void configure(nlohmann::json config);
 
   // Every path asked (with its query), in arrival order; control routes excluded.
   [[nodiscard]] std::vector<std::string> requests() const;
@@ -88,6 +88,7 @@ class FakeExchange {
 
   httplib::Server server_;
   FakeArchive archive_;
+  FakeMarketApi api_;
   int port_ = 0;
   std::thread thread_;
   mutable std::mutex mutex_;

@@ -1,7 +1,8 @@
 // velmar-fake-exchange: the loopback fake of the exchange as a process, for end-to-end tests.
 //   velmar-fake-exchange [--config FILE]
 // Prints its base URL as its first line and stops when standard input closes. FILE holds the
-// switches as JSON; POST /_fake/config replaces them while it runs.
+// switches as JSON (the archive's, and the market-data API's under "api"); POST /_fake/config
+// replaces them while it runs.
 #include <unistd.h>
 
 #include <csignal>
@@ -14,21 +15,20 @@
 
 int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
-  velmar::fakes::ArchiveSwitches switches;
-  if (argc == 3 && std::string_view(argv[1]) == "--config") {
-    try {
-      std::ifstream file(argv[2]);
-      switches = velmar::fakes::archive_switches_from_json(nlohmann::json::parse(file));
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "velmar-fake-exchange: %s\n", e.what());
-      return 2;
-    }
-  } else if (argc != 1) {
+  if (argc != 1 && !(argc == 3 && std::string_view(argv[1]) == "--config")) {
     std::fprintf(stderr, "usage: velmar-fake-exchange [--config FILE]\n");
     return 2;
   }
   velmar::fakes::FakeExchange exchange;
-  exchange.set_switches(std::move(switches));
+  if (argc == 3) {
+    try {
+      std::ifstream file(argv[2]);
+      exchange.configure(nlohmann::json::parse(file));
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "velmar-fake-exchange: %s\n", e.what());
+      return 2;
+    }
+  }
   std::printf("%s\n", exchange.base_url().c_str());
   std::fflush(stdout);
   char buf[256];
