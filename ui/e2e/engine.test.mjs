@@ -24,6 +24,7 @@ after(async () => {
 });
 
 const shot = (name) => app.page.waitForTimeout(250).then(() => app.page.screenshot({ path: join(RESULTS, `engine-${name}.png`) }));
+const scroller = (page) => page.locator(".lower-panel-content");
 const ipcCalls = (page, name) => {
   const seen = [];
   page.on("request", (r) => r.url().includes(`/ipc/${name}`) && seen.push(r));
@@ -134,6 +135,10 @@ test("BTCUSDT 1h is downloaded, verified and backtested, and its report is read,
   assert.ok(path.endsWith(".html") && existsSync(path), "the report file is in the reports folder");
   await saved.getByRole("button", { name: "Show in folder" }).waitFor();
   await shot("6-exported");
+
+  // The panel remembers where this environment was scrolled to.
+  await scroller(page).evaluate((el) => el.scrollTo(0, 400));
+  await page.waitForFunction((id) => JSON.parse(localStorage.getItem("velmar.engine.v1")).environments[id].scroll === 400, engine.environment.id);
 });
 
 test("a CSV of exactly 20 MiB goes to the core; one byte more is refused in the page; a valid file is imported", async () => {
@@ -197,6 +202,7 @@ test("three markets compared with one failing download end done, error, done", a
   await page.locator(".document-tab", { hasText: "RSI swing" }).click();
   await page.locator(".engine-modebar", { hasText: "RSI swing" }).waitFor();
   await page.getByRole("button", { name: "Maximize Engine" }).click();
+  await page.waitForFunction(() => document.querySelector(".lower-panel-content").scrollTop === 400);
   await engine.exchange.configure({ archives: { "ETHUSDT-1h-2024-02": { checksum: "wrong" } } });
   const box = toolbar(page).getByRole("combobox", { name: "Market" });
   await box.click();
