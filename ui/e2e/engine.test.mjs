@@ -24,18 +24,70 @@ after(async () => {
 });
 
 const shot = (name) => app.page.waitForTimeout(250).then(() => app.page.screenshot({ path: join(RESULTS, `engine-${name}.png`) }));
+const scroller = (page) => page.locator(".lower-panel-content");
 const ipcCalls = (page, name) => {
   const seen = [];
   page.on("request", (r) => r.url().includes(`/ipc/${name}`) && seen.push(r));
   return seen;
 };
 
+test("the market box chooses by name or by a typed pair, and one toolbar popover is open at a time", async () => {
+  const { page } = app;
+  const box = toolbar(page).getByRole("combobox", { name: "Market" });
+  const options = page.getByRole("listbox", { name: "Markets" }).getByRole("option");
+  await box.click();
+  await box.pressSequentially("gold");
+  assert.deepEqual(await options.locator("b").allTextContents(), ["PAXGUSDT"]);
+  await box.press("Enter");
+  assert.equal(await box.inputValue(), "PAXGUSDT");
+  assert.equal(await toolbar(page).locator(".mb-tag").textContent(), "Gold token");
+
+  await box.click();
+  await box.fill("avaxusdt");
+  await page.getByText("Press Enter to use AVAXUSDT").waitFor();
+  await waitForStatus(page, /^Not downloaded yet/);
+  await box.press("Enter");
+  await page.getByRole("listbox", { name: "Markets" }).waitFor({ state: "detached" });
+  assert.equal(await box.inputValue(), "AVAXUSDT");
+  await box.fill("BTC");
+  assert.deepEqual(await options.locator("b").allTextContents(), ["BTCUSDT", "ETHBTC"]);
+  await box.press("ArrowDown");
+  await box.press("ArrowDown");
+  await box.press("Enter");
+  assert.equal(await box.inputValue(), "ETHBTC");
+  await box.fill("btcusdt");
+  await box.press("Enter");
+  assert.equal(await box.inputValue(), "BTCUSDT");
+
+  const costs = await openPopover(page, "Costs");
+  await costs.getByLabel("Initial capital", { exact: true }).fill("1e13");
+  await costs.getByText("Check Initial capital: capital 1 to 1,000,000,000,000, fee and slippage 0 to 5%.").waitFor();
+  assert.match(await costs.getByLabel("Initial capital", { exact: true }).getAttribute("class"), /is-invalid/);
+  await waitForStatus(page, "Check Initial capital in Costs.");
+  assert.equal(await toolbar(page).getByRole("button", { name: "Run backtest" }).isDisabled(), true);
+  await costs.getByLabel("Initial capital", { exact: true }).fill("10000");
+  const held = await openPopover(page, "Out-of-sample");
+  assert.equal(await costs.isVisible(), false, "opening one popover closes the other");
+  assert.deepEqual(await held.getByRole("radio").evaluateAll((r) => r.map((e) => e.parentElement.textContent)), ["Off", "Last 20%", "Last 30%", "Last 40%"]);
+  await held.getByText("Last 30%").click();
+  assert.equal(await held.getByRole("radio", { name: "Last 30%" }).isChecked(), true);
+  assert.equal(await toolbar(page).locator('summary[aria-label="Out-of-sample"]').textContent(), "Hold out 30%");
+  await page.getByRole("region", { name: "Engine data" }).locator(".engine-ghost").click();
+  await held.waitFor({ state: "detached" });
+  await (await openPopover(page, "Out-of-sample")).getByText("Off", { exact: true }).click();
+  await page.keyboard.press("Escape");
+  await waitForStatus(page, /^Not downloaded yet/);
+});
+
 test("BTCUSDT 1h is downloaded, verified and backtested, and its report is read, replayed and exported", async () => {
   const { page } = app;
   await waitForStatus(page, /^Not downloaded yet · Run downloads 180 days first$/);
   await shot("1-start");
 
-  await toolbar(page).getByRole("radio", { name: "1h" }).check();
+  await toolbar(page).getByRole("radiogroup", { name: "Interval" }).getByText("4h", { exact: true }).click();
+  await waitForStatus(page, "Not downloaded yet · Run downloads 180 days first");
+  assert.equal(await toolbar(page).getByRole("radio", { name: "4h" }).isChecked(), true);
+  await toolbar(page).getByRole("radiogroup", { name: "Interval" }).getByText("1h", { exact: true }).click();
   await setDates(page, "2024-01-01", "2024-03-31");
   await waitForStatus(page, "Not downloaded yet · Run downloads 91 days first");
   assert.equal(await page.locator(".engine-ghost h3").textContent(), "BTCUSDT 1h · 2024-01-01 → 2024-03-31");
@@ -83,6 +135,10 @@ test("BTCUSDT 1h is downloaded, verified and backtested, and its report is read,
   assert.ok(path.endsWith(".html") && existsSync(path), "the report file is in the reports folder");
   await saved.getByRole("button", { name: "Show in folder" }).waitFor();
   await shot("6-exported");
+
+  // The panel remembers where this environment was scrolled to.
+  await scroller(page).evaluate((el) => el.scrollTo(0, 400));
+  await page.waitForFunction((id) => JSON.parse(localStorage.getItem("velmar.engine.v1")).environments[id].scroll === 400, engine.environment.id);
 });
 
 test("a CSV of exactly 20 MiB goes to the core; one byte more is refused in the page; a valid file is imported", async () => {
@@ -146,6 +202,7 @@ test("three markets compared with one failing download end done, error, done", a
   await page.locator(".document-tab", { hasText: "RSI swing" }).click();
   await page.locator(".engine-modebar", { hasText: "RSI swing" }).waitFor();
   await page.getByRole("button", { name: "Maximize Engine" }).click();
+  await page.waitForFunction(() => document.querySelector(".lower-panel-content").scrollTop === 400);
   await engine.exchange.configure({ archives: { "ETHUSDT-1h-2024-02": { checksum: "wrong" } } });
   const box = toolbar(page).getByRole("combobox", { name: "Market" });
   await box.click();

@@ -114,11 +114,20 @@ test("scrolling the trades table of a 2,000-trade report keeps every frame under
   const box = await trades.boundingBox();
   await page.mouse.move(box.x + box.width / 2, Math.min(box.y + 60, 600));
 
+  // Per frame: the gap since the last frame, and the main thread's work from the frame's callbacks
+  // until its rendering is done (a message posted in the frame runs right after it).
   await page.evaluate(() => {
-    window.__frames = [];
+    const frames = (window.__frames = { gaps: [], work: [] });
+    const channel = new MessageChannel();
+    let last = null;
+    let start = 0;
+    channel.port1.onmessage = () => frames.work.push(performance.now() - start);
     const tick = (t) => {
-      window.__frames.push(t);
-      if (window.__frames.length < 100_000 && !window.__stop) requestAnimationFrame(tick);
+      if (last !== null) frames.gaps.push(t - last);
+      last = t;
+      start = performance.now();
+      channel.port2.postMessage(0);
+      if (!window.__stop) requestAnimationFrame(tick);
     };
     window.__stop = false;
     requestAnimationFrame(tick);
@@ -127,15 +136,19 @@ test("scrolling the trades table of a 2,000-trade report keeps every frame under
     await page.mouse.wheel(0, i < 20 ? 120 : -120);
     await page.waitForTimeout(40);
   }
-  const gaps = await page.evaluate(() => {
+  const { gaps, work } = await page.evaluate(() => {
     window.__stop = true;
-    const f = window.__frames;
-    return f.slice(1).map((t, i) => t - f[i]);
+    return window.__frames;
   });
-  gaps.sort((a, b) => a - b);
-  const p95 = gaps[Math.floor(gaps.length * 0.95)];
-  const max = gaps[gaps.length - 1];
-  const dropped = gaps.filter((g) => g > 20).length;
-  console.log(`${gaps.length} frames while scrolling: median ${gaps[gaps.length >> 1].toFixed(1)} ms, 95th ${p95.toFixed(1)} ms, max ${max.toFixed(1)} ms, ${dropped} over 20 ms`);
-  assert.ok(p95 < 17, `95th percentile frame ${p95.toFixed(1)} ms`);
+  const sorted = (list) => [...list].sort((a, b) => a - b);
+  const at = (list, q) => list[Math.min(list.length - 1, Math.floor(list.length * q))];
+  const g = sorted(gaps);
+  const w = sorted(work);
+  console.log(
+    `${g.length} frames while scrolling: between frames median ${at(g, 0.5).toFixed(1)} ms, max ${g.at(-1).toFixed(1)} ms, ` +
+      `${g.filter((x) => x > 20).length} over 20 ms; work per frame median ${at(w, 0.5).toFixed(1)} ms, ` +
+      `95th ${at(w, 0.95).toFixed(1)} ms, max ${w.at(-1).toFixed(1)} ms`,
+  );
+  assert.ok(w.at(-1) < 16, `the longest frame took ${w.at(-1).toFixed(1)} ms`);
+  assert.equal(g.filter((x) => x > 20).length, 0, "no frame was dropped");
 });

@@ -360,10 +360,10 @@ export function BacktestToolbar(p: BacktestToolbarProps) {
           <nav className="tb-library" aria-label="Downloaded markets">
             <span className="tb-library-label">Library</span>
             <ul className="tb-library-list">
-              {recent.map((r) => {
+              {recent.map((r, i) => {
                 const current = r.symbol === market.symbol && r.interval === market.interval && r.from === market.from && r.to === market.to;
                 return (
-                  <li key={`${r.symbol} ${r.interval} ${r.from} ${r.to}`}>
+                  <li key={`${i} ${r.symbol} ${r.interval} ${r.from} ${r.to}`}>
                     <button
                       type="button"
                       className={`lib-chip${current ? " is-current" : ""}`}
