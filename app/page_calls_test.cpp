@@ -32,6 +32,10 @@ TEST(PageCalls, OnlyOurOwnPageCallsCommandsAndOnlyListenAndUnlistenOfTheShell) {
       {"plugin:nothing|here", "{}", Origin::local, rejected("Command plugin:nothing|here not allowed by ACL")},
       {"Catalog_get", "{}", Origin::local, rejected("Command Catalog_get not found")},
       {"catalog_get ", "{}", Origin::local, rejected("Command catalog_get  not found")},
+      // A name from a URL may be any bytes; those that are not UTF-8 are answered as U+FFFD.
+      {"\xFF", "{}", Origin::local, rejected("Command \uFFFD not found")},
+      {"plugin:\xFF", "{}", Origin::local, rejected("Command plugin:\uFFFD not allowed by ACL")},
+      {"caf\xC3", "{}", Origin::remote, rejected("Command caf\uFFFD not allowed by ACL")},
       // A page of another origin can call nothing at all.
       {"update_pending", "{}", Origin::remote, rejected("Command update_pending not allowed by ACL")},
       {"plugin:event|listen", R"({"event":"x"})", Origin::remote,

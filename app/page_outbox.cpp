@@ -1,6 +1,10 @@
 #include "app/page_outbox.hpp"
 
+#include "app/page_message_json.hpp"
+
 namespace velmar::app {
+
+Settlement Settlement::rejected(std::string_view text) { return Settlement{false, json_string(text)}; }
 
 void PageOutbox::settle(Reply reply, Settlement settlement) {
   runtime_.post_main([reply = std::move(reply), settlement = std::move(settlement)]() mutable {
@@ -18,7 +22,7 @@ void PageOutbox::send_channel(std::uint32_t channel, std::string payload) {
 
 void PageOutbox::send(PageMessage message) {
   runtime_.post_main([this, message = std::move(message)] {
-    if (host_ != nullptr) host_->deliver(message);
+    if (Host* host = host_) host->deliver(message);
   });
 }
 

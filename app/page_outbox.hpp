@@ -3,8 +3,10 @@
 // posted to the main-thread queue and reach their target there, in the order sent.
 //   outbox.emit("updater://available", "null");
 //   outbox.send_channel(7, R"({"downloaded":10,"total":100})");
+#include <atomic>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "app/host/host.hpp"
 #include "app/runtime.hpp"
@@ -16,6 +18,9 @@ struct Settlement {
   bool ok = false;
   std::string json;
 
+  // The rejection with `text`, whatever its bytes (see json_string).
+  [[nodiscard]] static Settlement rejected(std::string_view text);
+
   friend bool operator==(const Settlement&, const Settlement&) = default;
 };
 // Settles one page call; run on the main thread, exactly once per call.
@@ -25,7 +30,8 @@ class PageOutbox {
  public:
   explicit PageOutbox(Runtime& runtime) : runtime_(runtime) {}
 
-  // Where events and channel messages go; set once the host exists, read on the main thread.
+  // Where events and channel messages go: set from any thread once the host exists, and to null
+  // before it goes; read on the main thread.
   void attach(Host* host) { host_ = host; }
 
   void settle(Reply reply, Settlement settlement);
@@ -36,7 +42,7 @@ class PageOutbox {
   void send(PageMessage message);
 
   Runtime& runtime_;
-  Host* host_ = nullptr;
+  std::atomic<Host*> host_ = nullptr;
 };
 
 }  // namespace velmar::app

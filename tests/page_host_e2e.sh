@@ -45,6 +45,19 @@ expect "shell command" "$(call 'plugin:window%7Cclose' '{}' "${with_token[@]}")"
   '400 "Command plugin:window|close not allowed by ACL"'
 expect "same origin" "$(call update_pending '{}' "${with_token[@]}" -H "Origin: $base")" '200 false'
 
+# A command name that is not UTF-8 is answered with U+FFFD in its place, and the host goes on.
+expect "name not UTF-8" "$(call '%FF' '{}' "${with_token[@]}")" $'400 "Command \xEF\xBF\xBD not found"'
+expect "shell name not UTF-8" "$(call 'plugin:%FF' '{}' "${with_token[@]}")" \
+  $'400 "Command plugin:\xEF\xBF\xBD not allowed by ACL"'
+expect "a call after those" "$(call update_pending '{}' "${with_token[@]}")" '200 false'
+
+# Refusals made before a call is read carry a text too.
+expect "no Content-Length" "$(call update_pending '{}' "${with_token[@]}" -H 'Content-Length:')" \
+  '411 "A call needs a Content-Length."'
+long_path=$(head -c 9000 /dev/zero | tr '\0' a)
+long=$(curl -s -o "$tmp/body" -w '%{http_code}' "$base/$long_path" || true)
+expect "address too long" "$long $(cat "$tmp/body")" '414 "The request'"'"'s address is too long."'
+
 refused_token='403 "The call carries no valid token."'
 expect "no token" "$(call catalog_get '{}')" "$refused_token"
 last=${token: -1}

@@ -32,7 +32,7 @@ std::string reply_text(const Settlement& s) {
 }
 
 std::string refusal_text(std::string_view text) {
-  return reply_text(Settlement{false, nlohmann::json(text).dump()});
+  return reply_text(Settlement::rejected(text));
 }
 
 class GtkHost final : public Host {

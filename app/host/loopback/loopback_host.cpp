@@ -1,9 +1,19 @@
 #include "app/host/loopback/loopback_host.hpp"
 
-#include <nlohmann/json.hpp>
+#include <malloc.h>
+#include <strings.h>
 
+#include <algorithm>
+#include <array>
+#include <charconv>
 #include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <future>
+#include <mutex>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "app/page_message_json.hpp"
 
@@ -14,21 +24,175 @@ using namespace std::chrono_literals;
 
 constexpr const char* json_type = "application/json";
 constexpr auto keepalive_after = 15s;
+// How often a waiting event stream looks whether its page is still there.
+constexpr auto liveness_check = 50ms;
 // Larger than any command takes (an exported report is at most 20 MB).
 constexpr std::size_t max_call_bytes = 256u << 20;
+// Every open event stream holds a connection worker; calls keep call_workers more of their own.
+constexpr std::size_t max_event_streams = 64;
+constexpr std::size_t call_workers = 16;
+// Once a call with a body this large is over, the memory it freed goes back to the system.
+constexpr std::size_t give_back_after = 1u << 20;
+// Blocks this large are mapped on their own (no thread's heap holds one, and no allocator setting
+// puts the mapping threshold above it), so freeing one unmaps it. A large body's buffer is made at
+// least this large; only the pages written become resident.
+constexpr std::size_t mapped_block = 64u << 20;
+// The threads that ran a call free its buffers just after its answer; the memory is given back
+// this long after the last large call.
+constexpr auto give_back_delay = 50ms;
+
+constexpr std::string_view not_served = "The page is not part of this host.";
+constexpr std::string_view too_large = "A call's body is larger than 256 MiB.";
+// Texts of the answers that the HTTP layer gives before a route is reached.
+constexpr std::array<std::pair<int, std::string_view>, 4> refusal_texts{{
+    {400, "The request cannot be read."},
+    {404, not_served},
+    {413, too_large},
+    {414, "The request's address is too long."},
+}};
 
 // One SSE frame: a data line with the message's JSON text (page_message_json).
 std::string frame_of(const PageMessage& message) { return "data: " + page_message_json(message) + "\n\n"; }
 
 void refuse(httplib::Response& response, int status, std::string_view text) {
   response.status = status;
-  response.set_content(nlohmann::json(text).dump(), json_type);
+  response.set_content(json_string(text), json_type);
 }
+
+std::optional<std::size_t> content_length(const httplib::Request& request) {
+  if (!request.has_header("Content-Length")) return std::nullopt;
+  std::string text = request.get_header_value("Content-Length");
+  std::size_t length = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), length);
+  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return length;
+}
+
+// Connection workers, started as connections arrive and kept for the next ones, up to a limit;
+// beyond it connections wait for a worker. The worker that went idle last takes the next
+// connection, so that calls one after another stay on one thread and reuse its memory.
+class ConnectionWorkers final : public httplib::TaskQueue {
+ public:
+  explicit ConnectionWorkers(std::size_t limit) : limit_(limit) {}
+
+  void enqueue(std::function<void()> job) override {
+    std::lock_guard lock(mutex_);
+    if (!idle_.empty()) {
+      Worker* worker = idle_.back();
+      idle_.pop_back();
+      worker->job = std::move(job);
+      worker->wake.notify_one();
+    } else if (workers_.size() < limit_) {
+      Worker& worker = *workers_.emplace_back(std::make_unique<Worker>());
+      worker.job = std::move(job);
+      worker.thread = std::thread([this, &worker] { work(worker); });
+    } else {
+      waiting_.push_back(std::move(job));
+    }
+  }
+
+  // Runs what is waiting, then joins every worker; the server enqueues nothing after this.
+  void shutdown() override {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+      for (Worker* worker : idle_) worker->wake.notify_one();
+    }
+    for (auto& worker : workers_) worker->thread.join();
+  }
+
+ private:
+  struct Worker {
+    std::function<void()> job;
+    std::condition_variable wake;
+    std::thread thread;
+  };
+
+  void work(Worker& worker) {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      if (!worker.job && !waiting_.empty()) {
+        worker.job = std::move(waiting_.front());
+        waiting_.pop_front();
+      }
+      if (!worker.job) {
+        if (stopping_) return;
+        idle_.push_back(&worker);
+        worker.wake.wait(lock, [&] { return worker.job || stopping_; });
+        if (!worker.job) {
+          std::erase(idle_, &worker);
+          return;
+        }
+      }
+      auto job = std::exchange(worker.job, nullptr);
+      lock.unlock();
+      job();
+      lock.lock();
+    }
+  }
+
+  const std::size_t limit_;
+  std::mutex mutex_;
+  std::vector<std::unique_ptr<Worker>> workers_;
+  std::vector<Worker*> idle_;  // the last to go idle at the back
+  std::deque<std::function<void()>> waiting_;
+  bool stopping_ = false;
+};
 
 }  // namespace
 
+// The allocator keeps the blocks that every thread freed for reuse, up to far more than a large
+// call's body; they are handed back to the system shortly after such a call.
+class LoopbackHost::MemoryGiveBack {
+ public:
+  MemoryGiveBack() : thread_([this] { run(); }) {}
+  ~MemoryGiveBack() {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    changed_.notify_one();
+    thread_.join();
+  }
+
+  void after_large_call() {
+    {
+      std::lock_guard lock(mutex_);
+      due_ = std::chrono::steady_clock::now() + give_back_delay;
+    }
+    changed_.notify_one();
+  }
+
+ private:
+  void run() {
+    std::unique_lock lock(mutex_);
+    while (!stopping_) {
+      if (!due_) {
+        changed_.wait(lock);
+      } else if (std::chrono::steady_clock::now() < *due_) {
+        changed_.wait_until(lock, *due_);
+      } else {
+        due_.reset();
+        lock.unlock();
+        malloc_trim(0);
+        lock.lock();
+      }
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::optional<std::chrono::steady_clock::time_point> due_;
+  bool stopping_ = false;
+  std::thread thread_;
+};
+
 LoopbackHost::LoopbackHost(Application& app, Options options)
-    : app_(app), options_(std::move(options)), token_(PageToken::generate()) {}
+    : app_(app),
+      options_(std::move(options)),
+      token_(PageToken::generate()),
+      events_(max_event_streams),
+      give_back_(std::make_unique<MemoryGiveBack>()) {}
 
 std::expected<std::unique_ptr<LoopbackHost>, std::string> LoopbackHost::start(Application& app, Options options) {
   std::unique_ptr<LoopbackHost> host(new LoopbackHost(app, std::move(options)));
@@ -53,7 +217,10 @@ std::string LoopbackHost::url() const {
   return "http://127.0.0.1:" + std::to_string(port_) + "/?token=" + token_.text();
 }
 
+std::size_t LoopbackHost::open_event_streams() { return events_.subscriber_count(); }
+
 void LoopbackHost::install_routes() {
+  server_.new_task_queue = [] { return new ConnectionWorkers(max_event_streams + call_workers); };
   server_.set_payload_max_length(max_call_bytes);
   server_.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
     std::string text = refusal(request);
@@ -61,7 +228,17 @@ void LoopbackHost::install_routes() {
     refuse(response, 403, text);
     return httplib::Server::HandlerResponse::Handled;
   });
-  server_.Post("/ipc/(.+)", [this](const httplib::Request& q, httplib::Response& r) { answer_call(q, r); });
+  using Handled = httplib::Server::HandlerResponse;
+  server_.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& r) {
+    if (!r.body.empty()) return Handled::Unhandled;
+    auto known = std::find_if(refusal_texts.begin(), refusal_texts.end(),
+                              [&](const auto& entry) { return entry.first == r.status; });
+    refuse(r, r.status, known != refusal_texts.end() ? known->second : "The request is refused.");
+    return Handled::Handled;
+  }));
+  // The body is read by the route itself, once, into a buffer of its final size.
+  server_.Post("/ipc/(.+)", [this](const httplib::Request& q, httplib::Response& r,
+                                   const httplib::ContentReader& read) { answer_call(q, r, read); });
   server_.Get("/ipc/events", [this](const httplib::Request&, httplib::Response& r) { open_events(r); });
   server_.Get(".*", [this](const httplib::Request& q, httplib::Response& r) { serve_asset(q, r); });
 }
@@ -80,37 +257,78 @@ std::string LoopbackHost::refusal(const httplib::Request& request) const {
   return token_.matches(token) ? std::string() : "The call carries no valid token.";
 }
 
-void LoopbackHost::answer_call(const httplib::Request& request, httplib::Response& response) {
+std::optional<std::string> LoopbackHost::read_body(const httplib::Request& request, httplib::Response& response,
+                                                   const httplib::ContentReader& read) {
+  bool chunked = strcasecmp(request.get_header_value("Transfer-Encoding").c_str(), "chunked") == 0;
+  auto length = content_length(request);
+  if (!chunked && !length) {
+    // Without a length the body would run to the end of the connection.
+    response.set_header("Connection", "close");
+    refuse(response, request.has_header("Content-Length") ? 400 : 411,
+           request.has_header("Content-Length") ? "The call's Content-Length is not a number."
+                                                : "A call needs a Content-Length.");
+    return std::nullopt;
+  }
+  std::string body;
+  if (!length) body.reserve(mapped_block);  // chunked: the size is not known ahead
+  else if (*length < give_back_after) body.reserve(*length);
+  else if (*length <= max_call_bytes) body.reserve(std::max(*length, mapped_block));
+  bool overflow = false;
+  bool whole = read([&](const char* data, std::size_t size) {
+    overflow = size > max_call_bytes - body.size();
+    if (!overflow) body.append(data, size);
+    return !overflow;
+  });
+  if (whole) return body;
+  // The HTTP layer marks a declared length above the limit with 413 itself.
+  if (overflow || response.status == 413) refuse(response, 413, too_large);
+  else refuse(response, 400, "The call's body ended before its length.");
+  return std::nullopt;
+}
+
+void LoopbackHost::answer_call(const httplib::Request& request, httplib::Response& response,
+                               const httplib::ContentReader& read) {
+  auto body = read_body(request, response, read);
+  if (!body) return;
+  bool large = body->size() >= give_back_after;
   auto settled = std::make_shared<std::promise<Settlement>>();
   auto answer = settled->get_future();
-  app_.runtime().post_main([this, name = request.matches[1].str(), args = request.body, settled] {
-    app_.calls().call(name, args, Origin::local, [settled](Settlement s) { settled->set_value(std::move(s)); });
+  app_.runtime().post_main([this, name = request.matches[1].str(), args = std::move(*body), settled]() mutable {
+    app_.calls().call(name, std::move(args), Origin::local,
+                      [settled](Settlement s) { settled->set_value(std::move(s)); });
   });
   while (answer.wait_for(100ms) != std::future_status::ready)
     if (stopping_) return refuse(response, 503, "The page host is stopping.");
   Settlement s = answer.get();
   response.status = s.ok ? 200 : 400;
-  response.set_content(s.json, json_type);
+  response.body = std::move(s.json);
+  response.set_header("Content-Type", json_type);
+  if (large) give_back_->after_large_call();
 }
 
 void LoopbackHost::open_events(httplib::Response& response) {
-  auto subscriber = events_.subscribe();
-  subscriber->frames.push_back(": connected\n\n");
+  auto subscriber = events_.subscribe(": connected\n\n");
+  if (!subscriber) return refuse(response, 503, "Too many event streams are open.");
   response.set_header("Cache-Control", "no-store");
   response.set_chunked_content_provider(
       "text/event-stream",
       [this, subscriber](std::size_t, httplib::DataSink& sink) {
-        auto frame = events_.next(*subscriber, keepalive_after);
-        if (!frame) return false;
-        if (frame->empty()) *frame = ": keepalive\n\n";
-        return sink.write(frame->data(), frame->size());
+        // Waits in short steps, so that a page that went away lets its worker go at once.
+        for (auto waited = 0ms; waited < keepalive_after; waited += liveness_check) {
+          auto frame = events_.next(*subscriber, liveness_check);
+          if (!frame) return false;
+          if (!frame->empty()) return sink.write(frame->data(), frame->size());
+          if (!sink.is_writable()) return false;
+        }
+        constexpr std::string_view keepalive = ": keepalive\n\n";
+        return sink.write(keepalive.data(), keepalive.size());
       },
       [this, subscriber](bool) { events_.unsubscribe(subscriber); });
 }
 
 void LoopbackHost::serve_asset(const httplib::Request& request, httplib::Response& response) const {
   auto asset = options_.assets ? options_.assets->find(request.path) : std::nullopt;
-  if (!asset) return refuse(response, 404, "The page is not part of this host.");
+  if (!asset) return refuse(response, 404, not_served);
   if (!asset->content_security_policy.empty())
     response.set_header("Content-Security-Policy", asset->content_security_policy);
   response.set_header("X-Content-Type-Options", "nosniff");

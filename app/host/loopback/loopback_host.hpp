@@ -4,6 +4,8 @@
 // `X-Velmar-Token`, answered 200 with the JSON value or 400 with the rejection as a JSON string;
 // `GET /ipc/events?token=…` is one ordered Server-Sent Events stream of events and channel
 // messages. Requests without the token, or with a foreign Host or Origin, are refused with 403.
+// A call's body has a Content-Length (or is chunked) and is at most 256 MiB; every refusal
+// carries its text as a JSON string.
 //   auto host = LoopbackHost::start(app, {.port = 0, .assets = nullptr});
 //   std::puts((*host)->url().c_str());  // http://127.0.0.1:PORT/?token=TOKEN
 //   (*host)->run();
@@ -13,6 +15,7 @@
 #include <cstdint>
 #include <expected>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -39,6 +42,8 @@ class LoopbackHost final : public Host {
   [[nodiscard]] std::uint16_t port() const { return port_; }
   [[nodiscard]] const PageToken& token() const { return token_; }
   [[nodiscard]] std::string url() const;
+  // Event streams open now: at most 64, each holding a connection worker of its own.
+  [[nodiscard]] std::size_t open_event_streams();
 
   void deliver(const PageMessage& message) override;
   // The page in the browser stands for window "main"; window requests have nothing to change.
@@ -54,9 +59,15 @@ class LoopbackHost final : public Host {
   void install_routes();
   // The refusal text for a request that is not from our own page, or empty.
   [[nodiscard]] std::string refusal(const httplib::Request& request) const;
-  void answer_call(const httplib::Request& request, httplib::Response& response);
+  // The call's body, read once into a buffer of its final size; nullopt once refused.
+  [[nodiscard]] static std::optional<std::string> read_body(const httplib::Request& request,
+                                                            httplib::Response& response,
+                                                            const httplib::ContentReader& read);
+  void answer_call(const httplib::Request& request, httplib::Response& response, const httplib::ContentReader& read);
   void open_events(httplib::Response& response);
   void serve_asset(const httplib::Request& request, httplib::Response& response) const;
+
+  class MemoryGiveBack;
 
   Application& app_;
   Options options_;
@@ -65,6 +76,7 @@ class LoopbackHost final : public Host {
   EventStream events_;
   std::uint16_t port_ = 0;
   std::atomic<bool> stopping_ = false;
+  std::unique_ptr<MemoryGiveBack> give_back_;
   std::thread listener_;
 };
 

@@ -1,14 +1,102 @@
 #include "app/host/loopback/loopback_host.hpp"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <fstream>
 #include <future>
 #include <thread>
+#include <vector>
+
+#include "support/allocator.hpp"
 
 namespace velmar::app {
 namespace {
 
 using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// A plain TCP connection to the host, for requests that an HTTP client would not send and for
+// closing the way a crashed page does.
+class RawConnection {
+ public:
+  explicit RawConnection(std::uint16_t port) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    timeval wait{10, 0};
+    ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof(wait));
+  }
+  ~RawConnection() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  RawConnection(const RawConnection&) = delete;
+  RawConnection& operator=(const RawConnection&) = delete;
+
+  void send(std::string_view bytes) {
+    while (!bytes.empty()) {
+      ssize_t sent = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+      if (sent <= 0) return ADD_FAILURE() << "the host stopped reading";
+      bytes.remove_prefix(static_cast<std::size_t>(sent));
+    }
+  }
+
+  // What arrives until `marker` has (or the connection ends, or 10 s pass).
+  std::string read_until(std::string_view marker) {
+    std::string text;
+    while (text.find(marker) == std::string::npos && read_some(text)) {
+    }
+    return text;
+  }
+
+  // The status line's code and the body of one answer with a Content-Length.
+  std::pair<int, std::string> read_answer() {
+    std::string text = read_until("\r\n\r\n");
+    auto head_end = text.find("\r\n\r\n");
+    if (head_end == std::string::npos) return {0, text};
+    auto length_at = text.find("Content-Length: ");
+    std::size_t length = length_at < head_end ? std::stoul(text.substr(length_at + 16)) : 0;
+    std::string body = text.substr(head_end + 4);
+    while (body.size() < length && read_some(body)) {
+    }
+    return {std::stoi(text.substr(9, 3)), body.substr(0, length)};
+  }
+
+  // Ends the connection with a reset, as when the page's process dies.
+  void reset() {
+    linger abort{1, 0};
+    ::setsockopt(fd_, SOL_SOCKET, SO_LINGER, &abort, sizeof(abort));
+    ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  bool read_some(std::string& text) {
+    char buffer[4096];
+    ssize_t got = ::recv(fd_, buffer, sizeof(buffer), 0);
+    if (got > 0) text.append(buffer, static_cast<std::size_t>(got));
+    return got > 0;
+  }
+
+  int fd_;
+};
+
+// Resident and peak resident memory of this process, in bytes.
+std::size_t status_bytes(std::string_view key) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.starts_with(key)) return std::stoul(line.substr(key.size() + 1)) * 1024;
+  return 0;
+}
+std::size_t resident() { return status_bytes("VmRSS"); }
+std::size_t peak_resident() { return status_bytes("VmHWM"); }
+void reset_peak_resident() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 class StaticAssets final : public AssetSource {
  public:
@@ -32,6 +120,20 @@ class LoopbackHostTest : public ::testing::Test {
     if (host) host->quit();
     if (loop.joinable()) loop.join();
     app.outbox().attach(nullptr);
+  }
+
+  std::string authority() const { return "127.0.0.1:" + std::to_string(host->port()); }
+  // A call's request head; the body, if any, is sent after it.
+  std::string call_head(std::string_view name, std::string_view framing) const {
+    return "POST /ipc/" + std::string(name) + " HTTP/1.1\r\nHost: " + authority() +
+           "\r\nX-Velmar-Token: " + host->token().text() + "\r\n" + std::string(framing) + "\r\n";
+  }
+  // One call over its own connection, the body sent from the caller's buffer.
+  std::pair<int, std::string> raw_call(std::string_view name, std::string_view body) const {
+    RawConnection connection(host->port());
+    connection.send(call_head(name, "Content-Length: " + std::to_string(body.size()) + "\r\n"));
+    connection.send(body);
+    return connection.read_answer();
   }
 
   httplib::Client client() const {
@@ -108,6 +210,117 @@ TEST_F(LoopbackHostTest, TaskAndPoolCallsAnswerOverHttp) {
   ASSERT_TRUE(pending);
   EXPECT_EQ(pending->status, 200);
   EXPECT_EQ(pending->body, "false");
+}
+
+TEST_F(LoopbackHostTest, ACommandNameThatIsNotUtf8IsAnsweredAndTheHostGoesOn) {
+  auto c = client();
+  httplib::Headers token{{"X-Velmar-Token", host->token().text()}};
+  for (auto [path, text] : {std::pair{"/ipc/%FF", "\"Command \uFFFD not found\""},
+                            std::pair{"/ipc/plugin:%FF", "\"Command plugin:\uFFFD not allowed by ACL\""}}) {
+    auto refused = c.Post(path, token, "{}", "application/json");
+    ASSERT_TRUE(refused) << path;
+    EXPECT_EQ(refused->status, 400) << path;
+    EXPECT_EQ(refused->body, text) << path;
+  }
+  auto pending = c.Post("/ipc/update_pending", token, "{}", "application/json");
+  ASSERT_TRUE(pending);
+  EXPECT_EQ(pending->body, "false");
+}
+
+TEST_F(LoopbackHostTest, RequestsRefusedBeforeTheirCallCarryAShortText) {
+  struct Case {
+    std::string what;
+    std::string request;
+    int status;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"address too long", "GET /" + std::string(9000, 'a') + " HTTP/1.1\r\nHost: " + authority() + "\r\n\r\n",
+       414, "The request's address is too long."},
+      {"no length", call_head("update_pending", "") + "{}", 411, "A call needs a Content-Length."},
+      {"length not a number", call_head("update_pending", "Content-Length: 2x\r\n") + "{}", 400,
+       "The call's Content-Length is not a number."},
+      {"body too large", call_head("update_pending", "Content-Length: 268435457\r\n"), 413,
+       "A call's body is larger than 256 MiB."},
+  };
+  for (const auto& c : cases) {
+    RawConnection connection(host->port());
+    connection.send(c.request);
+    if (c.status == 413) {  // the body is read to its end before the answer
+      std::string mebibyte(1u << 20, ' ');
+      for (int i = 0; i < 256; ++i) connection.send(mebibyte);
+      connection.send(" ");
+    }
+    auto [status, body] = connection.read_answer();
+    EXPECT_EQ(status, c.status) << c.what;
+    EXPECT_EQ(body, nlohmann::json(c.text).dump()) << c.what;
+  }
+  // A chunked body is read too, up to the same limit.
+  RawConnection chunked(host->port());
+  chunked.send(call_head("update_pending", "Transfer-Encoding: chunked\r\n") + "2\r\n{}\r\n0\r\n\r\n");
+  EXPECT_EQ(chunked.read_answer(), std::pair(200, std::string("false")));
+}
+
+TEST_F(LoopbackHostTest, EventStreamsLeaveCallsTheirWorkersAndAStreamClosedAbruptlyIsLetGoAtOnce) {
+  // One after another: the listening socket queues only a few connections that are not accepted yet.
+  std::vector<std::unique_ptr<RawConnection>> streams;
+  for (int i = 0; i < 50; ++i) {
+    auto& stream = *streams.emplace_back(std::make_unique<RawConnection>(host->port()));
+    stream.send("GET /ipc/events?token=" + host->token().text() + " HTTP/1.1\r\nHost: " + authority() + "\r\n\r\n");
+    ASSERT_NE(stream.read_until(": connected\n\n").find(": connected"), std::string::npos) << "stream " << i;
+  }
+  EXPECT_EQ(host->open_event_streams(), 50u);
+
+  auto closed_at = Clock::now();
+  for (std::size_t i = 0; i < streams.size(); i += 2) streams[i]->reset();
+  while (host->open_event_streams() > 25 && Clock::now() - closed_at < 5s) std::this_thread::sleep_for(5ms);
+  EXPECT_EQ(host->open_event_streams(), 25u);
+  EXPECT_LT(Clock::now() - closed_at, 500ms);
+
+  // The best of three, so that one slow turn of a loaded machine does not count.
+  auto c = client();
+  httplib::Headers token{{"X-Velmar-Token", host->token().text()}};
+  auto best = Clock::duration::max();
+  for (int i = 0; i < 3; ++i) {
+    auto started = Clock::now();
+    auto pending = c.Post("/ipc/update_pending", token, "{}", "application/json");
+    ASSERT_TRUE(pending);
+    EXPECT_EQ(pending->body, "false");
+    best = std::min(best, Clock::now() - started);
+  }
+  EXPECT_LT(best, 100ms);
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool measures_memory = false;  // sanitizers keep freed memory in quarantine
+#else
+constexpr bool measures_memory = true;
+#endif
+
+TEST_F(LoopbackHostTest, ACallHoldsItsBodyOnceAndLargeCallsGiveTheirMemoryBack) {
+  if (!measures_memory) GTEST_SKIP() << "memory figures mean nothing under a sanitizer";
+  support::tune_allocator();  // as velmar-page-host does
+  // Text that is not JSON ends the arguments' parse at its first byte, so what the figures show
+  // is the host's own handling of the body.
+  constexpr std::size_t mebibyte = 1u << 20;
+  std::string body(64 * mebibyte, 'x');
+  EXPECT_EQ(raw_call("update_pending", "{}"), std::pair(200, std::string("false")));
+
+  std::size_t before = resident();
+  reset_peak_resident();
+  EXPECT_EQ(raw_call("update_pending", body), std::pair(200, std::string("false")));
+  std::size_t peak = peak_resident() - before;
+  EXPECT_LT(peak, body.size() * 3 / 2) << "peak " << peak / mebibyte << " MiB for a 64 MiB body";
+
+  // Eight calls at once, with bodies of a size that the allocator would keep in its heaps.
+  std::string_view part(body.data(), 32 * mebibyte);
+  std::vector<std::thread> burst;
+  before = resident();
+  for (int i = 0; i < 8; ++i) burst.emplace_back([&] { EXPECT_EQ(raw_call("update_pending", part).first, 200); });
+  for (auto& call : burst) call.join();
+  std::this_thread::sleep_for(300ms);
+  std::size_t kept = resident() > before ? resident() - before : 0;
+  EXPECT_LT(kept, 4 * mebibyte) << kept / mebibyte << " MiB kept after 8 calls of 32 MiB";
 }
 
 }  // namespace

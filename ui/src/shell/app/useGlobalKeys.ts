@@ -1,13 +1,17 @@
 import { useEffect } from "react";
 import { isEditableTarget } from "../commands/chord";
 import { commandRegistry } from "../commands/commandRegistry";
+import { isReloadKey, reloadPage } from "../contextMenu/reloadPage";
 import type { AppStore } from "./appStore";
 
-/** The one shortcut listener of the page, and Escape closing the context menu wherever the focus is. */
+/** The one shortcut listener of the page; Escape closing the context menu and the reload keys wherever the focus is. */
 export function useGlobalKeys(app: AppStore): void {
   useEffect(() => {
     const dispatch = (e: KeyboardEvent) => {
-      if (commandRegistry.shortcut(e, isEditableTarget(e.target))) e.preventDefault();
+      if (isReloadKey(e)) {
+        e.preventDefault();
+        reloadPage();
+      } else if (commandRegistry.shortcut(e, isEditableTarget(e.target))) e.preventDefault();
     };
     const closeMenu = (e: KeyboardEvent) => {
       if (e.key === "Escape" && app.getState().contextMenu) app.getState().set({ contextMenu: null });

@@ -1,5 +1,6 @@
 import { useEffect, useRef } from "react";
 import type { Point } from "../app/appStore";
+import { reloadPage } from "./reloadPage";
 import "./ContextMenu.css";
 
 export interface ContextMenuProps {
@@ -34,7 +35,7 @@ export function ContextMenu({ at, onClose }: ContextMenuProps) {
         <span>Back</span>
         <span className="app-menu-hint">Alt+←</span>
       </button>
-      <button type="button" role="menuitem" onClick={choose(() => window.location.reload())}>
+      <button type="button" role="menuitem" onClick={choose(reloadPage)}>
         <span>Refresh</span>
         <span className="app-menu-hint">Ctrl+R</span>
       </button>

@@ -65,7 +65,7 @@ export function MenuPopup({ menu, closing, onChoose, onClosed }: MenuPopupProps)
             onClick={() => onChoose(row.command.id)}
           >
             <span className="app-menu-label">
-              {row.checked ? "✓ " : ""}
+              <span className="app-menu-check">{row.checked ? "✓" : ""}</span>
               {row.command.label}
             </span>
             <span className="app-menu-hint">{row.hint}</span>
