@@ -183,6 +183,21 @@ test("every stored key of the workspace survives a reload", async () => {
   assert.deepEqual(await marketStorage(page), { ...before, "velmar.market.mode.v1": "pairs" });
 });
 
+test("Silk without WebGL2 shows its still satin and no canvas", async () => {
+  const page = await open({ storage: { "velmar.market.theme.v1": "silk" } });
+  await page.locator(".terminal-background.is-silk canvas.is-silk").waitFor();
+  await page.addInitScript(() => {
+    const getContext = HTMLCanvasElement.prototype.getContext;
+    HTMLCanvasElement.prototype.getContext = function (kind, ...rest) {
+      return kind === "webgl2" ? null : getContext.call(this, kind, ...rest);
+    };
+  });
+  await page.reload();
+  await page.locator(".terminal-background.is-silk.is-still").waitFor();
+  assert.equal(await page.locator(".terminal-background canvas.is-silk").count(), 0);
+  assert.equal(await page.locator(".terminal-background canvas.silk-grain").count(), 1);
+});
+
 const themes = ["classic", "dither", "lines", "grid", "galaxy", "silk"];
 const sizes = [
   { width: 1100, height: 720 },

@@ -25,6 +25,7 @@ import { useSmoothWheelScroll } from "./widgets/smoothWheelScroll";
 import { closeTab } from "./widgets/terminalTabs";
 import { OutputSnapshot } from "./workspace/OutputSnapshot";
 import { WorldModeView } from "./workspace/WorldModeView";
+import { withListTrack } from "./workspace/listTrack";
 import { addPairTab, entranceDirection, readPairTabs, writeWorkspace } from "./workspace/pairTabs";
 import "./workspace/workspace.css";
 
@@ -138,7 +139,8 @@ function PairsTerminal({ preview, onDismiss }: MarketWorkspaceRootProps) {
   const names = useMemo(() => new Map(pairs.map((p) => [p.symbol, p.name])), [pairs]);
   const blocks = arrangesBlocks(theme);
   const narrow = useMediaQuery(narrowWindow);
-  const frame = terminalFrameProps(theme, dock.saved, narrow ? narrowListTrack : undefined);
+  const themed = terminalFrameProps(theme, dock.saved);
+  const frame = narrow ? withListTrack(themed, narrowListTrack) : themed;
   const style = { ...frame.style, "--enter-x": `${held.direction * 18}px` } as CSSProperties;
   const pulse = useMemo(() => {
     const times = Object.values(tickers.at);

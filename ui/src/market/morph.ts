@@ -2,14 +2,14 @@
 // places. While the root carries data-morphing, elements marked data-morph="dir" (quote, tape,
 // tabs, status, chart, panel-1 … panel-7) get transition names (morph.css).
 import "./morph.css";
-import { prefersReducedMotion } from "./widgets/reducedMotion";
 
 type TransitionDocument = Document & { startViewTransition?: (change: () => void) => { finished: Promise<void> } };
 
 /** Runs the change inside a view transition when the web view has them, the page is visible and motion is welcome; else at once. */
 export function morph(change: () => void): void {
   const doc = typeof document === "undefined" ? undefined : (document as TransitionDocument);
-  if (!doc?.startViewTransition || doc.visibilityState !== "visible" || prefersReducedMotion()) {
+  const reduced = globalThis.matchMedia?.("(prefers-reduced-motion: reduce)").matches ?? false;
+  if (!doc?.startViewTransition || doc.visibilityState !== "visible" || reduced) {
     change();
     return;
   }

@@ -178,16 +178,3 @@ describe("theme store", () => {
     expect(heard).toHaveBeenCalledTimes(2);
   });
 });
-
-describe("the list's column in a narrow window", () => {
-  it.each([
-    ["dither", null, "minmax(0,1fr) 178px"],
-    ["galaxy", null, "178px minmax(0,1fr)"],
-    ["silk", null, "178px minmax(0,1fr)"],
-    ["galaxy", "right", "minmax(200px,240px) minmax(0,1fr) 178px"],
-    ["lines", null, "minmax(0,1fr)"],
-    ["grid", null, "24px minmax(0,1fr) 24px"],
-  ] as const)("%s with the list saved at %s has the columns %s", (id, side, columns) => {
-    expect(terminalFrameProps(themeById(id), side, "178px").style["--frame-columns"]).toBe(columns);
-  });
-});

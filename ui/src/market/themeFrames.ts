@@ -128,21 +128,8 @@ function gridVariables(prefix: string, grid: Grid): Record<string, string> {
   };
 }
 
-/** The frame with the column that holds the list in its body row sized by `track`; the frame itself when the list lies in a row. */
-export function frameWithListTrack(frame: Grid, track: string): Grid {
-  const cells = frame.areas.map(cellsOf);
-  const columns = splitTracks(frame.columns);
-  const bodyRow = cells.find((r) => r.includes("body"));
-  const at = bodyRow?.indexOf(LIST) ?? -1;
-  if (at < 0 || columns.length !== bodyRow!.length || cells.some((r) => r[at] !== LIST && r.includes(LIST))) return frame;
-  return { ...frame, columns: columns.toSpliced(at, 1, track).join(" ") };
-}
-
-/**
- * The terminal element's attributes and grid variables for the theme and the saved dock side;
- * `listTrack` resizes the list's column (for narrow windows).
- */
-export function terminalFrameProps(theme: MarketTheme, savedSide: DockSide | null | undefined, listTrack?: string): TerminalFrameProps {
+/** The terminal element's attributes and grid variables for the theme and the saved dock side. */
+export function terminalFrameProps(theme: MarketTheme, savedSide: DockSide | null | undefined): TerminalFrameProps {
   const attributes: Record<string, string> = { "data-terminal-theme": theme.id };
   if (!theme.frame || !theme.bodies) return { attributes, style: {} };
   const fallback = defaultDock(theme);
@@ -153,7 +140,6 @@ export function terminalFrameProps(theme: MarketTheme, savedSide: DockSide | nul
     if (moved) frame = moved;
     else side = fallback;
   }
-  if (listTrack) frame = frameWithListTrack(frame, listTrack);
   if (side) {
     attributes["data-dock"] = side;
     attributes["data-dock-axis"] = side === "top" || side === "bottom" ? "row" : "column";

@@ -1,6 +1,5 @@
 // The current theme, application-wide, kept as its id in plain text.
 import { readText, writeText } from "../shell/storage";
-import { storedValue } from "./storedValue";
 import { themeById, type MarketTheme } from "./themes";
 import "./themePalettes.css";
 
@@ -15,11 +14,22 @@ export interface ThemeStore {
 
 /** A store read from storage once; a missing, unknown or unreadable id reads as classic. */
 export function createThemeStore(key = THEME_KEY): ThemeStore {
-  const value = storedValue(
-    () => themeById(readText(key)),
-    (theme) => writeText(key, theme.id),
-  );
-  return { get: value.get, set: (id) => value.set(themeById(id)), subscribe: value.subscribe };
+  let current = themeById(readText(key));
+  const listeners = new Set<() => void>();
+  return {
+    get: () => current,
+    set(id) {
+      const next = themeById(id);
+      if (next === current) return;
+      current = next;
+      writeText(key, next.id);
+      for (const listener of [...listeners]) listener();
+    },
+    subscribe(listener) {
+      listeners.add(listener);
+      return () => void listeners.delete(listener);
+    },
+  };
 }
 
 /** The page's theme, read from storage when the script loads. */

@@ -1,7 +1,6 @@
 // The sort of a market list by its last value or its change: a three-step cycle, a stable sort
 // with missing values last, and the stored sort of each list.
 import { readJson, writeJson } from "../../shell/storage";
-import { removeStored } from "../removeStored";
 
 export type DirectorySortKey = "last" | "change";
 export type SortDirection = "desc" | "asc";
@@ -26,7 +25,11 @@ export function saveDirectorySort(storageKey: string, sort: DirectorySort): void
     writeJson(storageKey, { key: sort.key, direction: sort.direction });
     return;
   }
-  removeStored(storageKey);
+  try {
+    globalThis.localStorage?.removeItem(storageKey);
+  } catch {
+    // Storage unavailable: the list still shows its own order.
+  }
 }
 
 /** Another key gives it descending; descending gives ascending; ascending gives no sort. */

@@ -2,6 +2,9 @@ import { beforeEach, describe, expect, it } from "vitest";
 import { installMemoryStorage } from "../../testing/memoryStorage";
 import { evenChain, type BlockBoard } from "../board/blockBoard";
 import { readChartState } from "../catalog/blockCatalog";
+import { terminalFrameProps } from "../themeFrames";
+import { themeById } from "../themes";
+import { withListTrack } from "./listTrack";
 import { snapshotFacts, unitText } from "./OutputSnapshot";
 import { addPairTab, entranceDirection, readPairTabs, TABS_KEY, writeWorkspace } from "./pairTabs";
 
@@ -81,5 +84,23 @@ describe("output snapshot", () => {
     [null, ""],
   ])("names the unit %o as %s", (unit, text) => {
     expect(unitText(unit)).toBe(text);
+  });
+});
+
+describe("the list's column in a narrow window", () => {
+  it.each([
+    ["dither", null, "minmax(0,1fr) 178px"],
+    ["galaxy", null, "178px minmax(0,1fr)"],
+    ["silk", null, "178px minmax(0,1fr)"],
+    ["galaxy", "right", "minmax(200px,240px) minmax(0,1fr) 178px"],
+    ["lines", null, "minmax(0,1fr)"],
+    ["grid", null, "24px minmax(0,1fr) 24px"],
+  ] as const)("%s with the list saved at %s has the columns %s", (id, side, columns) => {
+    expect(withListTrack(terminalFrameProps(themeById(id), side), "178px").style["--frame-columns"]).toBe(columns);
+  });
+
+  it("leaves classic, which has no frame, alone", () => {
+    const props = terminalFrameProps(themeById("classic"), null);
+    expect(withListTrack(props, "178px")).toBe(props);
   });
 });
