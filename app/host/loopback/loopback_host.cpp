@@ -10,8 +10,10 @@
 #include <condition_variable>
 #include <deque>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -22,7 +24,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr const char* json_type = "application/json";
+// With a charset the answers are not compressed by httplib, which only compresses the bare JSON
+// type: deflating a report of several megabytes costs far more than sending it over loopback.
+constexpr const char* json_type = "application/json; charset=utf-8";
 constexpr auto keepalive_after = 15s;
 // How often a waiting event stream looks whether its page is still there.
 constexpr auto liveness_check = 50ms;
@@ -204,7 +208,14 @@ std::expected<std::unique_ptr<LoopbackHost>, std::string> LoopbackHost::start(Ap
   if (port <= 0) return std::unexpected("the page host cannot listen on 127.0.0.1 port " +
                                         std::to_string(host->options_.port));
   host->port_ = static_cast<std::uint16_t>(port);
-  host->listener_ = std::thread([raw = host.get()] { raw->server_.listen_after_bind(); });
+  auto listen_ended = std::make_shared<std::atomic<bool>>(false);
+  host->listener_ = std::thread([raw = host.get(), listen_ended] {
+    raw->server_.listen_after_bind();
+    *listen_ended = true;
+  });
+  // The server's stop() does nothing until it is listening: a host stopped right after start would
+  // otherwise leave its listener blocked in accept for ever.
+  while (!host->server_.is_running() && !*listen_ended) std::this_thread::sleep_for(1ms);
   return host;
 }
 
