@@ -4,23 +4,12 @@
 
 #include "support/internal/pow10_table.hpp"
 
-namespace velmar::support::internal {
+namespace velmar::support::internal::shortest_detail {
 namespace {
 
-__extension__ typedef unsigned __int128 u128;
-
-constexpr int kSignificandBits = 52;
-constexpr int kMinExponent = -1074;  // of the last place of a subnormal, and of the smallest normal
 constexpr int kMaxExponent = 2046 - 1075;
-constexpr std::uint64_t kHiddenBit = std::uint64_t{1} << kSignificandBits;
 
-// κ: the symmetric case scales the interval to a width in [10^κ, 10^(κ+1)).
-constexpr int kKappa = 2;
-constexpr std::uint64_t kBigDivisor = 1000;   // 10^(κ+1)
-constexpr std::uint64_t kSmallDivisor = 100;  // 10^κ
-
-// floor(log10(2^e)) and floor(log10(3/4 · 2^e)) for the exponents of doubles.
-constexpr int floor_log10_pow2(int e) { return static_cast<int>((e * 661'971'961'083LL) >> 41); }
+// floor(log10(3/4 · 2^e)) for the exponents of doubles.
 constexpr int floor_log10_three_quarters_pow2(int e) {
   return static_cast<int>((e * 661'971'961'083LL - 274'743'187'321LL) >> 41);
 }
@@ -42,17 +31,6 @@ constexpr bool exponents_in_range() {
   return true;
 }
 static_assert(exponents_in_range(), "an exponent falls outside the table or the shifts");
-
-// The bits from 128 up of x·phi (a 192-bit product), and whether bits 64…127 are all zero.
-struct Upper {
-  std::uint64_t integer;
-  bool is_integer;
-};
-inline Upper multiply_upper(std::uint64_t x, const Pow10& phi) {
-  const u128 high = static_cast<u128>(x) * phi.hi;
-  const u128 upper = high + static_cast<std::uint64_t>((static_cast<u128>(x) * phi.lo) >> 64);
-  return {static_cast<std::uint64_t>(upper >> 64), static_cast<std::uint64_t>(upper) == 0};
-}
 
 // For x·2^beta·phi / 2^128: the parity of its integer part, and whether it is an integer (read
 // from the bits just below the point).
@@ -88,11 +66,10 @@ inline Parity multiply_parity(std::uint64_t x, const Pow10& phi, int beta) {
   return {nearest, minus_k};
 }
 
-// The interval [(2f - 1)·2^(e-1), (2f + 1)·2^(e-1)] of w = f·2^e is scaled by 10^k,
-// k = κ - floor(log10(2^e)), to a width δ in [10^κ, 10^(κ+1)). First the one multiple of 10^(κ+1)
-// that may lie inside (the shortest); failing that, the multiple of 10^κ nearest to w, always inside.
-// Every case, the rare ones included, with branches.
-[[gnu::noinline]] Decimal64 shortest_with_every_case(double v) {
+}  // namespace
+
+// The long way of shortest_double, with a branch for every case.
+Decimal64 shortest_with_every_case(double v) {
   const auto bits = std::bit_cast<std::uint64_t>(v);
   const std::uint64_t fraction = bits & (kHiddenBit - 1);
   const auto biased = static_cast<int>(bits >> kSignificandBits);
@@ -144,37 +121,4 @@ inline Parity multiply_parity(std::uint64_t x, const Pow10& phi, int beta) {
   return {nearest, minus_k + kKappa};
 }
 
-}  // namespace
-
-// The common cases of shortest_with_every_case without branches, whose outcome follows the data
-// and would be mispredicted: r < δ takes s·10^(κ+1), r > δ the nearest multiple of 10^κ. A power
-// of two, r = δ, r = 0 with a whole z, and a sum on a multiple of 10^κ go the long way.
-Decimal64 shortest_double(double v) {
-  const auto bits = std::bit_cast<std::uint64_t>(v);
-  const std::uint64_t fraction = bits & (kHiddenBit - 1);
-  const auto biased = static_cast<int>(bits >> kSignificandBits);
-  if (fraction == 0) [[unlikely]]
-    return shortest_with_every_case(v);
-  const bool normal = biased != 0;
-  const std::uint64_t f = fraction | (normal ? kHiddenBit : 0);
-  const int e = normal ? biased - 1075 : kMinExponent;
-
-  const int minus_k = floor_log10_pow2(e) - kKappa;
-  const Pow10 phi = pow10_entry(-minus_k);
-  const int beta = e + floor_log2_pow10(-minus_k);
-  const Upper z = multiply_upper(((f << 1) | 1) << beta, phi);
-  const std::uint64_t delta = phi.hi >> (63 - beta);
-  const std::uint64_t s = z.integer / kBigDivisor;
-  const std::uint64_t r = z.integer - kBigDivisor * s;
-
-  const bool shorter = r < delta;
-  const std::uint64_t dist = r - delta / 2 + kSmallDivisor / 2;  // wraps when shorter; unused then
-  const std::uint64_t dist_q = dist / kSmallDivisor;
-  const bool on_multiple = dist == dist_q * kSmallDivisor;
-  if ((r == delta) | ((r == 0) & z.is_integer) | (!shorter & on_multiple)) [[unlikely]]
-    return shortest_with_every_case(v);
-  const std::uint64_t pick_s = std::uint64_t{0} - shorter;  // a mask: GCC turns a ?: here into a branch
-  return {(s & pick_s) | ((s * 10 + dist_q) & ~pick_s), minus_k + kKappa + shorter};
-}
-
-}  // namespace velmar::support::internal
+}  // namespace velmar::support::internal::shortest_detail
