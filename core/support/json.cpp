@@ -53,16 +53,16 @@ void append_i64(std::string& out, std::int64_t v) {
   }
 }
 
-// The longest number form ("-1.2345678901234567e-308").
-constexpr std::size_t kMaxFloatChars = 32;
+// Room for the longest number form ("-1.2345678901234567e-308") and for what write_json_float
+// may store past its text.
+constexpr std::size_t kMaxFloatChars = kJsonFloatRoom;
 
 JsonError non_finite() { return JsonError{"a non-finite float cannot be written as JSON", 0, 0}; }
 JsonError bad_utf8() { return JsonError{"a JSON string is not valid UTF-8", 0, 0}; }
 
-// The form of write_json_float, taking shortcuts for the values that fill report series: a whole
+// The form of write_json_float, with a shortcut for the values that fill report series: a whole
 // number below 1e16 is its digits and ".0" (doubles there are at most 2 apart, so no shorter digits
-// read back to it); another float in the plain range is std::to_chars' shortest form when that has
-// no exponent. `p` has room for kMaxFloatChars bytes; finite d only.
+// read back to it). `p` has room for kMaxFloatChars bytes; finite d only.
 char* put_float(double d, char* p) {
   const double a = std::fabs(d);
   if (a < 1e16 && a == std::floor(a)) {
@@ -71,10 +71,6 @@ char* put_float(double d, char* p) {
     *p++ = '.';
     *p++ = '0';
     return p;
-  }
-  if (a >= 1e-5 && a < 1e16) {
-    const char* end = std::to_chars(p, p + kMaxFloatChars, d).ptr;
-    if (std::memchr(p, 'e', static_cast<std::size_t>(end - p)) == nullptr) return const_cast<char*>(end);
   }
   return p + write_json_float(d, p);
 }
@@ -141,8 +137,10 @@ JsonResult<void> append_json_key(std::string& out, std::string_view key) {
 }
 
 void append_json_float(std::string& out, double finite) {
-  char buf[kMaxFloatChars];
-  out.append(buf, static_cast<std::size_t>(put_float(finite, buf) - buf));
+  const std::size_t size = out.size();
+  out.resize_and_overwrite(size + kMaxFloatChars, [&](char* p, std::size_t) {
+    return static_cast<std::size_t>(put_float(finite, p + size) - p);
+  });
 }
 
 void append_json_integer(std::string& out, std::int64_t v) { append_i64(out, v); }

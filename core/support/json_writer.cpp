@@ -99,8 +99,10 @@ void JsonWriter::f64(double v) {
     out_.append("null", 4);
     return;
   }
-  char buf[40];
-  out_.append(buf, write_json_float(v, buf));
+  // Straight into the text, with the room write_json_float needs; it says how much it used.
+  const std::size_t size = out_.size();
+  out_.resize_and_overwrite(size + kJsonFloatRoom,
+                            [&](char* p, std::size_t) { return size + write_json_float(v, p + size); });
 }
 void JsonWriter::write_string(std::string_view s) {
   if (!is_valid_utf8(s)) set_error("a JSON string is not valid UTF-8");

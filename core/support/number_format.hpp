@@ -25,7 +25,10 @@ struct ShortestDecimal {
 };
 [[nodiscard]] ShortestDecimal shortest_decimal(double v);
 
-// The float form of the JSON writers, written into buf (at least 32 bytes); returns
+// The room write_json_float needs at buf: it may store past the end of its text, up to here.
+inline constexpr std::size_t kJsonFloatRoom = 32;
+
+// The float form of the JSON writers, written into buf (kJsonFloatRoom bytes at least); returns
 // the count of bytes. Finite v only: 14.0, 0.5, 0.00001, 1000.0, 1e+16, 1.5e-7, 1e-6, 0.0, -0.0.
 // With plus_exponent false the positive exponent has no sign (1e16): the form
 // messages use for a found float ("floating point `1e16`").
