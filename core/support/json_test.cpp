@@ -21,7 +21,7 @@ std::string vec(const Json& v) {
   return r ? *r : std::string();
 }
 
-TEST(JsonToVec, FloatsOfPart3103) {
+TEST(JsonToVec, Floats) {
   struct Case { double v; const char* text; };
   const Case cases[] = {
       {14.0, "14.0"},       {0.5, "0.5"},        {0.00001, "0.00001"},   {1000.0, "1000.0"},
@@ -42,7 +42,7 @@ TEST(JsonToVec, IntegersStayIntegers) {
   EXPECT_EQ(vec(Json(std::numeric_limits<std::int64_t>::min())), "-9223372036854775808");
 }
 
-TEST(JsonToVec, EscapesOfPart3103) {
+TEST(JsonToVec, Escapes) {
   struct Case { std::string in; const char* text; };
   const Case cases[] = {
       {"a\"b", R"("a\"b")"},
@@ -80,7 +80,7 @@ TEST(JsonToVec, ReadBackThroughStrictReaderIsIdentical) {
   EXPECT_EQ(vec(*v), text);
 }
 
-TEST(JsonWriter, GraphDocumentEmptyExampleOfPart7104) {
+TEST(JsonWriter, GraphDocumentEmptyExample) {
   JsonWriter w(JsonWriterOptions{JsonLayout::compact, JsonEscapes::standard, NonFinite::null});
   w.begin_object();
   w.field_u64("formatVersion", 1);
@@ -145,7 +145,7 @@ TEST(JsonWriter, PrettyManifestForm) {
             "    \"intervalSeconds\": 60\n  },\n  \"firstTimestamp\": -5,\n  \"empty\": []\n}");
 }
 
-TEST(JsonWriter, IdentityTextOfPart3101) {
+TEST(JsonWriter, IdentityText) {
   JsonWriter w(JsonWriterOptions{JsonLayout::compact, JsonEscapes::identity});
   w.begin_array();
   w.u64(1);
