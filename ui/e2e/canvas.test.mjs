@@ -1,9 +1,12 @@
 // The strategy canvas against the real core: nodes added from the library and wired, a refused
 // connection explained, a parameter set in Properties and calculated on the sample data, undo and
-// redo from the keyboard, and what a reload brings back, saved or as a draft.
+// redo from the keyboard, what a reload brings back, saved or as a draft, the nodes' face when the
+// view is zoomed far out, and a calculated output opened in the Market workspace.
 import assert from "node:assert/strict";
 import { join } from "node:path";
 import { afterEach, beforeEach, test } from "node:test";
+import { startFakeExchange } from "./fakeExchange.mjs";
+import { openMarketApp } from "./marketApp.mjs";
 import { RESULTS, openApp, settledBox, waitForFrame } from "./page.mjs";
 import { callCore } from "./pageHost.mjs";
 
@@ -73,6 +76,21 @@ async function openSaved(page, name, graph) {
   return id;
 }
 
+/** A new environment with a price series wired into an RSI, the RSI selected and calculated on the sample data. */
+async function calculatedRsi(page) {
+  await newEnvironment(page, "Output");
+  await addFromLibrary(page, "Price Series");
+  await moveNode(page, "Price Series", -260, -60);
+  await addFromLibrary(page, "Relative Strength Index");
+  await wire(page, "Price Series", "value", "Relative Strength Index", "series");
+  await page.waitForFunction(() => document.querySelector(".canvas-counts")?.textContent === "2 nodes · 1 connections");
+  await node(page, "Relative Strength Index").locator(".strategy-node-header").click();
+  const preview = inspector(page).getByRole("region", { name: "Calculation preview" });
+  await preview.getByRole("button", { name: "Calculate selected node" }).click();
+  await preview.getByRole("table").waitFor();
+  return preview;
+}
+
 /** The sample table's rows as "date value". */
 const sampleRows = (page) =>
   page
@@ -133,7 +151,7 @@ test("nodes from the library are wired, explained, calculated, undone and redone
   assert.ok(rows.slice(0, 5).every((r) => r.endsWith("Unavailable / warmup")), rows.join("\n"));
   assert.ok(rows.slice(5).every((r) => /\d$/.test(r)), rows.join("\n"));
   assert.match(await preview.locator(".sample-summary").textContent(), /^SAMPLE:ALPHA · .+ · UTC · Warmup: 5$/);
-  assert.equal(await preview.getByRole("button", { name: "Open output in Market" }).count(), 0, "the Market workspace cannot take outputs yet");
+  assert.equal(await preview.getByRole("button", { name: "Open output in Market" }).count(), 1);
   await preview.getByRole("table").scrollIntoViewIfNeeded();
   await page.waitForTimeout(300);
   await page.screenshot({ path: join(RESULTS, "canvas-properties.png") });
@@ -364,4 +382,44 @@ test("the canvas of a large graph, near and far", async () => {
   await page.locator(".strategy-node.is-far").first().waitFor({ state: "detached" });
   await page.waitForTimeout(300);
   await page.screenshot({ path: join(RESULTS, "canvas-near.png") });
+});
+
+test("a calculated output opens in the Market workspace as a frozen snapshot, which closes again", async () => {
+  const exchange = await startFakeExchange();
+  try {
+    await app.close();
+    app = await openMarketApp({ exchange, storage: { "velmar.ui.v1": JSON.stringify({ formatVersion: 1, active: "strategy" }) } });
+    const { page } = app;
+    const preview = await calculatedRsi(page);
+    await preview.getByRole("button", { name: "Open output in Market" }).click();
+
+    const market = page.getByRole("region", { name: "Market workspace" });
+    await market.waitFor();
+    assert.ok(await page.locator(".strategy-host").isHidden(), "the Strategy workspace gives way");
+    const snapshot = market.getByRole("region", { name: "Strategy output snapshot" });
+    await snapshot.getByRole("heading", { name: "Strategy output snapshot · Relative Strength Index" }).waitFor();
+    assert.match(await snapshot.locator(".output-snapshot-note").textContent(), /^SAMPLE:ALPHA · .+ · Synthetic demo · Frozen snapshot$/);
+    await snapshot.getByRole("img", { name: "Relative Strength Index sample output chart" }).waitFor();
+    assert.equal(await snapshot.getByText("Source details").count(), 0, "a sample output has no provenance");
+
+    // The snapshot lies above the blocks, beside the pairs directory, within the workspace.
+    const blocks = page.getByRole("group", { name: "Pairs blocks" });
+    await blocks.waitFor();
+    const box = await settledBox(snapshot);
+    const board = await blocks.boundingBox();
+    const directory = await page.getByRole("complementary", { name: "Markets" }).boundingBox();
+    const area = await page.locator(".market-center").boundingBox();
+    const apart = (a, b) => a.x + a.width <= b.x || b.x + b.width <= a.x || a.y + a.height <= b.y || b.y + b.height <= a.y;
+    assert.ok(box.y + box.height <= board.y, `the snapshot ends above the board: ${JSON.stringify([box, board])}`);
+    assert.ok(apart(box, directory), `the snapshot clears the directory: ${JSON.stringify([box, directory])}`);
+    assert.ok(box.x >= area.x && box.x + box.width <= area.x + area.width && box.y + box.height <= area.y + area.height, `the snapshot fits: ${JSON.stringify([box, area])}`);
+    await page.waitForTimeout(300);
+    await page.screenshot({ path: join(RESULTS, "canvas-market-snapshot.png") });
+
+    await snapshot.getByRole("button", { name: "Close output snapshot" }).click();
+    await snapshot.waitFor({ state: "detached" });
+    await market.waitFor();
+  } finally {
+    await exchange.close();
+  }
 });
