@@ -76,14 +76,19 @@ async function openSaved(page, name, graph) {
   return id;
 }
 
-/** A new environment with a price series wired into an RSI, the RSI selected and calculated on the sample data. */
-async function calculatedRsi(page) {
-  await newEnvironment(page, "Output");
+/** A new environment with a price series wired into an RSI. */
+async function wiredRsi(page, name) {
+  await newEnvironment(page, name);
   await addFromLibrary(page, "Price Series");
-  await moveNode(page, "Price Series", -260, -60);
+  await moveNode(page, "Price Series", -320, -60);
   await addFromLibrary(page, "Relative Strength Index");
   await wire(page, "Price Series", "value", "Relative Strength Index", "series");
   await page.waitForFunction(() => document.querySelector(".canvas-counts")?.textContent === "2 nodes · 1 connections");
+}
+
+/** The RSI of `wiredRsi` selected and calculated on the sample data; answers its preview section. */
+async function calculatedRsi(page) {
+  await wiredRsi(page, "Output");
   await node(page, "Relative Strength Index").locator(".strategy-node-header").click();
   const preview = inspector(page).getByRole("region", { name: "Calculation preview" });
   await preview.getByRole("button", { name: "Calculate selected node" }).click();
@@ -180,12 +185,7 @@ test("nodes from the library are wired, explained, calculated, undone and redone
 
 test("an edit followed at once by a reload is offered as a draft, which brings the edit back as one undo step", async () => {
   const { page } = app;
-  await newEnvironment(page, "Drafts");
-  await addFromLibrary(page, "Price Series");
-  await moveNode(page, "Price Series", -320, -60);
-  await addFromLibrary(page, "Relative Strength Index");
-  await wire(page, "Price Series", "value", "Relative Strength Index", "series");
-  await page.waitForFunction(() => document.querySelector(".canvas-counts")?.textContent === "2 nodes · 1 connections");
+  await wiredRsi(page, "Drafts");
   await page.getByText("Saved", { exact: true }).waitFor();
 
   // Remove the RSI and reload before the 400 ms autosave.
