@@ -382,6 +382,11 @@ test("the canvas of a large graph, near and far", async () => {
   await page.locator(".strategy-node.is-far").first().waitFor({ state: "detached" });
   await page.waitForTimeout(300);
   await page.screenshot({ path: join(RESULTS, "canvas-near.png") });
+  await page.setViewportSize({ width: 500, height: 350 });
+  for (let i = 0; i < 9; i++) await page.keyboard.press("Control+-");
+  await page.locator(".strategy-node.is-far").first().waitFor();
+  await page.waitForTimeout(300);
+  await page.screenshot({ path: join(RESULTS, "canvas-far-small.png") });
 });
 
 test("a calculated output opens in the Market workspace as a frozen snapshot, which closes again", async () => {
@@ -415,6 +420,9 @@ test("a calculated output opens in the Market workspace as a frozen snapshot, wh
     assert.ok(box.x >= area.x && box.x + box.width <= area.x + area.width && box.y + box.height <= area.y + area.height, `the snapshot fits: ${JSON.stringify([box, area])}`);
     await page.waitForTimeout(300);
     await page.screenshot({ path: join(RESULTS, "canvas-market-snapshot.png") });
+    await page.setViewportSize({ width: 500, height: 350 });
+    await page.waitForTimeout(300);
+    await page.screenshot({ path: join(RESULTS, "canvas-market-snapshot-small.png") });
 
     await snapshot.getByRole("button", { name: "Close output snapshot" }).click();
     await snapshot.waitFor({ state: "detached" });
