@@ -1,10 +1,14 @@
 // The strategy canvas against the real core: nodes added from the library and wired, a refused
 // connection explained, a parameter set in Properties and calculated on the sample data, undo and
-// redo from the keyboard, and what a reload brings back, saved or as a draft.
+// redo from the keyboard, what a reload brings back, saved or as a draft, the nodes' face when the
+// view is zoomed far out, and a calculated output opened in the Market workspace.
 import assert from "node:assert/strict";
 import { join } from "node:path";
 import { afterEach, beforeEach, test } from "node:test";
+import { startFakeExchange } from "./fakeExchange.mjs";
+import { openMarketApp } from "./marketApp.mjs";
 import { RESULTS, openApp, settledBox, waitForFrame } from "./page.mjs";
+import { callCore } from "./pageHost.mjs";
 
 let app;
 beforeEach(async () => {
@@ -59,6 +63,37 @@ const handle = (page, title, port) => node(page, title).locator(`.react-flow__ha
 
 async function wire(page, from, output, to, input) {
   await drag(page, centre(await handle(page, from, output).boundingBox()), centre(await handle(page, to, input).boundingBox()));
+}
+
+/** Saves a graph as a new environment through the core and opens it; answers the environment's id. */
+async function openSaved(page, name, graph) {
+  const { id } = await callCore(app.url, "explorer_create", { parent: null, kind: "environment", name });
+  await callCore(app.url, "environment_save", { id, graph });
+  await page.reload();
+  await waitForFrame(page);
+  await page.getByRole("treeitem", { name }).click();
+  await page.locator(".react-flow__node").first().waitFor();
+  return id;
+}
+
+/** A new environment with a price series wired into an RSI. */
+async function wiredRsi(page, name) {
+  await newEnvironment(page, name);
+  await addFromLibrary(page, "Price Series");
+  await moveNode(page, "Price Series", -320, -60);
+  await addFromLibrary(page, "Relative Strength Index");
+  await wire(page, "Price Series", "value", "Relative Strength Index", "series");
+  await page.waitForFunction(() => document.querySelector(".canvas-counts")?.textContent === "2 nodes · 1 connections");
+}
+
+/** The RSI of `wiredRsi` selected and calculated on the sample data; answers its preview section. */
+async function calculatedRsi(page) {
+  await wiredRsi(page, "Output");
+  await node(page, "Relative Strength Index").locator(".strategy-node-header").click();
+  const preview = inspector(page).getByRole("region", { name: "Calculation preview" });
+  await preview.getByRole("button", { name: "Calculate selected node" }).click();
+  await preview.getByRole("table").waitFor();
+  return preview;
 }
 
 /** The sample table's rows as "date value". */
@@ -121,7 +156,7 @@ test("nodes from the library are wired, explained, calculated, undone and redone
   assert.ok(rows.slice(0, 5).every((r) => r.endsWith("Unavailable / warmup")), rows.join("\n"));
   assert.ok(rows.slice(5).every((r) => /\d$/.test(r)), rows.join("\n"));
   assert.match(await preview.locator(".sample-summary").textContent(), /^SAMPLE:ALPHA · .+ · UTC · Warmup: 5$/);
-  assert.equal(await preview.getByRole("button", { name: "Open output in Market" }).count(), 0, "the Market workspace cannot take outputs yet");
+  assert.equal(await preview.getByRole("button", { name: "Open output in Market" }).count(), 1);
   await preview.getByRole("table").scrollIntoViewIfNeeded();
   await page.waitForTimeout(300);
   await page.screenshot({ path: join(RESULTS, "canvas-properties.png") });
@@ -150,12 +185,7 @@ test("nodes from the library are wired, explained, calculated, undone and redone
 
 test("an edit followed at once by a reload is offered as a draft, which brings the edit back as one undo step", async () => {
   const { page } = app;
-  await newEnvironment(page, "Drafts");
-  await addFromLibrary(page, "Price Series");
-  await moveNode(page, "Price Series", -320, -60);
-  await addFromLibrary(page, "Relative Strength Index");
-  await wire(page, "Price Series", "value", "Relative Strength Index", "series");
-  await page.waitForFunction(() => document.querySelector(".canvas-counts")?.textContent === "2 nodes · 1 connections");
+  await wiredRsi(page, "Drafts");
   await page.getByText("Saved", { exact: true }).waitFor();
 
   // Remove the RSI and reload before the 400 ms autosave.
@@ -226,17 +256,6 @@ test("a drag undoes in one step, a double click removes a cable, and zoom stops 
 
 test("a saved node whose kind left the catalog keeps its data and its cable, and cannot be edited", async () => {
   const { page } = app;
-  const { origin, searchParams } = new URL(app.url);
-  const call = async (name, args) => {
-    const response = await fetch(`${origin}/ipc/${name}`, {
-      method: "POST",
-      headers: { "Content-Type": "application/json", "X-Velmar-Token": searchParams.get("token") },
-      body: JSON.stringify(args),
-    });
-    assert.equal(response.status, 200, await response.clone().text());
-    return response.json();
-  };
-  const { id } = await call("explorer_create", { parent: null, kind: "environment", name: "Legacy" });
   const graph = {
     formatVersion: 1,
     nodes: [
@@ -246,10 +265,7 @@ test("a saved node whose kind left the catalog keeps its data and its cable, and
     edges: [{ id: "e", source: "old", sourcePort: "out", target: "rsi", targetPort: "series" }],
     viewport: { x: 80, y: 120, zoom: 1 },
   };
-  await call("environment_save", { id, graph });
-  await page.reload();
-  await waitForFrame(page);
-  await page.getByRole("treeitem", { name: "Legacy" }).click();
+  const id = await openSaved(page, "Legacy", graph);
   const old = page.locator(".strategy-node.is-unknown");
   await old.getByText("vendor.retired@3").waitFor();
   assert.equal(await page.locator(".react-flow__edge").count(), 1, "the cable is drawn");
@@ -257,7 +273,7 @@ test("a saved node whose kind left the catalog keeps its data and its cable, and
   await old.click();
   await inspector(page).getByText("This saved node type is no longer in the catalog. Its data has not been deleted.").waitFor();
   assert.equal(await inspector(page).getByRole("spinbutton").count(), 0);
-  assert.deepEqual(await call("environment_load", { id }), graph);
+  assert.deepEqual(await callCore(app.url, "environment_load", { id }), graph);
 });
 
 test("the canvas with Properties at the smallest window", async () => {
@@ -273,5 +289,145 @@ test("the canvas with Properties at the smallest window", async () => {
     assert.deepEqual(small.policyErrors, []);
   } finally {
     await small.close();
+  }
+});
+
+/** Each node's box size and its handles' centres, in graph units from the box's corner, and what its face shows. */
+const nodeGeometry = (page) =>
+  page.evaluate(() => {
+    const zoom = new DOMMatrix(getComputedStyle(document.querySelector(".react-flow__viewport")).transform).a;
+    return Object.fromEntries(
+      [...document.querySelectorAll(".react-flow__node")].map((n) => {
+        const face = n.querySelector(".strategy-node");
+        const box = face.getBoundingClientRect();
+        const handles = [...n.querySelectorAll(".react-flow__handle")].map((h) => {
+          const r = h.getBoundingClientRect();
+          return [h.dataset.handleid, (r.x + r.width / 2 - box.x) / zoom, (r.y + r.height / 2 - box.y) / zoom];
+        });
+        return [n.dataset.id, { size: [box.width / zoom, box.height / zoom], handles, far: face.classList.contains("is-far"), text: face.textContent }];
+      }),
+    );
+  });
+
+/** Whether two lists of numbers (and names) agree to a quarter of a graph unit: layout rounds to fractions of a pixel. */
+const close = (a, b) =>
+  Array.isArray(a) ? Array.isArray(b) && a.length === b.length && a.every((v, i) => close(v, b[i])) : typeof a === "number" ? Math.abs(a - b) < 0.25 : a === b;
+
+test("far from the graph, nodes draw a face without text whose box and handles stay where the full face has them", async () => {
+  const { page } = app;
+  const rsi = (id, x, y, appearance) => ({ id, kind: "official.rsi@1", x, y, params: { period: 5, ...(appearance && { __appearance: appearance }) } });
+  const graph = {
+    formatVersion: 1,
+    nodes: [
+      { id: "price", kind: "official.price_series@1", x: 0, y: 0, params: {} },
+      rsi("rsi", 260, 0),
+      { id: "compare", kind: "official.compare@1", x: 520, y: 0, params: {} },
+      { id: "market", kind: "market.symbol_reference@1", x: 0, y: 180, params: {} },
+      // Compact, with a large tag: the ports push the box past its stored height.
+      rsi("small", 260, 180, { height: 60, tagFontSize: 20, width: 150 }),
+      // Three inputs make the rows dense.
+      { id: "entry", kind: "strategy.long_entry@1", x: 520, y: 180, params: {} },
+      { id: "gone", kind: "vendor.retired@3", x: 0, y: 360, params: {} },
+    ],
+    edges: [
+      { id: "e1", source: "price", sourcePort: "value", target: "rsi", targetPort: "series" },
+      { id: "e2", source: "rsi", sourcePort: "value", target: "compare", targetPort: "left" },
+      { id: "e3", source: "compare", sourcePort: "value", target: "entry", targetPort: "signal" },
+    ],
+    viewport: { x: 40, y: 60, zoom: 0.55 },
+  };
+  await openSaved(page, "Far", graph);
+  await page.locator(".react-flow__node").nth(graph.nodes.length - 1).waitFor();
+  const near = await nodeGeometry(page);
+  assert.ok(Object.values(near).every((n) => !n.far && n.text !== ""), JSON.stringify(near));
+  const cables = () => page.locator(".react-flow__edge-path").evaluateAll((paths) => paths.map((p) => p.getAttribute("d")));
+  const nearCables = await cables();
+
+  // One step out crosses below 0.5; one step in comes back.
+  await clickEmpty(page);
+  await page.keyboard.press("Control+-");
+  await page.locator(".strategy-node.is-far").nth(4).waitFor();
+  const far = await nodeGeometry(page);
+  for (const [id, node] of Object.entries(near)) {
+    const known = id !== "gone";
+    assert.equal(far[id].far, known, `${id} shows its far face only when its kind is known`);
+    if (known) assert.equal(far[id].text, "", `${id} draws no text`);
+    assert.ok(close(far[id].size, node.size), `${id} keeps its size: ${far[id].size} against ${node.size}`);
+    assert.ok(close(far[id].handles, node.handles), `${id} keeps its handles in place: ${far[id].handles} against ${node.handles}`);
+  }
+  assert.deepEqual(await cables(), nearCables, "cables end where they did");
+  await page.keyboard.press("Control+=");
+  await page.locator(".strategy-node.is-far").first().waitFor({ state: "detached" });
+  const back = await nodeGeometry(page);
+  assert.ok(Object.entries(near).every(([id, node]) => back[id].text === node.text && close(back[id].handles, node.handles)), JSON.stringify(back));
+});
+
+test("the canvas of a large graph, near and far", async () => {
+  const { page } = app;
+  const nodes = [];
+  const edges = [];
+  for (let row = 0; row < 12; row++) {
+    for (let col = 0; col < 16; col++) {
+      const kind = col === 0 ? "official.price_series@1" : col % 3 === 0 ? "official.rsi@1" : "official.sma@1";
+      nodes.push({ id: `n${row}-${col}`, kind, x: col * 300, y: row * 180, params: col === 0 ? {} : { period: 3 } });
+      if (col > 0) edges.push({ id: `e${row}-${col}`, source: `n${row}-${col - 1}`, sourcePort: "value", target: `n${row}-${col}`, targetPort: "series" });
+    }
+  }
+  await openSaved(page, "Grid", { formatVersion: 1, nodes, edges, viewport: { x: 40, y: 40, zoom: 0.2 } });
+  await page.locator(".strategy-node.is-far").first().waitFor();
+  await page.waitForTimeout(300);
+  await page.screenshot({ path: join(RESULTS, "canvas-far.png") });
+  await page.locator(".canvas-counts").click();
+  for (let i = 0; i < 9; i++) await page.keyboard.press("Control+=");
+  await page.locator(".strategy-node.is-far").first().waitFor({ state: "detached" });
+  await page.waitForTimeout(300);
+  await page.screenshot({ path: join(RESULTS, "canvas-near.png") });
+  await page.setViewportSize({ width: 500, height: 350 });
+  for (let i = 0; i < 9; i++) await page.keyboard.press("Control+-");
+  await page.locator(".strategy-node.is-far").first().waitFor();
+  await page.waitForTimeout(300);
+  await page.screenshot({ path: join(RESULTS, "canvas-far-small.png") });
+});
+
+test("a calculated output opens in the Market workspace as a frozen snapshot, which closes again", async () => {
+  const exchange = await startFakeExchange();
+  try {
+    await app.close();
+    app = await openMarketApp({ exchange, storage: { "velmar.ui.v1": JSON.stringify({ formatVersion: 1, active: "strategy" }) } });
+    const { page } = app;
+    const preview = await calculatedRsi(page);
+    await preview.getByRole("button", { name: "Open output in Market" }).click();
+
+    const market = page.getByRole("region", { name: "Market workspace" });
+    await market.waitFor();
+    assert.ok(await page.locator(".strategy-host").isHidden(), "the Strategy workspace gives way");
+    const snapshot = market.getByRole("region", { name: "Strategy output snapshot" });
+    await snapshot.getByRole("heading", { name: "Strategy output snapshot · Relative Strength Index" }).waitFor();
+    assert.match(await snapshot.locator(".output-snapshot-note").textContent(), /^SAMPLE:ALPHA · .+ · Synthetic demo · Frozen snapshot$/);
+    await snapshot.getByRole("img", { name: "Relative Strength Index sample output chart" }).waitFor();
+    assert.equal(await snapshot.getByText("Source details").count(), 0, "a sample output has no provenance");
+
+    // The snapshot lies above the blocks, beside the pairs directory, within the workspace.
+    const blocks = page.getByRole("group", { name: "Pairs blocks" });
+    await blocks.waitFor();
+    const box = await settledBox(snapshot);
+    const board = await blocks.boundingBox();
+    const directory = await page.getByRole("complementary", { name: "Markets" }).boundingBox();
+    const area = await page.locator(".market-center").boundingBox();
+    const apart = (a, b) => a.x + a.width <= b.x || b.x + b.width <= a.x || a.y + a.height <= b.y || b.y + b.height <= a.y;
+    assert.ok(box.y + box.height <= board.y, `the snapshot ends above the board: ${JSON.stringify([box, board])}`);
+    assert.ok(apart(box, directory), `the snapshot clears the directory: ${JSON.stringify([box, directory])}`);
+    assert.ok(box.x >= area.x && box.x + box.width <= area.x + area.width && box.y + box.height <= area.y + area.height, `the snapshot fits: ${JSON.stringify([box, area])}`);
+    await page.waitForTimeout(300);
+    await page.screenshot({ path: join(RESULTS, "canvas-market-snapshot.png") });
+    await page.setViewportSize({ width: 500, height: 350 });
+    await page.waitForTimeout(300);
+    await page.screenshot({ path: join(RESULTS, "canvas-market-snapshot-small.png") });
+
+    await snapshot.getByRole("button", { name: "Close output snapshot" }).click();
+    await snapshot.waitFor({ state: "detached" });
+    await market.waitFor();
+  } finally {
+    await exchange.close();
   }
 });

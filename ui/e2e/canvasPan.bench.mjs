@@ -5,7 +5,8 @@
 // - frame intervals from requestAnimationFrame, and how many frames came late (an interval over
 //   25 ms: a frame that took more than its 16.7 ms);
 // - the main thread's tasks from a Chrome trace of a second pan (each pointer move, script and
-//   rendering update), with how many took more than 16 ms.
+//   rendering update), with how many took more than 16 ms, and where the main thread's time went
+//   (self time of scripts, style, layout, layerizing, painting and hit tests, summed over the pan).
 import { chromium } from "playwright-core";
 import { execFileSync } from "node:child_process";
 import { startPageHost } from "./pageHost.mjs";
@@ -46,13 +47,34 @@ const summary = (values) => {
   };
 };
 
-/** The durations in ms of the renderer main thread's tasks in a Chrome trace: input handling, scripts and rendering updates. */
-function mainThreadTasks(trace) {
+/** The renderer main thread's complete events in a Chrome trace, in start order, outer before inner. */
+function mainThreadEvents(trace) {
   const events = JSON.parse(trace.toString()).traceEvents;
   const main = events.find((e) => e.ph === "M" && e.name === "thread_name" && e.args?.name === "CrRendererMain");
-  return events
-    .filter((e) => e.pid === main?.pid && e.tid === main?.tid && e.ph === "X" && e.name === "ThreadControllerImpl::RunTask")
-    .map((e) => e.dur / 1000);
+  // An event still open when tracing stopped has no duration.
+  const complete = (e) => e.pid === main?.pid && e.tid === main?.tid && e.ph === "X" && typeof e.dur === "number";
+  return events.filter(complete).sort((a, b) => a.ts - b.ts || b.dur - a.dur);
+}
+
+/** The durations in ms of the main thread's tasks: input handling, scripts and rendering updates. */
+const mainThreadTasks = (events) => events.filter((e) => e.name === "ThreadControllerImpl::RunTask").map((e) => e.dur / 1000);
+
+const WORK = { FunctionCall: "script", UpdateLayoutTree: "style", Layout: "layout", PrePaint: "prePaint", Paint: "paint", Layerize: "layerize", HitTest: "hitTest" };
+
+/** Milliseconds of each kind of work, each event counted without the events nested in it. */
+function mainThreadWork(events) {
+  const work = Object.fromEntries(Object.values(WORK).map((k) => [k, 0]));
+  const open = [];
+  const add = (name, ms) => {
+    if (WORK[name]) work[WORK[name]] += ms;
+  };
+  for (const e of events) {
+    while (open.length && open[open.length - 1].ts + open[open.length - 1].dur <= e.ts) open.pop();
+    if (open.length) add(open[open.length - 1].name, -e.dur / 1000);
+    add(e.name, e.dur / 1000);
+    open.push(e);
+  }
+  return Object.fromEntries(Object.entries(work).map(([k, v]) => [k, Math.round(v)]));
 }
 
 /** A screen point near the pane's lower right corner that lies on the bare pane, where a drag pans the view. */
@@ -132,7 +154,8 @@ async function measure(browser, host, zoom) {
   // Untraced for the frame timing; traced again for the main thread's tasks (tracing slows the page).
   const plain = await pan(page, false, browser);
   const traced = await pan(page, true, browser);
-  const tasks = mainThreadTasks(traced.trace);
+  const events = mainThreadEvents(traced.trace);
+  const tasks = mainThreadTasks(events);
   const late = (intervals) => intervals.filter((v) => v > DROPPED_MS).length;
   const result = {
     zoom,
@@ -140,6 +163,7 @@ async function measure(browser, host, zoom) {
     frameIntervalsMs: { ...summary(plain.intervals), late: late(plain.intervals) },
     tracedTasksMs: { ...summary(tasks), overBudget: tasks.filter((v) => v > BUDGET_MS).length },
     tracedLateFrames: late(traced.intervals),
+    tracedWorkMs: mainThreadWork(events),
   };
   await page.close();
   return result;

@@ -1,24 +1,43 @@
-import { Handle, Position, type Node, type NodeProps } from "@xyflow/react";
-import { memo, useContext, useMemo } from "react";
+import { Handle, Position, useStore, type Node, type NodeProps, type ReactFlowState } from "@xyflow/react";
+import { memo, useContext, useMemo, type CSSProperties } from "react";
 import { categoryIcon } from "../shared/icons";
 import type { StrategyNodeData } from "./graphMapping";
-import { nodeFace, UNAVAILABLE_TITLE, type KnownNodeFace, type PortFace } from "./nodeFace";
+import { farLayout, nodeFace, UNAVAILABLE_TITLE, type KnownNodeFace, type PortFace } from "./nodeFace";
 import { NodeViewContext } from "./nodeViewContext";
 
 export type StrategyFlowNode = Node<StrategyNodeData, "strategy">;
 
-function Port({ port, side, connectable }: { port: PortFace; side: "input" | "output"; connectable: boolean }) {
+/** Below this zoom a node's text cannot be read, and nodes show their far face. */
+export const FAR_ZOOM = 0.5;
+const selectFar = (s: ReactFlowState) => s.transform[2] < FAR_ZOOM;
+
+interface PortProps {
+  port: PortFace;
+  side: "input" | "output";
+  connectable: boolean;
+  /** The far face places the handle itself, at this height. */
+  top?: number;
+}
+
+function PortHandle({ port, side, connectable, top }: PortProps) {
+  return (
+    <Handle
+      type={side === "input" ? "target" : "source"}
+      position={side === "input" ? Position.Left : Position.Right}
+      id={port.id}
+      isConnectable={connectable}
+      className={`strategy-handle ${port.className}`}
+      style={{ background: port.color, top }}
+      title={port.tooltip}
+    />
+  );
+}
+
+function Port(props: PortProps) {
+  const { port, side } = props;
   return (
     <div className={`strategy-port is-${side}`}>
-      <Handle
-        type={side === "input" ? "target" : "source"}
-        position={side === "input" ? Position.Left : Position.Right}
-        id={port.id}
-        isConnectable={connectable}
-        className={`strategy-handle ${port.className}`}
-        style={{ background: port.color }}
-        title={port.tooltip}
-      />
+      <PortHandle {...props} />
       <span className="strategy-port-label" style={{ color: port.color }}>
         {port.label}
         <small>{port.type}</small>
@@ -66,13 +85,41 @@ function KnownNode({ face }: { face: KnownNodeFace }) {
   );
 }
 
+/**
+ * The face of a node too small on screen to read: the box in its colours with a tinted title bar
+ * and the handles, no text. It has the full face's size and handle places (`farLayout`).
+ */
+function FarNode({ face }: { face: KnownNodeFace }) {
+  const { appearance: look } = face;
+  const layout = farLayout(face);
+  const style = {
+    width: look.width,
+    minHeight: layout.minHeight,
+    backgroundColor: look.backgroundColor,
+    borderColor: look.borderColor,
+    borderRadius: look.radius,
+    "--bar": `${layout.bar}px`,
+  } as CSSProperties;
+  return (
+    <div className={`${face.className} is-far`} title={face.tooltip} style={style}>
+      {face.inputs.map((p, i) => (
+        <PortHandle key={p.id} port={p} side="input" connectable={face.connectable} top={layout.inputs[i]} />
+      ))}
+      {face.outputs.map((p, i) => (
+        <PortHandle key={p.id} port={p} side="output" connectable={face.connectable} top={layout.outputs[i]} />
+      ))}
+    </div>
+  );
+}
+
 /** One node of the strategy graph; a kind that left the catalog keeps its cables on fixed anchors. */
 function StrategyNodeView({ id, data, selected }: NodeProps<StrategyFlowNode>) {
   const { catalog, preset, ports: portsOf } = useContext(NodeViewContext);
   const ports = portsOf(id);
   const entry = catalog?.byKind.get(data.kind);
+  const far = useStore(selectFar);
   const face = useMemo(() => nodeFace(data.kind, data.params, entry, preset, ports.inputs, selected === true), [data, entry, preset, ports, selected]);
-  if (face.known) return <KnownNode face={face} />;
+  if (face.known) return far ? <FarNode face={face} /> : <KnownNode face={face} />;
   return (
     <div className={face.className}>
       <div className="strategy-node-header">

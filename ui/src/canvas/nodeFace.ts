@@ -16,6 +16,8 @@ export interface PortFace {
 
 export interface KnownNodeFace {
   known: true;
+  compact: boolean;
+  dense: boolean;
   className: string;
   appearance: Appearance;
   tooltip: string;
@@ -104,15 +106,19 @@ export function nodeFace(
   if (!entry) return { known: false, className: classes([["strategy-node is-unknown", true], ["is-selected", selected]]), kind };
   const appearance = nodeAppearance(entry, params, preset);
   const title = nodeTitle(entry, params);
+  const compact = appearance.height < COMPACT_BELOW;
+  const dense = entry.inputs.length >= DENSE_FROM || entry.outputs.length >= DENSE_FROM;
   return {
     known: true,
+    compact,
+    dense,
     className: classes([
       ["strategy-node", true],
       [`cat-${entry.category}`, true],
       ["is-selected", selected],
-      ["is-compact", appearance.height < COMPACT_BELOW],
+      ["is-compact", compact],
       ["is-narrow", appearance.width < NARROW_BELOW],
-      ["is-dense", entry.inputs.length >= DENSE_FROM || entry.outputs.length >= DENSE_FROM],
+      ["is-dense", dense],
     ]),
     appearance,
     tooltip: entry.description,
@@ -124,5 +130,45 @@ export function nodeFace(
     outputs: entry.outputs.map(portFace),
     connectable: entry.executable,
     footer: footer(entry, connectedInputs),
+  };
+}
+
+/**
+ * Where the full face's rows fall, in pixels from the top of the box's padding edge, worked out
+ * from its style sheet (StrategyCanvas.css: rows at line height 1.3, the paddings, port rows of 20
+ * or, when dense, 16 pixels). The far face draws no rows, and places its title bar and handles by
+ * these figures, so that cables attach at the same points and the box keeps its height.
+ */
+export interface FarLayout {
+  /** The height of the header, the far face's title bar. */
+  bar: number;
+  /** The centre of each input's and output's handle. */
+  inputs: number[];
+  outputs: number[];
+  /** The box's height, borders included, at the least. */
+  minHeight: number;
+}
+
+const LINE = 1.3;
+const BORDER = 1;
+const GLYPH = 18;
+const KICKER = 10 * LINE;
+const CONTEXT = 11 * LINE + 2;
+const PORTS_PADDING = 4;
+const FOOTER = BORDER + 4 + 11 * LINE + 6;
+
+export function farLayout(face: KnownNodeFace): FarLayout {
+  const heading = Math.max(GLYPH, (face.compact ? 0 : KICKER) + face.appearance.tagFontSize * LINE);
+  const bar = (face.compact ? 6 : 8) + heading + 4;
+  const portsTop = bar + (face.context === null ? 0 : CONTEXT) + PORTS_PADDING;
+  const row = face.dense ? 16 : 20;
+  const centres = (count: number) => Array.from({ length: count }, (_, i) => portsTop + (i + 0.5) * row);
+  const rows = Math.max(face.inputs.length, face.outputs.length);
+  const content = portsTop + rows * row + PORTS_PADDING + FOOTER;
+  return {
+    bar,
+    inputs: centres(face.inputs.length),
+    outputs: centres(face.outputs.length),
+    minHeight: Math.max(face.appearance.height, content + 2 * BORDER),
   };
 }

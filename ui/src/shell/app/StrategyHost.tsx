@@ -22,12 +22,6 @@ const selectOpenId = (e: ExplorerModel) => e.openId;
 const explorerFloats = () => dockingStore.rect("explorer") !== null;
 const themeId = () => themeStore.get().id;
 
-/**
- * Whether the Market workspace can show a strategy output handed to it. Its root is still a
- * placeholder, so the canvas offers no "Open output in Market" until that root takes snapshots.
- */
-const MARKET_TAKES_OUTPUTS = false;
-
 export interface StrategyHostProps {
   app: AppStore;
   explorer: ExplorerStore;
@@ -82,7 +76,7 @@ export function StrategyHost({ app, explorer, onResizeStart, onMarket }: Strateg
                 key={openId}
                 environmentId={openId}
                 onStatus={app.getState().setStatus}
-                onMarket={MARKET_TAKES_OUTPUTS ? onMarket : undefined}
+                onMarket={onMarket}
                 inspectorVisible={layout.inspectorVisible}
                 preset={appearancePreset(theme, layout.contrast)}
               />
