@@ -3,6 +3,7 @@
 #include <array>
 
 #include "support/json_writer.hpp"
+#include "support/parallel.hpp"
 
 namespace velmar::binance {
 namespace {
@@ -10,6 +11,10 @@ namespace {
 namespace decode = support::decode;
 using support::Json;
 using support::JsonWriter;
+
+// From this many values on, an indicator answer is written on up to kWriterThreads threads.
+constexpr std::size_t kParallelValues = 40'000;
+constexpr std::size_t kWriterThreads = 8;
 
 constexpr support::JsonWriterOptions kCompact{support::JsonLayout::compact, support::JsonEscapes::standard,
                                               support::NonFinite::null};
@@ -127,18 +132,8 @@ void write_ticker(JsonWriter& w, const Ticker& t) {
   w.end_object();
 }
 
-void write_values(JsonWriter& w, const composition::Observations& values) {
-  w.begin_array();
-  const auto known = values.known();
-  const auto numbers = values.values();
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    if (known[i]) w.f64(numbers[i]);
-    else w.null();
-  }
-  w.end_array();
-}
-
-void write_result(JsonWriter& w, const IndicatorResult& r) {
+// `values` holds the written value arrays of the result's lines, in order.
+void write_result(JsonWriter& w, const IndicatorResult& r, std::span<const std::string> values) {
   w.begin_object();
   w.field("label", r.label);
   w.field("pane", r.pane == IndicatorPane::price ? "price" : "lower");
@@ -157,12 +152,13 @@ void write_result(JsonWriter& w, const IndicatorResult& r) {
   w.end_array();
   w.key("lines");
   w.begin_array();
-  for (const IndicatorLine& line : r.lines) {
+  for (std::size_t i = 0; i < r.lines.size(); ++i) {
+    const IndicatorLine& line = r.lines[i];
     w.begin_object();
     w.field("name", line.name);
     w.field("style", line.style == LineStyle::line ? "line" : "columns");
     w.key("values");
-    write_values(w, line.values);
+    w.raw(values[i]);
     w.end_object();
   }
   w.end_array();
@@ -320,12 +316,36 @@ support::JsonResult<std::string> live_candles_json(std::span<const LiveCandle> c
 }
 
 support::JsonResult<std::string> indicator_results_json(std::span<const IndicatorResult> results) {
+  std::vector<const composition::Observations*> lines;
   std::size_t values = 0;
-  for (const IndicatorResult& r : results)
-    for (const IndicatorLine& line : r.lines) values += line.values.size();
-  return written(64 + results.size() * 128 + values * 20, [&](JsonWriter& w) {
+  for (const IndicatorResult& r : results) {
+    for (const IndicatorLine& line : r.lines) {
+      lines.push_back(&line.values);
+      values += line.values.size();
+    }
+  }
+  // A chart's lines come to millions of bytes of floats: their arrays are written on a few
+  // threads at once, then put in place.
+  std::vector<support::JsonResult<std::string>> written_lines(lines.size());
+  support::run_in_parallel(lines.size(), values >= kParallelValues ? kWriterThreads : 1, [&](std::size_t i) {
+    written_lines[i] = written(2 + lines[i]->size() * 20,
+                               [&](JsonWriter& w) { w.f64_array(lines[i]->values(), lines[i]->known()); });
+  });
+  std::vector<std::string> arrays;
+  arrays.reserve(lines.size());
+  std::size_t bytes = 64 + results.size() * 128;
+  for (auto& line : written_lines) {
+    if (!line) return std::unexpected(std::move(line.error()));
+    bytes += line->size();
+    arrays.push_back(*std::move(line));
+  }
+  return written(bytes, [&](JsonWriter& w) {
     w.begin_array();
-    for (const IndicatorResult& r : results) write_result(w, r);
+    std::span<const std::string> rest(arrays);
+    for (const IndicatorResult& r : results) {
+      write_result(w, r, rest.first(r.lines.size()));
+      rest = rest.subspan(r.lines.size());
+    }
     w.end_array();
   });
 }
