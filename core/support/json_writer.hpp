@@ -75,6 +75,8 @@ class JsonWriter {
   // The text, or the first error (a non-finite float under NonFinite::error, invalid UTF-8).
   [[nodiscard]] JsonResult<std::string> finish() &&;
   [[nodiscard]] bool ok() const { return error_.message.empty(); }
+  // The length of the text so far.
+  [[nodiscard]] std::size_t size() const { return out_.size(); }
 
  private:
   struct Level {

@@ -9,7 +9,8 @@ namespace velmar::support {
 
 // Calls task(i) once for every i < count, on at most `threads` threads (the caller's included,
 // fewer when the system gives no more), and returns when every call has returned; the first
-// exception of a call is rethrown here once all calls have ended.
+// exception of a call is rethrown here once all calls have ended. The other threads are workers
+// kept for the process (at most 64), started on first need; callers at the same time share them.
 void run_in_parallel(std::size_t count, std::size_t threads, const std::function<void(std::size_t)>& task);
 
 }  // namespace velmar::support

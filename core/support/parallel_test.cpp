@@ -29,6 +29,26 @@ TEST(RunInParallel, CallsEveryIndexOnceOnSeveralThreads) {
   run_in_parallel(0, 8, [](std::size_t) { FAIL() << "no index to call"; });
 }
 
+TEST(RunInParallel, CallersAtTheSameTimeShareTheWorkers) {
+  std::vector<std::thread> callers;
+  std::atomic<int> wrong{0};
+  for (int c = 0; c < 6; ++c) {
+    callers.emplace_back([&] {
+      for (int round = 0; round < 40; ++round) {
+        std::vector<std::atomic<int>> calls(17);
+        run_in_parallel(calls.size(), 8, [&](std::size_t i) {
+          // A call that itself runs in parallel works too: its caller does what no worker takes.
+          if (i == 3) run_in_parallel(4, 4, [](std::size_t) {});
+          calls[i].fetch_add(1);
+        });
+        for (const auto& n : calls) wrong += n.load() != 1;
+      }
+    });
+  }
+  for (auto& c : callers) c.join();
+  EXPECT_EQ(wrong.load(), 0);
+}
+
 TEST(RunInParallel, RethrowsAfterEveryOtherCallEnded) {
   std::atomic<int> done{0};
   EXPECT_THROW(run_in_parallel(50, 4,
