@@ -1,6 +1,7 @@
 // The work of one market_indicators call without the dispatcher: eight indicator requests read
 // from their JSON and evaluated over 10,000 closes through the node kinds (a registry built for
-// the call), then the answer written as JSON (14 lines of 10,000 values); and the evaluation alone.
+// the call), then the answer written as JSON (14 lines of 10,000 values, on several threads: the
+// figure is wall-clock time); and the evaluation alone.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -57,7 +58,7 @@ void BM_MarketIndicators8Over10000Closes(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kCandles * 8));
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
 }
-BENCHMARK(BM_MarketIndicators8Over10000Closes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MarketIndicators8Over10000Closes)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ChartIndicatorsEvaluationOnly(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(evaluate(state));

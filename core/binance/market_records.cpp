@@ -1,8 +1,12 @@
 #include "binance/market_records.hpp"
 
+#include <algorithm>
 #include <array>
+#include <thread>
 
 #include "support/json_writer.hpp"
+#include "support/number_format.hpp"
+#include "support/parallel.hpp"
 
 namespace velmar::binance {
 namespace {
@@ -10,6 +14,9 @@ namespace {
 namespace decode = support::decode;
 using support::Json;
 using support::JsonWriter;
+
+// From this many values on, an indicator answer is written on as many threads as there are cores.
+constexpr std::size_t kParallelValues = 40'000;
 
 constexpr support::JsonWriterOptions kCompact{support::JsonLayout::compact, support::JsonEscapes::standard,
                                               support::NonFinite::null};
@@ -127,18 +134,9 @@ void write_ticker(JsonWriter& w, const Ticker& t) {
   w.end_object();
 }
 
-void write_values(JsonWriter& w, const composition::Observations& values) {
-  w.begin_array();
-  const auto known = values.known();
-  const auto numbers = values.values();
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    if (known[i]) w.f64(numbers[i]);
-    else w.null();
-  }
-  w.end_array();
-}
-
-void write_result(JsonWriter& w, const IndicatorResult& r) {
+// `values(w, line)` writes the values of each line.
+template <class Values>
+void write_result(JsonWriter& w, const IndicatorResult& r, Values values) {
   w.begin_object();
   w.field("label", r.label);
   w.field("pane", r.pane == IndicatorPane::price ? "price" : "lower");
@@ -162,7 +160,7 @@ void write_result(JsonWriter& w, const IndicatorResult& r) {
     w.field("name", line.name);
     w.field("style", line.style == LineStyle::line ? "line" : "columns");
     w.key("values");
-    write_values(w, line.values);
+    values(w, line);
     w.end_object();
   }
   w.end_array();
@@ -319,13 +317,69 @@ support::JsonResult<std::string> live_candles_json(std::span<const LiveCandle> c
   return written(16 + candles.size() * 200, [&](JsonWriter& w) { write_candles(w, candles); });
 }
 
+namespace {
+
+// A whole chart's answer, millions of bytes of floats, in two steps on several threads: each
+// line's array is written on its own, then the arrays and the text around them are copied into
+// the answer, which is only ever touched by those copies.
+support::JsonResult<std::string> parallel_indicator_results_json(std::span<const IndicatorResult> results,
+                                                                 std::size_t threads) {
+  std::vector<const composition::Observations*> lines;
+  for (const IndicatorResult& r : results)
+    for (const IndicatorLine& line : r.lines) lines.push_back(&line.values);
+  std::vector<support::JsonResult<std::string>> arrays(lines.size());
+  support::run_in_parallel(lines.size(), threads, [&](std::size_t i) {
+    arrays[i] = written(2 + lines[i]->size() * (support::kJsonFloatRoom + 1),
+                        [&](JsonWriter& w) { w.f64_array(lines[i]->values(), lines[i]->known()); });
+  });
+  for (auto& array : arrays)
+    if (!array) return std::unexpected(std::move(array.error()));
+
+  // The text around the arrays, and the place of each array in it.
+  std::vector<std::size_t> places;
+  VELMAR_TRY(const std::string around, written(64 + results.size() * 128, [&](JsonWriter& w) {
+               w.begin_array();
+               for (const IndicatorResult& r : results) {
+                 write_result(w, r, [&](JsonWriter& w, const IndicatorLine&) {
+                   places.push_back(w.size());
+                   w.raw("");
+                 });
+               }
+               w.end_array();
+             }));
+  // Piece k: array k - 1 (none for k = 0), then the text from place k - 1 (or the start) to place k
+  // (or the end); `starts` says where each piece goes.
+  const std::size_t pieces = lines.size() + 1;
+  const auto from = [&](std::size_t k) { return k == 0 ? 0 : places[k - 1]; };
+  const auto to = [&](std::size_t k) { return k == lines.size() ? around.size() : places[k]; };
+  std::vector<std::size_t> starts(pieces + 1, 0);
+  for (std::size_t k = 0; k < pieces; ++k)
+    starts[k + 1] = starts[k] + (k == 0 ? 0 : arrays[k - 1]->size()) + to(k) - from(k);
+  std::string out;
+  out.resize_and_overwrite(starts[pieces], [&](char* p, std::size_t size) {
+    support::run_in_parallel(pieces, threads, [&](std::size_t k) {
+      char* at = p + starts[k];
+      if (k != 0) at = std::copy(arrays[k - 1]->begin(), arrays[k - 1]->end(), at);
+      std::copy(around.begin() + static_cast<std::ptrdiff_t>(from(k)),
+                around.begin() + static_cast<std::ptrdiff_t>(to(k)), at);
+    });
+    return size;
+  });
+  return out;
+}
+
+}  // namespace
+
 support::JsonResult<std::string> indicator_results_json(std::span<const IndicatorResult> results) {
   std::size_t values = 0;
   for (const IndicatorResult& r : results)
     for (const IndicatorLine& line : r.lines) values += line.values.size();
+  const std::size_t threads = std::max(1u, std::thread::hardware_concurrency());
+  if (values >= kParallelValues && threads > 1) return parallel_indicator_results_json(results, threads);
   return written(64 + results.size() * 128 + values * 20, [&](JsonWriter& w) {
     w.begin_array();
-    for (const IndicatorResult& r : results) write_result(w, r);
+    for (const IndicatorResult& r : results)
+      write_result(w, r, [](JsonWriter& w, const IndicatorLine& line) { w.f64_array(line.values.values(), line.values.known()); });
     w.end_array();
   });
 }

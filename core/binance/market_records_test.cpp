@@ -155,5 +155,39 @@ TEST(MarketRecords, IndicatorResultsOlderPagesAndPairs) {
             R"("quoteCurrency":"BTC"}])");
 }
 
+// A whole chart's answer is written on several threads: every line's values still land in its
+// own place, in order, with the same bytes as a line written alone.
+TEST(MarketRecords, LargeIndicatorAnswersKeepEveryLineInPlace) {
+  std::vector<IndicatorResult> results;
+  for (int r = 0; r < 8; ++r) {
+    IndicatorResult result{"R" + std::to_string(r), IndicatorPane::price, std::nullopt, {}, {}};
+    for (int l = 0; l < 1 + r % 3; ++l) {
+      std::vector<std::optional<double>> values;
+      for (int i = 0; i < 10'000; ++i)
+        values.push_back(i < r * 10 ? std::nullopt : std::optional(r * 1000 + l * 100 + i / 7.0));
+      result.lines.push_back({"L" + std::to_string(l), LineStyle::line, composition::Observations::from(values)});
+    }
+    results.push_back(std::move(result));
+  }
+  const auto text = indicator_results_json(results);
+  ASSERT_TRUE(text);
+  const Json answer = parsed(*text);
+  ASSERT_EQ(answer.size(), results.size());
+  for (std::size_t r = 0; r < results.size(); ++r) {
+    EXPECT_EQ(answer[r]["label"], results[r].label);
+    ASSERT_EQ(answer[r]["lines"].size(), results[r].lines.size());
+    for (std::size_t l = 0; l < results[r].lines.size(); ++l) {
+      const Json& line = answer[r]["lines"][l];
+      EXPECT_EQ(line["name"], results[r].lines[l].name);
+      const auto alone = indicator_results_json(std::vector{IndicatorResult{"", IndicatorPane::price, std::nullopt, {},
+                                                                            {results[r].lines[l]}}});
+      ASSERT_TRUE(alone);
+      EXPECT_EQ(line["values"], parsed(*alone)[0]["lines"][0]["values"]) << r << " " << l;
+      const std::size_t from = alone->find("{\"name\"");
+      EXPECT_NE(text->find(alone->substr(from, alone->size() - from - 3)), std::string::npos) << r << " " << l;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace velmar::binance

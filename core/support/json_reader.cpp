@@ -118,7 +118,7 @@ class DomBuilder {
     (void)last_token;
     if (error_set_) return false;
     error_set_ = true;
-    if (root_done_) {
+    if (root_done_ && stack_.empty()) {
       error_.message = "trailing characters";
     } else if (std::strstr(ex.what(), "UTF-8") != nullptr) {
       error_.message = "invalid unicode code point";

@@ -39,6 +39,10 @@ TEST(StrictReader, Refusals) {
       {"\"\xff\"", {}, "invalid unicode code point", 1, 2},
       {"\"\xC0\xAF\"", {}, "invalid unicode code point", 1, 2},
       {"\"\xED\xA0\x80\"", {}, "invalid unicode code point", 1, 3},
+      // Faults inside the outer container are its own, not text after it.
+      {"[\"\xff\"]", {}, "invalid unicode code point", 1, 3},
+      {"{\"a\":[1,]}", {}, "syntax error while parsing value - unexpected ']'; expected '[', '{', or a literal", 1, 9},
+      {"{\"a\":1 \"b\":2}", {}, "syntax error while parsing object - unexpected string literal; expected '}'", 1, 10},
   };
   for (const auto& c : cases) {
     auto r = parse_json(c.text, c.options);

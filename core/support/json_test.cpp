@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "support/json_reader.hpp"
 #include "support/json_writer.hpp"
@@ -112,6 +113,49 @@ TEST(JsonWriter, NonFiniteAsNullOrError) {
   JsonWriter e;
   e.f64(std::numeric_limits<double>::infinity());
   EXPECT_FALSE(std::move(e).finish().has_value());
+}
+
+// The array form writes what the value-by-value calls write: across its blocks, with unknown
+// entries and non-finite floats, in both layouts and both non-finite rules.
+TEST(JsonWriter, FloatArrayWritesWhatEachValueWrites) {
+  std::vector<double> values;
+  std::vector<std::uint8_t> known;
+  for (std::size_t i = 0; i < 9'000; ++i) {
+    values.push_back(i % 7 == 0 ? -1e-7 * static_cast<double>(i) : 40'000.0 / static_cast<double>(i + 3));
+    known.push_back(i % 11 != 0);
+  }
+  const auto write = [&](JsonWriterOptions options, std::size_t count, bool as_array) {
+    JsonWriter w(options);
+    w.begin_object();
+    w.key("values");
+    const std::span<const double> v(values.data(), count);
+    const std::span<const std::uint8_t> k(known.data(), count);
+    if (as_array) {
+      w.f64_array(v, k);
+    } else {
+      w.begin_array();
+      for (std::size_t i = 0; i < count; ++i) k[i] != 0 ? w.f64(v[i]) : w.null();
+      w.end_array();
+    }
+    w.field_u64("after", 1);
+    w.end_object();
+    return std::move(w).finish();
+  };
+  const JsonWriterOptions compact{JsonLayout::compact, JsonEscapes::standard, NonFinite::error};
+  for (const std::size_t count : {0, 1, 4'095, 4'096, 4'097, 9'000}) {
+    EXPECT_EQ(write(compact, count, true), write(compact, count, false)) << count;
+    EXPECT_EQ(write(JsonWriterOptions{JsonLayout::pretty}, count, true),
+              write(JsonWriterOptions{JsonLayout::pretty}, count, false)) << count;
+  }
+  EXPECT_EQ(*write(compact, 3, true), R"({"values":[null,10000.0,8000.0],"after":1})");
+
+  values[5000] = std::numeric_limits<double>::infinity();
+  known[4999] = 0;
+  values[4999] = std::nan("");  // unknown: null, and no error
+  EXPECT_EQ(write(compact, 5'000, true).has_value(), true);
+  EXPECT_EQ(write(compact, 9'000, true).has_value(), false);
+  const JsonWriterOptions as_null{JsonLayout::compact, JsonEscapes::standard, NonFinite::null};
+  EXPECT_EQ(write(as_null, 9'000, true), write(as_null, 9'000, false));
 }
 
 TEST(JsonWriter, ParamsKeysSortedAndValuesAsRead) {

@@ -1,7 +1,9 @@
 #include "support/json_writer.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 #include "support/number_format.hpp"
 #include "support/text.hpp"
@@ -92,10 +94,13 @@ void JsonWriter::i64(std::int64_t v) {
   auto r = std::to_chars(buf, buf + sizeof buf, v);
   out_.append(buf, static_cast<std::size_t>(r.ptr - buf));
 }
+void JsonWriter::non_finite() {
+  if (options_.non_finite == NonFinite::error) set_error("a non-finite float cannot be written as JSON");
+}
 void JsonWriter::f64(double v) {
   before_value();
   if (!std::isfinite(v)) {
-    if (options_.non_finite == NonFinite::error) set_error("a non-finite float cannot be written as JSON");
+    non_finite();
     out_.append("null", 4);
     return;
   }
@@ -103,6 +108,40 @@ void JsonWriter::f64(double v) {
   const std::size_t size = out_.size();
   out_.resize_and_overwrite(size + kJsonFloatRoom,
                             [&](char* p, std::size_t) { return size + write_json_float(v, p + size); });
+}
+void JsonWriter::f64_array(std::span<const double> values, std::span<const std::uint8_t> known) {
+  if (options_.layout == JsonLayout::pretty) {
+    begin_array();
+    for (std::size_t i = 0; i < values.size(); ++i) known[i] != 0 ? f64(values[i]) : null();
+    return end_array();
+  }
+  before_value();
+  out_.push_back('[');
+  bool finite = true;
+  // A block of entries at a time, each with its comma in kJsonFloatRoom + 1 bytes; the text is
+  // cut to what was used.
+  constexpr std::size_t kBlock = 4096;
+  for (std::size_t from = 0; from < values.size(); from += kBlock) {
+    const std::size_t to = std::min(values.size(), from + kBlock);
+    const std::size_t size = out_.size();
+    out_.resize_and_overwrite(size + (to - from) * (kJsonFloatRoom + 1), [&](char* start, std::size_t) {
+      char* p = start + size;
+      for (std::size_t i = from; i < to; ++i) {
+        if (i != 0) *p++ = ',';
+        const double v = values[i];
+        if (known[i] != 0 && std::isfinite(v)) {
+          p += write_json_float(v, p);
+        } else {
+          finite &= known[i] == 0;
+          std::memcpy(p, "null", 4);
+          p += 4;
+        }
+      }
+      return static_cast<std::size_t>(p - start);
+    });
+  }
+  out_.push_back(']');
+  if (!finite) non_finite();
 }
 void JsonWriter::write_string(std::string_view s) {
   if (!is_valid_utf8(s)) set_error("a JSON string is not valid UTF-8");

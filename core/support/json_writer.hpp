@@ -9,6 +9,7 @@
 //   w.end_object();
 //   auto text = std::move(w).finish();   // JsonResult<std::string>: {"formatVersion":1,"viewport":{"x":0.0}}
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,6 +58,8 @@ class JsonWriter {
   // A float in the shortest round-trip form (1.0, 0.5, 1e+16); non-finite per options.
   void f64(double v);
   void string(std::string_view s);
+  // An array of floats, an entry whose `known` byte is 0 as null; one pass over the text.
+  void f64_array(std::span<const double> values, std::span<const std::uint8_t> known);
   // A whole JSON value in its canonical form (object keys in ascending byte order), e.g. params.
   void value(const Json& v);
   // Text that is already JSON (written as given).
@@ -72,6 +75,8 @@ class JsonWriter {
   // The text, or the first error (a non-finite float under NonFinite::error, invalid UTF-8).
   [[nodiscard]] JsonResult<std::string> finish() &&;
   [[nodiscard]] bool ok() const { return error_.message.empty(); }
+  // The length of the text so far.
+  [[nodiscard]] std::size_t size() const { return out_.size(); }
 
  private:
   struct Level {
@@ -81,6 +86,7 @@ class JsonWriter {
   void before_value();
   void newline_indent(std::size_t depth);
   void write_string(std::string_view s);
+  void non_finite();
   void write_value(const Json& v);
   void set_error(std::string message);
 
