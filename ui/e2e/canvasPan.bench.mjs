@@ -9,7 +9,7 @@
 //   (self time of scripts, style, layout, layerizing, painting and hit tests, summed over the pan).
 import { chromium } from "playwright-core";
 import { execFileSync } from "node:child_process";
-import { startPageHost } from "./pageHost.mjs";
+import { callCore, startPageHost } from "./pageHost.mjs";
 import { waitForFrame } from "./page.mjs";
 
 const COLUMNS = 50;
@@ -96,17 +96,7 @@ async function panStart(page) {
   });
 }
 
-async function call(host, name, args) {
-  const { origin, searchParams } = new URL(host.url);
-  const response = await fetch(`${origin}/ipc/${name}`, {
-    method: "POST",
-    headers: { "Content-Type": "application/json", "X-Velmar-Token": searchParams.get("token") },
-    body: JSON.stringify(args),
-  });
-  const text = await response.text();
-  if (!response.ok) throw new Error(`${name}: ${text}`);
-  return JSON.parse(text);
-}
+const call = (host, name, args) => callCore(host.url, name, args);
 
 /** Drags the view in circles for PAN_MS from a point between nodes; answers the frame intervals. */
 async function pan(page, traced, browser) {

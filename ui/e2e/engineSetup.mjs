@@ -9,20 +9,10 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { startFakeExchange } from "./fakeExchange.mjs";
 import { openApp } from "./page.mjs";
-import { startPageHost } from "./pageHost.mjs";
+import { callCore, startPageHost } from "./pageHost.mjs";
 
 /** POST /ipc/{name} on the host: the answer, or an Error with the rejection's text. */
-export async function call(host, name, args = {}) {
-  const { origin, searchParams } = new URL(host.url);
-  const response = await fetch(`${origin}/ipc/${name}`, {
-    method: "POST",
-    headers: { "Content-Type": "application/json", "X-Velmar-Token": searchParams.get("token") },
-    body: JSON.stringify(args),
-  });
-  const value = await response.json();
-  if (response.status !== 200) throw new Error(value);
-  return value;
-}
+export const call = (host, name, args = {}) => callCore(host.url, name, args);
 
 const node = (id, kind, params = {}, x = 0) => ({ id, kind, x, y: 0, params });
 const edge = (id, source, target, targetPort) => ({ id, source, sourcePort: "value", target, targetPort });
