@@ -5,7 +5,8 @@ import { groupedNumber } from "./runFormat";
 import { intervalName, isRunInterval, maxDatasetDays, secondsOf } from "./runLimits";
 
 const BINANCE = "Binance";
-const FIRST_DAY = "2017-07-01";
+/** The first day the exchange has spot candles for. */
+export const FIRST_DATA_DAY = "2017-07-01";
 const PAIR = /^[A-Z0-9]{5,20}$/;
 
 export const cleanSymbol = (symbol: string): string => symbol.trim().toUpperCase();
@@ -18,7 +19,7 @@ export function downloadRequestCheck(request: DownloadRequest, latest: string): 
   const days = Math.round((dayStartMs(request.to) - dayStartMs(request.from)) / DAY_MS) + 1;
   if (!(days >= 1)) return "From must be on or before To.";
   if (request.to > latest) return `Binance publishes each day after it ends (UTC). The latest is ${latest}.`;
-  if (request.from < FIRST_DAY) return "Binance spot candles start in July 2017.";
+  if (request.from < FIRST_DATA_DAY) return "Binance spot candles start in July 2017.";
   const max = maxDatasetDays(request.interval);
   if (days > max) return `At ${request.interval} a dataset holds at most ${groupedNumber(max)} days.`;
   return null;

@@ -2,14 +2,14 @@ import { useEffect, useRef, useState } from "react";
 import type { DatasetManifest, DownloadRequest } from "../engineApi";
 import { isoDay } from "../engineDays";
 import type { CostDraft, EventDraft, HoldoutChoice } from "../engineState";
-import { costFields, EVENT_WINDOW_LABEL, eventFields, maxEventMinutes } from "../runController";
+import { costFields, draftNumber, EVENT_WINDOW_LABEL, eventFields, maxEventMinutes } from "../runController";
 import { groupedNumber } from "../runFormat";
 import { holdoutChoices, intervalName, maxDatasetDays, runIntervals } from "../runLimits";
 import { timeframeCheck, type TimeframeFacts } from "../timeframes";
-import { draftNumber } from "../runController";
 import { CompareChooser } from "./CompareChooser";
 import { MarketBox } from "./MarketBox";
-import { dayCount, dayText, FIRST_DATA_DAY, periodPresets, presetPeriod, presetState, rangeText } from "./periods";
+import { FIRST_DATA_DAY } from "../downloadRequest";
+import { dayCount, dayText, periodPresets, presetPeriod, presetState, rangeText } from "./periods";
 import { ToolbarPopover } from "./ToolbarPopover";
 import "./BacktestToolbar.css";
 

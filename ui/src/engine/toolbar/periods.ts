@@ -16,9 +16,6 @@ export const periodPresets: readonly PeriodPreset[] = [
   { label: "3Y", days: 1095 },
 ];
 
-/** The first day the exchange has spot candles for. */
-export const FIRST_DATA_DAY = "2017-07-01";
-
 export const MONTHS = ["Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"];
 
 /** "2024-01-03" → "3 Jan 2024"; a text that is not three non-zero numbers is shown unchanged. */
