@@ -3,6 +3,8 @@
 #include <cassert>
 #include <exception>
 
+#include "support/json_quick.hpp"
+
 namespace velmar::app {
 namespace {
 
@@ -48,7 +50,9 @@ bool Dispatcher::dispatch(std::string_view name, std::string args_text, Reply re
   const Command* command = find(name);
   if (command == nullptr) return false;
   auto decode_and_run = [this, command, args_text = std::move(args_text), reply = std::move(reply)]() mutable {
-    if (BoundBody body = bind(*command, args_text, reply)) run(*command, body, std::move(reply));
+    // Freed once the body is on its way: the value of a large call takes a while to take apart.
+    nlohmann::json args;
+    if (BoundBody body = bind(*command, args_text, args, reply)) run(*command, std::move(body), std::move(reply));
   };
   switch (command->runs) {
     case ThreadClass::main:
@@ -59,11 +63,12 @@ bool Dispatcher::dispatch(std::string_view name, std::string args_text, Reply re
   return true;
 }
 
-BoundBody Dispatcher::bind(const Command& command, const std::string& args_text, Reply& reply) const {
+BoundBody Dispatcher::bind(const Command& command, const std::string& args_text, nlohmann::json& args,
+                           Reply& reply) const {
   using Bound = std::expected<BoundBody, std::string>;
   Bound bound = guarded(command.name, [&]() -> Bound {
     // Text that is not JSON, like a value that is not an object, has no keys.
-    nlohmann::json args = nlohmann::json::parse(args_text, nullptr, false);
+    args = support::parse_json_or_discarded(args_text);
     auto result = command.bind(Args(command.name, args, env_));
     if (!result) return std::unexpected(std::move(result).error().message);
     return std::move(*result);
@@ -73,8 +78,8 @@ BoundBody Dispatcher::bind(const Command& command, const std::string& args_text,
   return {};
 }
 
-void Dispatcher::run(const Command& command, const BoundBody& body, Reply reply) const {
-  auto execute = [this, &command, body, reply = std::move(reply)]() mutable {
+void Dispatcher::run(const Command& command, BoundBody body, Reply reply) const {
+  auto execute = [this, &command, body = std::move(body), reply = std::move(reply)]() mutable {
     env_.outbox.settle(std::move(reply), settlement_of(guarded(command.name, body)));
   };
   if (command.runs == ThreadClass::pool) runtime_.spawn_blocking(std::move(execute));

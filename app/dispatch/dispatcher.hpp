@@ -26,9 +26,10 @@ class Dispatcher {
   static constexpr std::size_t max_name_length = 64;
 
   [[nodiscard]] const Command* find(std::string_view name) const;
-  // Decodes and binds; on a refusal settles the reply and answers an empty body.
-  BoundBody bind(const Command& command, const std::string& args_text, Reply& reply) const;
-  void run(const Command& command, const BoundBody& body, Reply reply) const;
+  // Reads the arguments into `args`, decodes and binds; on a refusal settles the reply and answers
+  // an empty body.
+  BoundBody bind(const Command& command, const std::string& args_text, nlohmann::json& args, Reply& reply) const;
+  void run(const Command& command, BoundBody body, Reply reply) const;
 
   Runtime& runtime_;
   CallEnv env_;

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
-#include <set>
+#include <string_view>
+#include <vector>
 
 #include "composition/implementation_ports.hpp"
 #include "composition/internal/white_space.hpp"
@@ -18,11 +19,11 @@ constexpr double kMaxGridSteps = 10'000'000'000'000.0;
 
 template <class Range, class Key>
 bool unique_ids(const Range& items, Key key) {
-  std::set<std::string_view> seen;
-  for (const auto& item : items) {
-    if (!seen.insert(key(item)).second) return false;
-  }
-  return true;
+  std::vector<std::string_view> ids;
+  ids.reserve(std::ranges::size(items));
+  for (const auto& item : items) ids.push_back(key(item));
+  std::ranges::sort(ids);
+  return std::ranges::adjacent_find(ids) == ids.end();
 }
 
 bool port_is_sound(const PortContract& port) { return port.finite && !is_blank(port.id) && !is_blank(port.alignment); }
