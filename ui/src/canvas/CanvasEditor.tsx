@@ -1,4 +1,4 @@
-import { Background, BackgroundVariant, Controls, ReactFlow, useReactFlow, type Connection } from "@xyflow/react";
+import { Background, BackgroundVariant, Controls, ReactFlow, useReactFlow, useStore, type Connection } from "@xyflow/react";
 import { useEffect, useMemo, useRef, useState, type RefObject } from "react";
 import { commandRegistry } from "../shell/commands/commandRegistry";
 import type { AppearancePreset } from "./appearance";
@@ -9,14 +9,16 @@ import type { CanvasCatalog } from "./catalogView";
 import { connect } from "./connectFlow";
 import { DiagnosticNotice } from "./DiagnosticNotice";
 import { diagnostic } from "./diagnostics";
+import { FarLayer } from "./FarLayer";
+import { hiddenNodes } from "./farScene";
 import type { GraphDocument, SaveStatus } from "./graphDocument";
-import { cablePortsByNode, removeEdge } from "./graphMapping";
+import { cablePortsByNode, removeEdge, type CanvasEdge } from "./graphMapping";
 import { UNAVAILABLE_TITLE } from "./nodeFace";
 import { NodeViewContext } from "./nodeViewContext";
 import { PropertiesHost } from "./PropertiesHost";
 import type { StrategySnapshot } from "./samplePreview";
 import type { DocumentSession } from "./session/documentSession";
-import { StrategyNode } from "./StrategyNode";
+import { selectFar, StrategyNode } from "./StrategyNode";
 import { useCanvasModel } from "./useCanvasModel";
 import { useSessionSnapshot } from "./useSessionSnapshot";
 
@@ -47,6 +49,7 @@ const FIT = { padding: 0.2 };
 const PRO = { hideAttribution: true };
 const MIN_ZOOM = 0.1;
 const MAX_ZOOM = 2.5;
+const NO_EDGES: CanvasEdge[] = [];
 
 /**
  * Where new nodes go: the centre of the part of the graph that can be seen, which is the centre of
@@ -70,6 +73,12 @@ export function CanvasEditor(props: CanvasEditorProps) {
   const [draft, setDraft] = useState(props.draft);
   const nodeView = useMemo(() => ({ catalog, preset, ports: cablePortsByNode(graph.edges) }), [catalog, preset, graph.edges]);
   const flowArea = useRef<HTMLDivElement>(null);
+  // Far out, while the user pans or zooms, the far layer alone draws the graph and the editor mounts
+  // no node or cable as they come into view; they are back for the pointer when the view stops.
+  const far = useStore(selectFar);
+  const [moving, setMoving] = useState(false);
+  const covered = far && moving;
+  const flowNodes = useMemo(() => (covered ? hiddenNodes(model.nodes) : model.nodes), [covered, model.nodes]);
 
   useEffect(
     () =>
@@ -131,9 +140,9 @@ export function CanvasEditor(props: CanvasEditorProps) {
             </div>
           )}
           <ReactFlow
-            className="canvas-flow"
-            nodes={model.nodes}
-            edges={model.edges}
+            className={far ? "canvas-flow is-far" : "canvas-flow"}
+            nodes={flowNodes}
+            edges={covered ? NO_EDGES : model.edges}
             nodeTypes={nodeTypes}
             edgeTypes={edgeTypes}
             onNodesChange={onNodesChange}
@@ -143,7 +152,14 @@ export function CanvasEditor(props: CanvasEditorProps) {
             onNodeDragStop={end}
             onSelectionDragStart={begin}
             onSelectionDragStop={end}
-            onMoveEnd={(_, next) => session.moveViewport(next)}
+            onMove={(event) => {
+              // Only the user's gestures: the automatic pan of a drag, or a command's zoom, has no event.
+              if (event && far && !moving) setMoving(true);
+            }}
+            onMoveEnd={(_, next) => {
+              setMoving(false);
+              session.moveViewport(next);
+            }}
             onEdgeDoubleClick={(_, edge) => {
               session.end();
               session.edit(removeEdge(session.getSnapshot().graph, edge.id));
@@ -160,6 +176,7 @@ export function CanvasEditor(props: CanvasEditorProps) {
             connectionLineComponent={CableConnectionLine}
           >
             <Background variant={BackgroundVariant.Dots} gap={24} size={0.9} color="var(--canvas-dot)" />
+            <FarLayer nodes={model.nodes} edges={model.edges} catalog={catalog} preset={preset} />
             <Controls showInteractive={false} fitViewOptions={FIT} />
           </ReactFlow>
         </div>
