@@ -10,9 +10,9 @@ import { connect } from "./connectFlow";
 import { DiagnosticNotice } from "./DiagnosticNotice";
 import { diagnostic } from "./diagnostics";
 import { FarLayer } from "./FarLayer";
-import { hiddenNodes } from "./farScene";
+import { hiddenNodes, RETURN_PARTS, shownEdges } from "./farScene";
 import type { GraphDocument, SaveStatus } from "./graphDocument";
-import { cablePortsByNode, removeEdge, type CanvasEdge } from "./graphMapping";
+import { cablePortsByNode, removeEdge } from "./graphMapping";
 import { UNAVAILABLE_TITLE } from "./nodeFace";
 import { NodeViewContext } from "./nodeViewContext";
 import { PropertiesHost } from "./PropertiesHost";
@@ -49,7 +49,6 @@ const FIT = { padding: 0.2 };
 const PRO = { hideAttribution: true };
 const MIN_ZOOM = 0.1;
 const MAX_ZOOM = 2.5;
-const NO_EDGES: CanvasEdge[] = [];
 
 /**
  * Where new nodes go: the centre of the part of the graph that can be seen, which is the centre of
@@ -74,11 +73,18 @@ export function CanvasEditor(props: CanvasEditorProps) {
   const nodeView = useMemo(() => ({ catalog, preset, ports: cablePortsByNode(graph.edges) }), [catalog, preset, graph.edges]);
   const flowArea = useRef<HTMLDivElement>(null);
   // Far out, while the user pans or zooms, the far layer alone draws the graph and the editor mounts
-  // no node or cable as they come into view; they are back for the pointer when the view stops.
+  // no node or cable as they come into view; when the view stops they come back for the pointer, a
+  // part a frame. `shown` counts the parts back; null when all are.
   const far = useStore(selectFar);
-  const [moving, setMoving] = useState(false);
-  const covered = far && moving;
-  const flowNodes = useMemo(() => (covered ? hiddenNodes(model.nodes) : model.nodes), [covered, model.nodes]);
+  const [shown, setShown] = useState<number | null>(null);
+  const covered = far && shown !== null;
+  const flowNodes = useMemo(() => (covered ? hiddenNodes(model.nodes, shown) : model.nodes), [covered, shown, model.nodes]);
+  const flowEdges = useMemo(() => (covered ? shownEdges(model.edges, flowNodes) : model.edges), [covered, model.edges, flowNodes]);
+  useEffect(() => {
+    if (!shown) return;
+    const frame = requestAnimationFrame(() => setShown(shown + 1 < RETURN_PARTS ? shown + 1 : null));
+    return () => cancelAnimationFrame(frame);
+  }, [shown]);
 
   useEffect(
     () =>
@@ -142,7 +148,7 @@ export function CanvasEditor(props: CanvasEditorProps) {
           <ReactFlow
             className={far ? "canvas-flow is-far" : "canvas-flow"}
             nodes={flowNodes}
-            edges={covered ? NO_EDGES : model.edges}
+            edges={flowEdges}
             nodeTypes={nodeTypes}
             edgeTypes={edgeTypes}
             onNodesChange={onNodesChange}
@@ -154,10 +160,10 @@ export function CanvasEditor(props: CanvasEditorProps) {
             onSelectionDragStop={end}
             onMove={(event) => {
               // Only the user's gestures: the automatic pan of a drag, or a command's zoom, has no event.
-              if (event && far && !moving) setMoving(true);
+              if (event && far && shown !== 0) setShown(0);
             }}
             onMoveEnd={(_, next) => {
-              setMoving(false);
+              if (shown === 0) setShown(1);
               session.moveViewport(next);
             }}
             onEdgeDoubleClick={(_, edge) => {

@@ -198,29 +198,51 @@ class Tiles {
     return false;
   }
 
+  private tile(key: TileKey, i: number, j: number): OffscreenCanvas {
+    const name = `${i},${j}`;
+    let tile = this.tiles.get(name);
+    if (!tile) {
+      const scale = key.ratio * key.zoom;
+      tile = this.spare.pop() ?? new OffscreenCanvas(TILE, TILE);
+      const tc = tile.getContext("2d")!;
+      tc.setTransform(1, 0, 0, 1, 0, 0);
+      tc.clearRect(0, 0, TILE, TILE);
+      tc.setTransform(scale, 0, 0, scale, -i * TILE, -j * TILE);
+      drawScene(tc, visibleScene(key.world, tileRect(i, j, TILE, scale)), key.palette);
+      this.tiles.set(name, tile);
+    }
+    return tile;
+  }
+
+  /**
+   * Draws, while `more` allows, the tiles of the view at `origin` and of a ring of tiles around it
+   * that are still missing; answers whether all are there. A still view gets them ready for a pan.
+   */
+  prepare(key: TileKey, origin: Point, size: { width: number; height: number }, more: () => boolean): boolean {
+    if (!sameKey(this.key, key)) return true;
+    const rows = tileRange(origin.y, size.height, TILE);
+    const columns = tileRange(origin.x, size.width, TILE);
+    for (let j = rows[0] - 1; j <= rows[rows.length - 1] + 1; j++) {
+      for (let i = columns[0] - 1; i <= columns[columns.length - 1] + 1; i++) {
+        if (this.tiles.has(`${i},${j}`)) continue;
+        if (!more()) return false;
+        this.tile(key, i, j);
+      }
+    }
+    return true;
+  }
+
   /** Draws the view at the whole device pixel `origin` (where the graph's 0, 0 falls) onto `ctx`. */
   draw(ctx: Context, key: TileKey, origin: Point, size: { width: number; height: number }) {
-    const scale = key.ratio * key.zoom;
     const shown = new Set<string>();
     for (const j of tileRange(origin.y, size.height, TILE)) {
       for (const i of tileRange(origin.x, size.width, TILE)) {
-        const name = `${i},${j}`;
-        shown.add(name);
-        let tile = this.tiles.get(name);
-        if (!tile) {
-          tile = this.spare.pop() ?? new OffscreenCanvas(TILE, TILE);
-          const tc = tile.getContext("2d")!;
-          tc.setTransform(1, 0, 0, 1, 0, 0);
-          tc.clearRect(0, 0, TILE, TILE);
-          tc.setTransform(scale, 0, 0, scale, -i * TILE, -j * TILE);
-          drawScene(tc, visibleScene(key.world, tileRect(i, j, TILE, scale)), key.palette);
-          this.tiles.set(name, tile);
-        }
-        ctx.drawImage(tile, origin.x + i * TILE, origin.y + j * TILE);
+        shown.add(`${i},${j}`);
+        ctx.drawImage(this.tile(key, i, j), origin.x + i * TILE, origin.y + j * TILE);
       }
     }
     // Keep the tiles just out of view for a pan that turns back, up to a few screens' worth.
-    const keep = shown.size * 4;
+    const keep = shown.size * 6;
     for (const [name, tile] of this.tiles) {
       if (this.tiles.size <= keep) break;
       if (shown.has(name)) continue;
@@ -242,7 +264,7 @@ export function FarLayer({ nodes, edges, catalog, preset }: FarLayerProps) {
   const canvas = useRef<HTMLCanvasElement>(null);
   const probe = useRef<HTMLSpanElement>(null);
   const shapes = useMemo(() => farShapes(catalog, preset), [catalog, preset]);
-  const state = useRef({ nodes, edges, shapes, world: null as Scene | null, palette: null as Palette | null, tiles: new Tiles(), last: null as ReactFlowState["transform"] | null, frame: 0, blank: true });
+  const state = useRef({ nodes, edges, shapes, world: null as Scene | null, palette: null as Palette | null, tiles: new Tiles(), last: null as ReactFlowState["transform"] | null, frame: 0, idle: 0, blank: true });
   if (state.current.nodes !== nodes || state.current.edges !== edges || state.current.shapes !== shapes) {
     Object.assign(state.current, { nodes, edges, shapes, world: null });
   }
@@ -278,12 +300,18 @@ export function FarLayer({ nodes, edges, catalog, preset }: FarLayerProps) {
       const moved = layer.last !== s.transform;
       layer.last = s.transform;
       const key = { world: layer.world, palette: layer.palette, zoom, ratio };
+      const origin = { x: Math.round(x * ratio), y: Math.round(y * ratio) };
       if (layer.tiles.steady(key) && moved) {
-        layer.tiles.draw(ctx, key, { x: Math.round(x * ratio), y: Math.round(y * ratio) }, size);
+        layer.tiles.draw(ctx, key, origin, size);
         return;
       }
       ctx.setTransform(ratio * zoom, 0, 0, ratio * zoom, x * ratio, y * ratio);
       drawScene(ctx, visibleScene(layer.world, viewRect(s.transform, s.width, s.height)), layer.palette);
+      cancelIdleCallback(layer.idle);
+      const prepare = (deadline: IdleDeadline) => {
+        if (!layer.tiles.prepare(key, origin, size, () => deadline.timeRemaining() > 2)) layer.idle = requestIdleCallback(prepare);
+      };
+      layer.idle = requestIdleCallback(prepare);
     };
     return () => {
       if (state.current.frame === 0) state.current.frame = requestAnimationFrame(draw);
@@ -309,6 +337,7 @@ export function FarLayer({ nodes, edges, catalog, preset }: FarLayerProps) {
     return () => {
       unsubscribe();
       cancelAnimationFrame(state.current.frame);
+      cancelIdleCallback(state.current.idle);
       state.current.frame = 0;
     };
   }, [store, schedule]);

@@ -8,6 +8,7 @@ import {
   farWorld,
   hiddenNodes,
   isCovering,
+  shownEdges,
   measuredShape,
   tileRange,
   viewRect,
@@ -147,11 +148,27 @@ describe("tiles", () => {
 });
 
 describe("hidden nodes", () => {
-  it("are copies with every node hidden, known as the layer's cover; the model keeps its own", () => {
-    const nodes = [node("a", "official.rsi@1", 0, 0)];
+  const nodes = ["a", "b", "c", "d", "e"].map((id, i) => node(id, "official.rsi@1", i * 300, 0));
+
+  it("are copies, all hidden during a pan, known as the layer's cover; the model keeps its own", () => {
     const hidden = hiddenNodes(nodes);
-    expect(hidden).toEqual([{ ...nodes[0], hidden: true }]);
-    expect(nodes[0].hidden).toBeUndefined();
+    expect(hidden.every((n) => n.hidden)).toBe(true);
+    expect(hidden[0]).toEqual({ ...nodes[0], hidden: true });
+    expect(nodes.every((n) => n.hidden === undefined)).toBe(true);
     expect([isCovering(hidden), isCovering(nodes)]).toEqual([true, false]);
+  });
+
+  it("come back a part at a time, with the cables between two shown nodes", () => {
+    const parts = [1, 2, 3].map((shown) => hiddenNodes(nodes, shown));
+    expect(parts.map((list) => list.filter((n) => !n.hidden).map((n) => n.id))).toEqual([
+      ["a", "e"],
+      ["a", "b", "e"],
+      ["a", "b", "c", "e"],
+    ]);
+    // A node that is back is the model's own object.
+    expect(parts[0][0]).toBe(nodes[0]);
+    const edges = [edge("ab", "a", "b", "value", "series"), edge("ea", "e", "a", "value", "series")];
+    expect(shownEdges(edges, parts[0]).map((e) => e.id)).toEqual(["ea"]);
+    expect(shownEdges(edges, parts[1]).map((e) => e.id)).toEqual(["ab", "ea"]);
   });
 });

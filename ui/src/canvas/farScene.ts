@@ -225,14 +225,24 @@ export function drawingRuns(nodes: readonly SceneNode[]): SceneNode[][] {
 
 const covering = new WeakSet<readonly CanvasNode[]>();
 
+/** A far pan's nodes come back in this many parts, one a frame, so that no frame mounts them all. */
+export const RETURN_PARTS = 4;
+
 /**
- * The nodes as the editor gets them while the user pans or zooms far out: all hidden, so that it
- * mounts none as they come into view and the layer alone draws the view. `isCovering` knows the list.
+ * The nodes as the editor gets them while the user pans or zooms far out (`shown` 0: all hidden, so
+ * that it mounts none as they come into view and the layer alone draws the view) and as they come
+ * back (`shown` of `RETURN_PARTS` parts). `isCovering` knows the list.
  */
-export function hiddenNodes(nodes: readonly CanvasNode[]): CanvasNode[] {
-  const hidden = nodes.map((n) => ({ ...n, hidden: true }));
+export function hiddenNodes(nodes: readonly CanvasNode[], shown = 0): CanvasNode[] {
+  const hidden = nodes.map((n, i) => (i % RETURN_PARTS < shown ? n : { ...n, hidden: true }));
   covering.add(hidden);
   return hidden;
+}
+
+/** The cables the editor can draw among `nodes`: those between two nodes it shows. */
+export function shownEdges(edges: readonly CanvasEdge[], nodes: readonly CanvasNode[]): CanvasEdge[] {
+  const hidden = new Set(nodes.filter((n) => n.hidden).map((n) => n.id));
+  return edges.filter((e) => !hidden.has(e.source) && !hidden.has(e.target));
 }
 
 export const isCovering = (nodes: readonly object[]) => covering.has(nodes as CanvasNode[]);
