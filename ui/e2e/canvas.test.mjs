@@ -362,6 +362,102 @@ test("far from the graph, nodes draw a face without text whose box and handles s
   assert.ok(Object.entries(near).every(([id, node]) => back[id].text === node.text && close(back[id].handles, node.handles)), JSON.stringify(back));
 });
 
+/** The far layer's opacity around screen points (the most over the 3 by 3 pixels at each), once it has drawn. */
+const layerAlpha = (page, points) =>
+  page.evaluate(async (points) => {
+    await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+    const layer = document.querySelector(".canvas-far-layer");
+    const box = layer.getBoundingClientRect();
+    const ratio = layer.width / box.width;
+    const ctx = layer.getContext("2d");
+    return points.map(({ x, y }) => Math.max(...ctx.getImageData(Math.round((x - box.x) * ratio) - 1, Math.round((y - box.y) * ratio) - 1, 3, 3).data.filter((_, i) => i % 4 === 3)));
+  }, points);
+
+/** Screen points on the editor's (clear) far faces and cables: each box's centre and each cable's middle. */
+const farTargets = (page) =>
+  page.evaluate(() => ({
+    boxes: [...document.querySelectorAll(".strategy-node.is-far")].map((n) => {
+      const r = n.getBoundingClientRect();
+      return { x: r.x + r.width / 2, y: r.y + r.height / 2 };
+    }),
+    cables: [...document.querySelectorAll(".react-flow__edge-path")].map((p) => {
+      const point = p.getPointAtLength(p.getTotalLength() / 2).matrixTransform(p.getScreenCTM());
+      return { x: point.x, y: point.y };
+    }),
+  }));
+
+test("far out, one canvas draws the faces and cables where the editor has them, and nodes are still selected, dragged and boxed", async () => {
+  const { page } = app;
+  const graph = {
+    formatVersion: 1,
+    nodes: [
+      { id: "price", kind: "official.price_series@1", x: 0, y: 0, params: {} },
+      { id: "rsi", kind: "official.rsi@1", x: 400, y: 0, params: { period: 5 } },
+      { id: "sma", kind: "official.sma@1", x: 400, y: 300, params: { period: 3 } },
+    ],
+    edges: [
+      { id: "e1", source: "price", sourcePort: "value", target: "rsi", targetPort: "series" },
+      { id: "e2", source: "price", sourcePort: "value", target: "sma", targetPort: "series" },
+    ],
+    viewport: { x: 60, y: 80, zoom: 0.3 },
+  };
+  const id = await openSaved(page, "Far layer", graph);
+  await page.locator(".strategy-node.is-far").nth(2).waitFor();
+  const { boxes, cables } = await farTargets(page);
+  assert.equal(cables.length, 2);
+  const pane = await page.locator(".react-flow__pane").boundingBox();
+  const bare = { x: pane.x + pane.width - 20, y: pane.y + pane.height - 20 };
+  const alphas = await layerAlpha(page, [...boxes, ...cables, bare]);
+  assert.ok(alphas.slice(0, -1).every((a) => a > 0), `the layer draws under each box and cable: ${alphas}`);
+  assert.equal(alphas.at(-1), 0, "and nothing on the bare pane");
+
+  // A click on a far face selects its node; a drag moves it in one undo step.
+  const rsi = node(page, "Relative Strength Index");
+  const far = page.locator('.react-flow__node[data-id="rsi"]');
+  const start = await settledBox(far);
+  await page.mouse.click(start.x + start.width / 2, start.y + start.height / 2);
+  await inspector(page).getByRole("heading", { name: "Relative Strength Index" }).waitFor();
+  await drag(page, { x: start.x + start.width / 2, y: start.y + start.height / 2 }, { x: start.x + start.width / 2 + 90, y: start.y + start.height / 2 + 60 });
+  const moved = await settledBox(far);
+  assert.ok(moved.x - start.x > 70 && moved.y - start.y > 45, `the node followed the pointer: ${JSON.stringify([start, moved])}`);
+  assert.deepEqual(await layerAlpha(page, [{ x: moved.x + moved.width / 2, y: moved.y + moved.height / 2 }]).then((a) => a[0] > 0), true, "the layer draws it where it went");
+  await page.keyboard.press("Control+z");
+  await page.waitForFunction((x) => Math.abs(document.querySelector('.react-flow__node[data-id="rsi"]').getBoundingClientRect().x - x) < 2, start.x);
+  assert.equal(await rsi.count(), 0, "far faces have no title");
+
+  // A box drawn with Shift around the two right-hand nodes selects both.
+  await clickEmpty(page);
+  const sma = await settledBox(page.locator('.react-flow__node[data-id="sma"]'));
+  await page.keyboard.down("Shift");
+  await drag(page, { x: start.x - 10, y: start.y - 10 }, { x: sma.x + sma.width + 10, y: sma.y + sma.height + 10 });
+  await page.keyboard.up("Shift");
+  await page.waitForFunction(() => document.querySelectorAll(".react-flow__node.selected").length === 2);
+  await page.waitForTimeout(100);
+  await page.screenshot({ path: join(RESULTS, "canvas-far-selected.png") });
+
+  // While the view is dragged the layer alone draws it; the editor's nodes come back when it stops.
+  await clickEmpty(page);
+  await page.mouse.move(bare.x, bare.y);
+  await page.mouse.down();
+  for (let i = 1; i <= 8; i++) await page.mouse.move(bare.x - i * 10, bare.y - i * 5);
+  assert.equal(await page.locator(".react-flow__node").count(), 0, "no node is mounted during the pan");
+  const panned = await farTargets(page);
+  assert.deepEqual(panned.boxes, [], "nor are their faces");
+  await page.mouse.up();
+  await page.locator(".strategy-node.is-far").nth(2).waitFor();
+  const after = await farTargets(page);
+  assert.ok(close([after.boxes[0].x - boxes[0].x, after.boxes[0].y - boxes[0].y], [-80, -40]), JSON.stringify([boxes[0], after.boxes[0]]));
+  assert.ok((await layerAlpha(page, [...after.boxes, ...after.cables])).every((a) => a > 0), "the layer drew the moved view");
+  await page.screenshot({ path: join(RESULTS, "canvas-far-layer.png") });
+  // The undone drag reaches the core with the next autosave.
+  let saved;
+  for (let tries = 0; tries < 20; tries++, await page.waitForTimeout(100)) {
+    saved = await callCore(app.url, "environment_load", { id });
+    if (JSON.stringify(saved.nodes) === JSON.stringify(graph.nodes)) break;
+  }
+  assert.deepEqual(saved.nodes, graph.nodes, "the drag was undone and nothing else moved");
+});
+
 test("the canvas of a large graph, near and far", async () => {
   const { page } = app;
   const nodes = [];

@@ -1,4 +1,4 @@
-import { Background, BackgroundVariant, Controls, ReactFlow, useReactFlow, type Connection } from "@xyflow/react";
+import { Background, BackgroundVariant, Controls, ReactFlow, useReactFlow, useStore, type Connection } from "@xyflow/react";
 import { useEffect, useMemo, useRef, useState, type RefObject } from "react";
 import { commandRegistry } from "../shell/commands/commandRegistry";
 import type { AppearancePreset } from "./appearance";
@@ -9,6 +9,8 @@ import type { CanvasCatalog } from "./catalogView";
 import { connect } from "./connectFlow";
 import { DiagnosticNotice } from "./DiagnosticNotice";
 import { diagnostic } from "./diagnostics";
+import { FarLayer } from "./FarLayer";
+import { hiddenNodes, RETURN_PARTS, shownEdges } from "./farScene";
 import type { GraphDocument, SaveStatus } from "./graphDocument";
 import { cablePortsByNode, removeEdge } from "./graphMapping";
 import { UNAVAILABLE_TITLE } from "./nodeFace";
@@ -16,7 +18,7 @@ import { NodeViewContext } from "./nodeViewContext";
 import { PropertiesHost } from "./PropertiesHost";
 import type { StrategySnapshot } from "./samplePreview";
 import type { DocumentSession } from "./session/documentSession";
-import { StrategyNode } from "./StrategyNode";
+import { selectFar, StrategyNode } from "./StrategyNode";
 import { useCanvasModel } from "./useCanvasModel";
 import { useSessionSnapshot } from "./useSessionSnapshot";
 
@@ -70,6 +72,19 @@ export function CanvasEditor(props: CanvasEditorProps) {
   const [draft, setDraft] = useState(props.draft);
   const nodeView = useMemo(() => ({ catalog, preset, ports: cablePortsByNode(graph.edges) }), [catalog, preset, graph.edges]);
   const flowArea = useRef<HTMLDivElement>(null);
+  // Far out, while the user pans or zooms, the far layer alone draws the graph and the editor mounts
+  // no node or cable as they come into view; when the view stops they come back for the pointer, a
+  // part a frame. `shown` counts the parts back; null when all are.
+  const far = useStore(selectFar);
+  const [shown, setShown] = useState<number | null>(null);
+  const covered = far && shown !== null;
+  const flowNodes = useMemo(() => (covered ? hiddenNodes(model.nodes, shown) : model.nodes), [covered, shown, model.nodes]);
+  const flowEdges = useMemo(() => (covered ? shownEdges(model.edges, flowNodes) : model.edges), [covered, model.edges, flowNodes]);
+  useEffect(() => {
+    if (!shown) return;
+    const frame = requestAnimationFrame(() => setShown(shown + 1 < RETURN_PARTS ? shown + 1 : null));
+    return () => cancelAnimationFrame(frame);
+  }, [shown]);
 
   useEffect(
     () =>
@@ -131,9 +146,9 @@ export function CanvasEditor(props: CanvasEditorProps) {
             </div>
           )}
           <ReactFlow
-            className="canvas-flow"
-            nodes={model.nodes}
-            edges={model.edges}
+            className={far ? "canvas-flow is-far" : "canvas-flow"}
+            nodes={flowNodes}
+            edges={flowEdges}
             nodeTypes={nodeTypes}
             edgeTypes={edgeTypes}
             onNodesChange={onNodesChange}
@@ -143,7 +158,14 @@ export function CanvasEditor(props: CanvasEditorProps) {
             onNodeDragStop={end}
             onSelectionDragStart={begin}
             onSelectionDragStop={end}
-            onMoveEnd={(_, next) => session.moveViewport(next)}
+            onMove={(event) => {
+              // Only the user's gestures: the automatic pan of a drag, or a command's zoom, has no event.
+              if (event && far && shown !== 0) setShown(0);
+            }}
+            onMoveEnd={(_, next) => {
+              if (shown === 0) setShown(1);
+              session.moveViewport(next);
+            }}
             onEdgeDoubleClick={(_, edge) => {
               session.end();
               session.edit(removeEdge(session.getSnapshot().graph, edge.id));
@@ -160,6 +182,7 @@ export function CanvasEditor(props: CanvasEditorProps) {
             connectionLineComponent={CableConnectionLine}
           >
             <Background variant={BackgroundVariant.Dots} gap={24} size={0.9} color="var(--canvas-dot)" />
+            <FarLayer nodes={model.nodes} edges={model.edges} catalog={catalog} preset={preset} />
             <Controls showInteractive={false} fitViewOptions={FIT} />
           </ReactFlow>
         </div>

@@ -1,5 +1,5 @@
 import { Handle, Position, useStore, type Node, type NodeProps, type ReactFlowState } from "@xyflow/react";
-import { memo, useContext, useMemo, type CSSProperties } from "react";
+import { memo, useContext, useMemo } from "react";
 import { categoryIcon } from "../shared/icons";
 import type { StrategyNodeData } from "./graphMapping";
 import { farLayout, nodeFace, UNAVAILABLE_TITLE, type KnownNodeFace, type PortFace } from "./nodeFace";
@@ -9,17 +9,18 @@ export type StrategyFlowNode = Node<StrategyNodeData, "strategy">;
 
 /** Below this zoom a node's text cannot be read, and nodes show their far face. */
 export const FAR_ZOOM = 0.5;
-const selectFar = (s: ReactFlowState) => s.transform[2] < FAR_ZOOM;
+export const selectFar = (s: ReactFlowState) => s.transform[2] < FAR_ZOOM;
 
 interface PortProps {
   port: PortFace;
   side: "input" | "output";
   connectable: boolean;
-  /** The far face places the handle itself, at this height. */
+  /** The far face places the handle itself, at this height, and leaves its drawing to the far layer. */
   top?: number;
 }
 
 function PortHandle({ port, side, connectable, top }: PortProps) {
+  const far = top !== undefined;
   return (
     <Handle
       type={side === "input" ? "target" : "source"}
@@ -27,7 +28,7 @@ function PortHandle({ port, side, connectable, top }: PortProps) {
       id={port.id}
       isConnectable={connectable}
       className={`strategy-handle ${port.className}`}
-      style={{ background: port.color, top }}
+      style={far ? { top } : { background: port.color }}
       title={port.tooltip}
     />
   );
@@ -86,20 +87,14 @@ function KnownNode({ face }: { face: KnownNodeFace }) {
 }
 
 /**
- * The face of a node too small on screen to read: the box in its colours with a tinted title bar
- * and the handles, no text. It has the full face's size and handle places (`farLayout`).
+ * The face of a node too small on screen to read. The far layer draws it (the box in its colours,
+ * a tinted title bar and the handles, no text); here it is a clear box of the full face's size with
+ * the handles in their places (`farLayout`), which takes the pointer.
  */
 function FarNode({ face }: { face: KnownNodeFace }) {
   const { appearance: look } = face;
   const layout = farLayout(face);
-  const style = {
-    width: look.width,
-    minHeight: layout.minHeight,
-    backgroundColor: look.backgroundColor,
-    borderColor: look.borderColor,
-    borderRadius: look.radius,
-    "--bar": `${layout.bar}px`,
-  } as CSSProperties;
+  const style = { width: look.width, minHeight: layout.minHeight, borderRadius: look.radius };
   return (
     <div className={`${face.className} is-far`} title={face.tooltip} style={style}>
       {face.inputs.map((p, i) => (

@@ -26,6 +26,7 @@ export interface CanvasNode {
   selected?: boolean;
   measured?: { width?: number; height?: number };
   dragging?: boolean;
+  hidden?: boolean;
 }
 
 export interface CanvasEdge {
@@ -61,6 +62,8 @@ export interface Clipboard {
 
 export const PASTE_OFFSET = 32;
 export const CABLE_WIDTH = 1.6;
+/** A selected cable's width (StrategyCanvas.css). */
+export const SELECTED_CABLE_WIDTH = 2.6;
 const MUTED = "var(--text-muted)";
 
 /** The colour of a port type; the muted text colour for an unknown type. */
@@ -279,14 +282,28 @@ function plain(v: number): string {
   return /e/i.test(short) ? plainFormat.format(v) : short;
 }
 
+/** A cable's cubic curve: its two ends and the control points between them. */
+export interface CableCurve {
+  from: Point;
+  c1: Point;
+  c2: Point;
+  to: Point;
+}
+
 /** One cubic curve from the source point to the target point that bows out further when the target lies behind. */
-export function cablePath(from: Point, to: Point): string {
+export function cableCurve(from: Point, to: Point): CableCurve {
   const dx = to.x - from.x;
   const dy = Math.abs(to.y - from.y);
   const back = Math.min(Math.max(-dx, 0), 200) * 0.5;
   const bend = Math.min(320, Math.max(40, Math.abs(dx) * 0.5, Math.min(dy, 240) * 0.5) + back);
-  const p = (x: number, y: number) => `${plain(x)},${plain(y)}`;
-  return `M${p(from.x, from.y)} C${p(from.x + bend, from.y)} ${p(to.x - bend, to.y)} ${p(to.x, to.y)}`;
+  return { from, c1: { x: from.x + bend, y: from.y }, c2: { x: to.x - bend, y: to.y }, to };
+}
+
+/** The SVG path of `cableCurve`. */
+export function cablePath(from: Point, to: Point): string {
+  const { c1, c2 } = cableCurve(from, to);
+  const p = (q: Point) => `${plain(q.x)},${plain(q.y)}`;
+  return `M${p(from)} C${p(c1)} ${p(c2)} ${p(to)}`;
 }
 
 /** Whether two states of a document hold the very same nodes and connections (a pan changes neither). */

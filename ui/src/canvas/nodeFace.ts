@@ -150,12 +150,13 @@ export interface FarLayout {
 }
 
 const LINE = 1.3;
-const BORDER = 1;
+/** A node box's border width. */
+export const NODE_BORDER = 1;
 const GLYPH = 18;
 const KICKER = 10 * LINE;
 const CONTEXT = 11 * LINE + 2;
 const PORTS_PADDING = 4;
-const FOOTER = BORDER + 4 + 11 * LINE + 6;
+const FOOTER = NODE_BORDER + 4 + 11 * LINE + 6;
 
 export function farLayout(face: KnownNodeFace): FarLayout {
   const heading = Math.max(GLYPH, (face.compact ? 0 : KICKER) + face.appearance.tagFontSize * LINE);
@@ -169,6 +170,6 @@ export function farLayout(face: KnownNodeFace): FarLayout {
     bar,
     inputs: centres(face.inputs.length),
     outputs: centres(face.outputs.length),
-    minHeight: Math.max(face.appearance.height, content + 2 * BORDER),
+    minHeight: Math.max(face.appearance.height, content + 2 * NODE_BORDER),
   };
 }

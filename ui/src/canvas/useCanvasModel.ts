@@ -1,7 +1,7 @@
 import { applyEdgeChanges, applyNodeChanges, type EdgeChange, type NodeChange } from "@xyflow/react";
 import { useRef, useState } from "react";
 import type { CanvasCatalog } from "./catalogView";
-import { moveNodes, reuseCanvas, toCanvas, type CanvasEdge, type CanvasModel, type CanvasNode, type Point } from "./graphMapping";
+import { moveNodes, reuseCanvas, sameContent, toCanvas, type CanvasEdge, type CanvasModel, type CanvasNode, type Point } from "./graphMapping";
 import type { DocumentSession, SessionSnapshot } from "./session/documentSession";
 
 interface Source {
@@ -11,15 +11,16 @@ interface Source {
 }
 
 /**
- * The editor's model of the session's graph. It is rebuilt whenever the graph, the selection or the
- * catalog changes, keeping unchanged objects; the editor's own changes apply at once, selections go
+ * The editor's model of the session's graph. It is rebuilt whenever the graph's nodes or cables, the
+ * selection or the catalog change, keeping unchanged objects; the editor's own changes apply at once, selections go
  * to the session, and positions reach it when a drag ends.
  */
 export function useCanvasModel(session: DocumentSession, snapshot: SessionSnapshot, catalog: CanvasCatalog) {
   const [source, setSource] = useState<Source>({ graph: snapshot.graph, selected: snapshot.selected, catalog });
   const [model, setModel] = useState<CanvasModel>(() => toCanvas(snapshot.graph, catalog, snapshot.selected));
   let current = model;
-  if (source.graph !== snapshot.graph || source.selected !== snapshot.selected || source.catalog !== catalog) {
+  // A pan or zoom changes only the document's viewport, which the editor keeps itself.
+  if (!sameContent(source.graph, snapshot.graph) || source.selected !== snapshot.selected || source.catalog !== catalog) {
     current = reuseCanvas(model, toCanvas(snapshot.graph, catalog, snapshot.selected));
     setSource({ graph: snapshot.graph, selected: snapshot.selected, catalog });
     setModel(current);
