@@ -1,5 +1,6 @@
 import { Background, BackgroundVariant, Controls, ReactFlow, useReactFlow, useStore, type Connection } from "@xyflow/react";
 import { useEffect, useMemo, useRef, useState, type RefObject } from "react";
+import { flushSync } from "react-dom";
 import { commandRegistry } from "../shell/commands/commandRegistry";
 import type { AppearancePreset } from "./appearance";
 import { CableConnectionLine, CableEdge } from "./CableEdge";
@@ -158,8 +159,14 @@ export function CanvasEditor(props: CanvasEditorProps) {
             onNodeDragStop={end}
             onSelectionDragStart={begin}
             onSelectionDragStop={end}
+            onMoveStart={(event) => {
+              // At once, as the user's gesture begins: had the view moved first, the editor would
+              // mount what came into view, to unmount it again on the next frame.
+              if (event && far && shown !== 0) flushSync(() => setShown(0));
+            }}
             onMove={(event) => {
               // Only the user's gestures: the automatic pan of a drag, or a command's zoom, has no event.
+              // A gesture that began near goes far here.
               if (event && far && shown !== 0) setShown(0);
             }}
             onMoveEnd={(_, next) => {

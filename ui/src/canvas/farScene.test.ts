@@ -156,6 +156,8 @@ describe("hidden nodes", () => {
     expect(hidden[0]).toEqual({ ...nodes[0], hidden: true });
     expect(nodes.every((n) => n.hidden === undefined)).toBe(true);
     expect([isCovering(hidden), isCovering(nodes)]).toEqual([true, false]);
+    // The next pan gets the same copies, which the editor takes as unchanged nodes.
+    expect(hiddenNodes(nodes, 2)[3]).toBe(hidden[3]);
   });
 
   it("come back a part at a time, with the cables between two shown nodes", () => {

@@ -228,13 +228,22 @@ const covering = new WeakSet<readonly CanvasNode[]>();
 /** A far pan's nodes come back in this many parts, one a frame, so that no frame mounts them all. */
 export const RETURN_PARTS = 4;
 
+/** Each node's hidden copy, kept while the node object is, so that the editor takes it as unchanged. */
+const hiddenCopies = new WeakMap<CanvasNode, CanvasNode>();
+
+function hiddenCopy(node: CanvasNode): CanvasNode {
+  let copy = hiddenCopies.get(node);
+  if (!copy) hiddenCopies.set(node, (copy = { ...node, hidden: true }));
+  return copy;
+}
+
 /**
  * The nodes as the editor gets them while the user pans or zooms far out (`shown` 0: all hidden, so
  * that it mounts none as they come into view and the layer alone draws the view) and as they come
  * back (`shown` of `RETURN_PARTS` parts). `isCovering` knows the list.
  */
 export function hiddenNodes(nodes: readonly CanvasNode[], shown = 0): CanvasNode[] {
-  const hidden = nodes.map((n, i) => (i % RETURN_PARTS < shown ? n : { ...n, hidden: true }));
+  const hidden = nodes.map((n, i) => (i % RETURN_PARTS < shown ? n : hiddenCopy(n)));
   covering.add(hidden);
   return hidden;
 }
