@@ -19,6 +19,7 @@ import {
   type Scene,
   type SceneNode,
 } from "./farScene";
+import { cancelIdle, requestIdle } from "./idle";
 import { NODE_BORDER } from "./nodeFace";
 import { FAR_ZOOM } from "./StrategyNode";
 
@@ -307,11 +308,11 @@ export function FarLayer({ nodes, edges, catalog, preset }: FarLayerProps) {
       }
       ctx.setTransform(ratio * zoom, 0, 0, ratio * zoom, x * ratio, y * ratio);
       drawScene(ctx, visibleScene(layer.world, viewRect(s.transform, s.width, s.height)), layer.palette);
-      cancelIdleCallback(layer.idle);
+      cancelIdle(layer.idle);
       const prepare = (deadline: IdleDeadline) => {
-        if (!layer.tiles.prepare(key, origin, size, () => deadline.timeRemaining() > 2)) layer.idle = requestIdleCallback(prepare);
+        if (!layer.tiles.prepare(key, origin, size, () => deadline.timeRemaining() > 2)) layer.idle = requestIdle(prepare);
       };
-      layer.idle = requestIdleCallback(prepare);
+      layer.idle = requestIdle(prepare);
     };
     return () => {
       if (state.current.frame === 0) state.current.frame = requestAnimationFrame(draw);
@@ -337,7 +338,7 @@ export function FarLayer({ nodes, edges, catalog, preset }: FarLayerProps) {
     return () => {
       unsubscribe();
       cancelAnimationFrame(state.current.frame);
-      cancelIdleCallback(state.current.idle);
+      cancelIdle(state.current.idle);
       state.current.frame = 0;
     };
   }, [store, schedule]);

@@ -7,7 +7,7 @@
 //   const scene = visibleScene(world, viewRect(transform, width, height));
 import type { AppearancePreset } from "./appearance";
 import type { CanvasCatalog } from "./catalogView";
-import { CABLE_WIDTH, cableCurve, SELECTED_CABLE_WIDTH, type CableCurve, type CanvasEdge, type CanvasNode, type Point } from "./graphMapping";
+import { CABLE_WIDTH, cableCurve, MUTED, SELECTED_CABLE_WIDTH, type CableCurve, type CanvasEdge, type CanvasNode, type Point } from "./graphMapping";
 import { farLayout, NODE_BORDER, nodeFace, type KnownNodeFace, type PortFace } from "./nodeFace";
 
 export interface Rect {
@@ -76,7 +76,6 @@ export const HANDLE_DOT = 10;
 export const HANDLE_SIZE = HANDLE_DOT + 4;
 /** How far past a node's box its drawing reaches: the handles' outer half and the selection ring. */
 const OVERHANG = HANDLE_SIZE / 2;
-const MUTED = "var(--text-muted)";
 
 const handles = (ports: readonly PortFace[], centres: readonly number[], x: number): FarHandle[] =>
   ports.map((port, i) => ({

@@ -64,7 +64,8 @@ export const PASTE_OFFSET = 32;
 export const CABLE_WIDTH = 1.6;
 /** A selected cable's width (StrategyCanvas.css). */
 export const SELECTED_CABLE_WIDTH = 2.6;
-const MUTED = "var(--text-muted)";
+/** The colour of an unknown port type and of a cable without one. */
+export const MUTED = "var(--text-muted)";
 
 /** The colour of a port type; the muted text colour for an unknown type. */
 export function portColor(type: string | undefined): string {
