@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "composition/kernel_reuse.hpp"
 #include "composition/node_value.hpp"
 #include "composition/official_definitions.hpp"
 #include "composition/plan_evaluation.hpp"
@@ -150,6 +151,9 @@ Result<std::vector<IndicatorResult>> chart_indicators(std::span<const std::int64
   const Series series = chart_series(open_times, closes, interval_seconds, quote);
   VELMAR_CHECK(series.check());
   VELMAR_TRY(const Registry registry, composition::build_registry());
+  // The lines share kernels: a Bollinger request's three lines compute one mean and one deviation,
+  // MACD's three lines the same two averages.
+  composition::KernelReuse reuse;
   return compute_indicators(requests, registry, series);
 }
 

@@ -155,6 +155,32 @@ TEST(ChartIndicators, PanesLabelsLinesAndWarmUp) {
   EXPECT_EQ(values_of((*results)[2].lines[1]), values_of((*sma20)[0].lines[0]));
 }
 
+// The lines of one call share their kernels' work (Bollinger's two bands one deviation, MACD's three
+// lines the same averages); each line still has the bits of its node kind evaluated on its own.
+TEST(ChartIndicators, EveryLineIsItsNodeKindEvaluatedAlone) {
+  Chart c = chart(600);
+  for (std::size_t i = 0; i < c.closes.size(); ++i) c.closes[i] += std::sin(static_cast<double>(i) / 7) * 3.1;
+  const std::vector<IndicatorRequest> requests{Sma{20},          Bollinger{20, 2}, Bollinger{20, 2.5}, Ema{12},
+                                               Macd{12, 26, 9}, Macd{12, 26, 5},  Bollinger{50, 2}};
+  auto results = run(c, requests);
+  ASSERT_TRUE(results) << results.error();
+  auto registry = composition::build_registry();
+  ASSERT_TRUE(registry);
+  const composition::Series series{
+      composition::Unit::price("USDT"),
+      composition::Alignment({"MARKET", "Binance", "USDT", "UTC", "24/7", "continuous", 3600}, c.open_times),
+      composition::Observations(c.closes), 0};
+  for (std::size_t r = 0; r < requests.size(); ++r) {
+    auto alone = indicator_result(requests[r], *registry, series);
+    ASSERT_TRUE(alone) << alone.error();
+    const IndicatorResult& shared = (*results)[r];
+    ASSERT_EQ(shared.lines.size(), alone->lines.size());
+    for (std::size_t l = 0; l < shared.lines.size(); ++l) {
+      EXPECT_TRUE(shared.lines[l].values.same_bits(alone->lines[l].values)) << shared.label << " " << shared.lines[l].name;
+    }
+  }
+}
+
 TEST(ChartIndicators, FiveCandlesOfAThreeCandleAverage) {
   const Chart c{{10, 20, 30, 40, 50}, {1, 2, 3, 4, 5}};
   auto results = run(c, {Sma{3}}, 60);

@@ -10,6 +10,7 @@
 #include "composition/internal/element_wise.hpp"
 #include "composition/internal/lanes.hpp"
 #include "composition/internal/rolling_mean.hpp"
+#include "composition/kernel_reuse.hpp"
 #include "composition/param_readers.hpp"
 #include "composition/series_kernels.hpp"
 #include "composition/timeframe.hpp"
@@ -128,7 +129,11 @@ Result<NodeValue> window_reduction(Reduction reduction, const NodeInputs& inputs
   if (found == inputs.end()) return fail("missing_input", "window");
   const Windows* window = found->second.windows();
   if (window == nullptr) return fail("shape", "A trailing-window value is required.");
-  VELMAR_TRY(Observations values, reduce_windows(window->series.values, window->period, reduction));
+  const Observations& input = window->series.values;
+  auto reduce = [&] { return reduce_windows(input, window->period, reduction); };
+  VELMAR_TRY(Observations values, reduction == Reduction::mean
+                                      ? reuse_kernel({KernelFamily::window_mean, 0, window->period}, input, reduce)
+                                      : reduce());
   VELMAR_TRY(std::size_t warmup, window_warmup(window->series.warmup, window->period));
   Series result = result_template(window->series);
   result.values = std::move(values);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "composition/kernel_reuse.hpp"
 #include "composition/param_readers.hpp"
 #include "composition/series_kernels.hpp"
 
@@ -39,7 +40,9 @@ Result<NodeValue> period_operation(Operation op, const NodeInputs& inputs, const
   if (op == Operation::hull_mean && p < 2) return fail("parameter", "Hull needs a period of at least 2.");
   std::optional<Unit> unit;
   if (op == Operation::rising || op == Operation::falling) unit = Unit::signal();
-  return finish_series(result_template(*series), period_kernel(op, series->values, p), std::move(unit));
+  Observations values = reuse_kernel({KernelFamily::period, static_cast<std::uint32_t>(op), p}, series->values,
+                                      [&] { return period_kernel(op, series->values, p); });
+  return finish_series(result_template(*series), std::move(values), std::move(unit));
 }
 
 Result<NodeValue> kaufman_operation(const NodeInputs& inputs, const ParamValues& params) {
@@ -112,8 +115,11 @@ Result<NodeValue> window_operation(WindowStatistic statistic, const NodeInputs& 
   auto found = inputs.find("window");
   const Windows* window = found == inputs.end() ? nullptr : found->second.windows();
   if (window == nullptr) return fail("shape", "A trailing-window value is required.");
-  return finish_series(result_template(window->series),
-                       window_statistic_values(window->series.values, window->period, statistic), std::nullopt);
+  const Observations& values = window->series.values;
+  Observations statistics =
+      reuse_kernel({KernelFamily::window_statistic, static_cast<std::uint32_t>(statistic), window->period}, values,
+                   [&] { return window_statistic_values(values, window->period, statistic); });
+  return finish_series(result_template(window->series), std::move(statistics), std::nullopt);
 }
 
 }  // namespace

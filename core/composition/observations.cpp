@@ -170,6 +170,13 @@ bool operator==(const Observations& a, const Observations& b) {
   return std::ranges::equal(a.values(), b.values()) && std::ranges::equal(a.known(), b.known());
 }
 
+bool Observations::same_bits(const Observations& other) const {
+  if (size_ != other.size_) return false;
+  if (size_ == 0 || (buffer_ == other.buffer_)) return true;
+  return std::memcmp(values_, other.values_, size_ * sizeof(double)) == 0 &&
+         std::memcmp(known_, other.known_, size_) == 0;
+}
+
 void Observations::copy_buffer(std::size_t capacity) {
   auto fresh = std::make_shared<Buffer>(std::max(capacity, size_));
   std::copy_n(values_, size_, fresh->values.get());

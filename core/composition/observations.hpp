@@ -98,6 +98,9 @@ class Observations {
   [[nodiscard]] static bool checked_together(std::span<const Observations* const> lists);
 
   friend bool operator==(const Observations& a, const Observations& b);
+  // The same size, mask and value bits (-0.0 is not 0.0; a NaN matches its own bits); copies that
+  // share a buffer match at once.
+  [[nodiscard]] bool same_bits(const Observations& other) const;
 
  private:
   // Values and mask of every copy that shares them, with what scans have found about them.
