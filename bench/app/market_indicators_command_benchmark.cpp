@@ -2,9 +2,7 @@
 // 10,000 candles sent as JSON arguments, from the call to its answer text.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <future>
 #include <thread>
 
@@ -41,14 +39,11 @@ void BM_MarketIndicatorsCommand(benchmark::State& state) {
   const std::string args = indicator_args();
   std::size_t bytes = 0;
   for (auto _ : state) {
-    auto us = [] { return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now().time_since_epoch()).count(); };
-    std::fprintf(stderr, "T call %.0f\n", us());
     std::promise<Settlement> settled;
     app.runtime().post_main([&] {
-      dispatcher.dispatch("market_indicators", args, [&](Settlement s) { std::fprintf(stderr, "T reply %.0f\n", us()); settled.set_value(std::move(s)); });
+      dispatcher.dispatch("market_indicators", args, [&](Settlement s) { settled.set_value(std::move(s)); });
     });
     Settlement s = settled.get_future().get();
-    std::fprintf(stderr, "T back %.0f\n", us());
     if (!s.ok) state.SkipWithError(s.json.c_str());
     bytes = s.json.size();
   }
