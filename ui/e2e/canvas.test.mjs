@@ -355,9 +355,12 @@ test("far from the graph, nodes draw a face without text whose box and handles s
     assert.ok(close(far[id].size, node.size), `${id} keeps its size: ${far[id].size} against ${node.size}`);
     assert.ok(close(far[id].handles, node.handles), `${id} keeps its handles in place: ${far[id].handles} against ${node.handles}`);
   }
-  assert.deepEqual(await cables(), nearCables, "cables end where they did");
+  // The far layer draws the cables between those handles; the editor has none far out.
+  assert.deepEqual(await cables(), []);
   await page.keyboard.press("Control+=");
   await page.locator(".strategy-node.is-far").first().waitFor({ state: "detached" });
+  await page.locator(".react-flow__edge-path").nth(nearCables.length - 1).waitFor();
+  assert.deepEqual(await cables(), nearCables, "cables end where they did");
   const back = await nodeGeometry(page);
   assert.ok(Object.entries(near).every(([id, node]) => back[id].text === node.text && close(back[id].handles, node.handles)), JSON.stringify(back));
 });
@@ -373,20 +376,30 @@ const layerAlpha = (page, points) =>
     return points.map(({ x, y }) => Math.max(...ctx.getImageData(Math.round((x - box.x) * ratio) - 1, Math.round((y - box.y) * ratio) - 1, 3, 3).data.filter((_, i) => i % 4 === 3)));
   }, points);
 
-/** Screen points on the editor's (clear) far faces and cables: each box's centre and each cable's middle. */
-const farTargets = (page) =>
-  page.evaluate(() => ({
-    boxes: [...document.querySelectorAll(".strategy-node.is-far")].map((n) => {
-      const r = n.getBoundingClientRect();
-      return { x: r.x + r.width / 2, y: r.y + r.height / 2 };
-    }),
-    cables: [...document.querySelectorAll(".react-flow__edge-path")].map((p) => {
-      const point = p.getPointAtLength(p.getTotalLength() / 2).matrixTransform(p.getScreenCTM());
-      return { x: point.x, y: point.y };
-    }),
-  }));
+/**
+ * Screen points on the editor's (clear) far faces, each box's centre, and on the cables the far layer
+ * draws between their handles: each cable's middle, which lies halfway between its ends.
+ */
+const farTargets = (page, edges) =>
+  page.evaluate((edges) => {
+    const end = (node, port, side) => {
+      const r = document.querySelector(`.react-flow__handle.${side}[data-nodeid="${node}"][data-handleid="${port}"]`).getBoundingClientRect();
+      return { x: side === "source" ? r.right : r.x, y: r.y + r.height / 2 };
+    };
+    return {
+      boxes: [...document.querySelectorAll(".strategy-node.is-far")].map((n) => {
+        const r = n.getBoundingClientRect();
+        return { x: r.x + r.width / 2, y: r.y + r.height / 2 };
+      }),
+      cables: edges.map((e) => {
+        const [from, to] = [end(e.source, e.sourcePort, "source"), end(e.target, e.targetPort, "target")];
+        return { x: (from.x + to.x) / 2, y: (from.y + to.y) / 2 };
+      }),
+      editorCables: document.querySelectorAll(".react-flow__edge").length,
+    };
+  }, edges);
 
-test("far out, one canvas draws the faces and cables where the editor has them, and nodes are still selected, dragged and boxed", async () => {
+test("far out, one canvas draws the faces and the cables between their handles; nodes are still selected, dragged and boxed, and cables removed", async () => {
   const { page } = app;
   const graph = {
     formatVersion: 1,
@@ -403,8 +416,8 @@ test("far out, one canvas draws the faces and cables where the editor has them, 
   };
   const id = await openSaved(page, "Far layer", graph);
   await page.locator(".strategy-node.is-far").nth(2).waitFor();
-  const { boxes, cables } = await farTargets(page);
-  assert.equal(cables.length, 2);
+  const { boxes, cables, editorCables } = await farTargets(page, graph.edges);
+  assert.equal(editorCables, 0, "the layer draws the cables, the editor none");
   const pane = await page.locator(".react-flow__pane").boundingBox();
   const bare = { x: pane.x + pane.width - 20, y: pane.y + pane.height - 20 };
   const alphas = await layerAlpha(page, [...boxes, ...cables, bare]);
@@ -440,22 +453,44 @@ test("far out, one canvas draws the faces and cables where the editor has them, 
   await page.mouse.move(bare.x, bare.y);
   await page.mouse.down();
   for (let i = 1; i <= 8; i++) await page.mouse.move(bare.x - i * 10, bare.y - i * 5);
+  // The editor lets its nodes go within a few frames of the press, and mounts none as the view moves.
+  await page.waitForFunction(() => document.querySelectorAll(".react-flow__node").length === 0, null, { timeout: 1000 });
+  await page.mouse.move(bare.x - 90, bare.y - 45);
+  await page.mouse.move(bare.x - 80, bare.y - 40);
   assert.equal(await page.locator(".react-flow__node").count(), 0, "no node is mounted during the pan");
-  const panned = await farTargets(page);
-  assert.deepEqual(panned.boxes, [], "nor are their faces");
   await page.mouse.up();
   await page.locator(".strategy-node.is-far").nth(2).waitFor();
-  const after = await farTargets(page);
+  const after = await farTargets(page, graph.edges);
   assert.ok(close([after.boxes[0].x - boxes[0].x, after.boxes[0].y - boxes[0].y], [-80, -40]), JSON.stringify([boxes[0], after.boxes[0]]));
   assert.ok((await layerAlpha(page, [...after.boxes, ...after.cables])).every((a) => a > 0), "the layer drew the moved view");
   await page.screenshot({ path: join(RESULTS, "canvas-far-layer.png") });
-  // The undone drag reaches the core with the next autosave.
+  // A click on a cable with Control adds it to the selection (one on the bare pane would clear it); without, it selects the cable alone.
+  const box = await settledBox(far);
+  await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+  const heading = inspector(page).getByRole("heading", { name: "Relative Strength Index" });
+  await heading.waitFor();
+  await page.keyboard.down("Control");
+  await page.mouse.click(after.cables[1].x, after.cables[1].y);
+  await page.keyboard.up("Control");
+  await page.waitForTimeout(200);
+  assert.ok(await heading.isVisible(), "the node stays selected");
+  await page.mouse.click(after.cables[1].x, after.cables[1].y);
+  await inspector(page).getByText("Select a node to view its properties.").waitFor();
+  // A double click on a cable removes it, and does not zoom as one on the bare pane does.
+  const transform = () => page.locator(".react-flow__viewport").evaluate((v) => v.style.transform);
+  const still = await transform();
+  await page.mouse.dblclick(after.cables[0].x, after.cables[0].y);
+  await page.waitForFunction(() => document.querySelector(".canvas-counts")?.textContent.trim() === "3 nodes · 1 connections", null, { timeout: 2000 });
+  assert.equal(await transform(), still);
+  assert.ok((await layerAlpha(page, [after.cables[0]]))[0] === 0, "the layer no longer draws it");
+  // The undone drag and the removal reach the core with the next autosave.
   let saved;
   for (let tries = 0; tries < 20; tries++, await page.waitForTimeout(100)) {
     saved = await callCore(app.url, "environment_load", { id });
-    if (JSON.stringify(saved.nodes) === JSON.stringify(graph.nodes)) break;
+    if (JSON.stringify(saved.nodes) === JSON.stringify(graph.nodes) && saved.edges.length === 1) break;
   }
   assert.deepEqual(saved.nodes, graph.nodes, "the drag was undone and nothing else moved");
+  assert.deepEqual(saved.edges, [graph.edges[1]], "the cable went, the other stayed");
 });
 
 test("the canvas of a large graph, near and far", async () => {

@@ -1,6 +1,5 @@
 import { Background, BackgroundVariant, Controls, ReactFlow, useReactFlow, useStore, type Connection } from "@xyflow/react";
 import { useEffect, useMemo, useRef, useState, type RefObject } from "react";
-import { flushSync } from "react-dom";
 import { commandRegistry } from "../shell/commands/commandRegistry";
 import type { AppearancePreset } from "./appearance";
 import { CableConnectionLine, CableEdge } from "./CableEdge";
@@ -11,9 +10,9 @@ import { connect } from "./connectFlow";
 import { DiagnosticNotice } from "./DiagnosticNotice";
 import { diagnostic } from "./diagnostics";
 import { FarLayer } from "./FarLayer";
-import { hiddenNodes, RETURN_PARTS, shownEdges } from "./farScene";
+import { farShapes } from "./farScene";
 import type { GraphDocument, SaveStatus } from "./graphDocument";
-import { cablePortsByNode, removeEdge } from "./graphMapping";
+import { cableClick, cablePortsByNode, removeEdge, type CanvasEdge } from "./graphMapping";
 import { UNAVAILABLE_TITLE } from "./nodeFace";
 import { NodeViewContext } from "./nodeViewContext";
 import { PropertiesHost } from "./PropertiesHost";
@@ -21,6 +20,7 @@ import type { StrategySnapshot } from "./samplePreview";
 import type { DocumentSession } from "./session/documentSession";
 import { selectFar, StrategyNode } from "./StrategyNode";
 import { useCanvasModel } from "./useCanvasModel";
+import { useFarCover } from "./useFarCover";
 import { useSessionSnapshot } from "./useSessionSnapshot";
 
 /** What the canvas tells about the selected node. */
@@ -50,6 +50,8 @@ const FIT = { padding: 0.2 };
 const PRO = { hideAttribution: true };
 const MIN_ZOOM = 0.1;
 const MAX_ZOOM = 2.5;
+/** Far out the far layer draws and picks the cables, and the editor has none. */
+const NO_CABLES: CanvasEdge[] = [];
 
 /**
  * Where new nodes go: the centre of the part of the graph that can be seen, which is the centre of
@@ -71,21 +73,12 @@ export function CanvasEditor(props: CanvasEditorProps) {
   const [viewport] = useState(graph.viewport);
   const [message, setMessage] = useState<string | null>(null);
   const [draft, setDraft] = useState(props.draft);
-  const nodeView = useMemo(() => ({ catalog, preset, ports: cablePortsByNode(graph.edges) }), [catalog, preset, graph.edges]);
   const flowArea = useRef<HTMLDivElement>(null);
-  // Far out, while the user pans or zooms, the far layer alone draws the graph and the editor mounts
-  // no node or cable as they come into view; when the view stops they come back for the pointer, a
-  // part a frame. `shown` counts the parts back; null when all are.
   const far = useStore(selectFar);
-  const [shown, setShown] = useState<number | null>(null);
-  const covered = far && shown !== null;
-  const flowNodes = useMemo(() => (covered ? hiddenNodes(model.nodes, shown) : model.nodes), [covered, shown, model.nodes]);
-  const flowEdges = useMemo(() => (covered ? shownEdges(model.edges, flowNodes) : model.edges), [covered, model.edges, flowNodes]);
-  useEffect(() => {
-    if (!shown) return;
-    const frame = requestAnimationFrame(() => setShown(shown + 1 < RETURN_PARTS ? shown + 1 : null));
-    return () => cancelAnimationFrame(frame);
-  }, [shown]);
+  const nodeView = useMemo(() => ({ catalog, preset, ports: cablePortsByNode(graph.edges), far }), [catalog, preset, graph.edges, far]);
+  // One far shape per node, for the far layer and for the nodes the editor keeps far out.
+  const shapes = useMemo(() => farShapes(catalog, preset), [catalog, preset]);
+  const cover = useFarCover(model.nodes, shapes);
 
   useEffect(
     () =>
@@ -116,6 +109,15 @@ export function CanvasEditor(props: CanvasEditorProps) {
     else onSelection({ kind: selectedKind, label: selectedEntry?.label ?? UNAVAILABLE_TITLE, available: selectedEntry !== undefined });
   }, [onSelection, selectedKind, selectedEntry]);
 
+  const removeCable = (id: string) => {
+    session.end();
+    session.edit(removeEdge(session.getSnapshot().graph, id));
+  };
+  const onCableClick = (id: string, adding: boolean) => {
+    const changes = cableClick(model, id, adding);
+    if (changes.nodes.length > 0) onNodesChange(changes.nodes);
+    if (changes.edges.length > 0) onEdgesChange(changes.edges);
+  };
   const onConnect = async (connection: Connection) => setMessage(await connect(session, connection, catalog));
   const begin = () => session.begin();
   const end = () => session.end();
@@ -147,9 +149,9 @@ export function CanvasEditor(props: CanvasEditorProps) {
             </div>
           )}
           <ReactFlow
-            className={far ? "canvas-flow is-far" : "canvas-flow"}
-            nodes={flowNodes}
-            edges={flowEdges}
+            className="canvas-flow"
+            nodes={cover.flowNodes}
+            edges={far ? NO_CABLES : model.edges}
             nodeTypes={nodeTypes}
             edgeTypes={edgeTypes}
             onNodesChange={onNodesChange}
@@ -159,24 +161,13 @@ export function CanvasEditor(props: CanvasEditorProps) {
             onNodeDragStop={end}
             onSelectionDragStart={begin}
             onSelectionDragStop={end}
-            onMoveStart={(event) => {
-              // At once, as the user's gesture begins: had the view moved first, the editor would
-              // mount what came into view, to unmount it again on the next frame.
-              if (event && far && shown !== 0) flushSync(() => setShown(0));
-            }}
-            onMove={(event) => {
-              // Only the user's gestures: the automatic pan of a drag, or a command's zoom, has no event.
-              // A gesture that began near goes far here.
-              if (event && far && shown !== 0) setShown(0);
-            }}
+            onMoveStart={cover.onMoveStart}
+            onMove={cover.onMove}
             onMoveEnd={(_, next) => {
-              if (shown === 0) setShown(1);
+              cover.onMoveEnd();
               session.moveViewport(next);
             }}
-            onEdgeDoubleClick={(_, edge) => {
-              session.end();
-              session.edit(removeEdge(session.getSnapshot().graph, edge.id));
-            }}
+            onEdgeDoubleClick={(_, edge) => removeCable(edge.id)}
             defaultViewport={viewport}
             minZoom={MIN_ZOOM}
             maxZoom={MAX_ZOOM}
@@ -189,7 +180,14 @@ export function CanvasEditor(props: CanvasEditorProps) {
             connectionLineComponent={CableConnectionLine}
           >
             <Background variant={BackgroundVariant.Dots} gap={24} size={0.9} color="var(--canvas-dot)" />
-            <FarLayer nodes={model.nodes} edges={model.edges} catalog={catalog} preset={preset} />
+            <FarLayer
+              nodes={model.nodes}
+              edges={model.edges}
+              shapes={shapes}
+              preset={preset}
+              onCableClick={onCableClick}
+              onCableDoubleClick={removeCable}
+            />
             <Controls showInteractive={false} fitViewOptions={FIT} />
           </ReactFlow>
         </div>

@@ -1,11 +1,10 @@
 import { useStoreApi, type ReactFlowState } from "@xyflow/react";
-import { useEffect, useLayoutEffect, useMemo, useRef } from "react";
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef } from "react";
 import type { AppearancePreset } from "./appearance";
-import type { CanvasCatalog } from "./catalogView";
 import type { CanvasEdge, CanvasNode, Point } from "./graphMapping";
 import {
+  cableAt,
   drawingRuns,
-  farShapes,
   farWorld,
   HANDLE_DOT,
   HANDLE_SIZE,
@@ -16,6 +15,7 @@ import {
   viewRect,
   visibleScene,
   type FarHandle,
+  type NodeShape,
   type Scene,
   type SceneNode,
 } from "./farScene";
@@ -26,8 +26,12 @@ import { FAR_ZOOM } from "./StrategyNode";
 export interface FarLayerProps {
   nodes: readonly CanvasNode[];
   edges: readonly CanvasEdge[];
-  catalog: CanvasCatalog | null;
+  /** The far shape of each node (`farShapes`). */
+  shapes: (node: CanvasNode) => NodeShape | null;
   preset: AppearancePreset;
+  /** A click on a cable far out, where the editor has none of its own; `adding` while the multi-selection key is held. */
+  onCableClick: (id: string, adding: boolean) => void;
+  onCableDoubleClick: (id: string) => void;
 }
 
 /** The far face's title bar: the category colour at this opacity over the box. */
@@ -260,15 +264,29 @@ const TILE = 256;
  * the visible cables, redrawn once a frame when the view or the graph changes. The editor's own far
  * faces above it are clear boxes that take the pointer.
  */
-export function FarLayer({ nodes, edges, catalog, preset }: FarLayerProps) {
+export function FarLayer({ nodes, edges, shapes, preset, onCableClick, onCableDoubleClick }: FarLayerProps) {
   const store = useStoreApi();
   const canvas = useRef<HTMLCanvasElement>(null);
   const probe = useRef<HTMLSpanElement>(null);
-  const shapes = useMemo(() => farShapes(catalog, preset), [catalog, preset]);
   const state = useRef({ nodes, edges, shapes, world: null as Scene | null, palette: null as Palette | null, tiles: new Tiles(), last: null as ReactFlowState["transform"] | null, frame: 0, idle: 0, blank: true });
   if (state.current.nodes !== nodes || state.current.edges !== edges || state.current.shapes !== shapes) {
     Object.assign(state.current, { nodes, edges, shapes, world: null });
   }
+
+  /** The world the layer draws, worked out when first needed after a change. */
+  const world = useCallback(
+    (s: ReactFlowState) => {
+      const layer = state.current;
+      const shapeOf = (node: CanvasNode) => {
+        const shape = layer.shapes(node);
+        if (shape) return shape;
+        const known = s.nodeLookup.get(node.id);
+        return measuredShape(known?.measured, known?.internals.handleBounds ?? undefined);
+      };
+      return (layer.world ??= farWorld(layer.nodes, layer.edges, shapeOf));
+    },
+    [],
+  );
 
   const schedule = useMemo(() => {
     const draw = () => {
@@ -288,26 +306,20 @@ export function FarLayer({ nodes, edges, catalog, preset }: FarLayerProps) {
       layer.blank = !on;
       if (!on) return;
       layer.palette ??= new Palette(probe.current);
-      const shapeOf = (node: CanvasNode) => {
-        const shape = layer.shapes(node);
-        if (shape) return shape;
-        const known = s.nodeLookup.get(node.id);
-        return measuredShape(known?.measured, known?.internals.handleBounds ?? undefined);
-      };
-      layer.world ??= farWorld(layer.nodes, layer.edges, shapeOf);
+      const scene = world(s);
       const [x, y, zoom] = s.transform;
       // While the view moves, tiles are copied with the graph's origin on whole device pixels; a
       // still view is drawn where the editor has it.
       const moved = layer.last !== s.transform;
       layer.last = s.transform;
-      const key = { world: layer.world, palette: layer.palette, zoom, ratio };
+      const key = { world: scene, palette: layer.palette, zoom, ratio };
       const origin = { x: Math.round(x * ratio), y: Math.round(y * ratio) };
       if (layer.tiles.steady(key) && moved) {
         layer.tiles.draw(ctx, key, origin, size);
         return;
       }
       ctx.setTransform(ratio * zoom, 0, 0, ratio * zoom, x * ratio, y * ratio);
-      drawScene(ctx, visibleScene(layer.world, viewRect(s.transform, s.width, s.height)), layer.palette);
+      drawScene(ctx, visibleScene(scene, viewRect(s.transform, s.width, s.height)), layer.palette);
       cancelIdle(layer.idle);
       const prepare = (deadline: IdleDeadline) => {
         if (!layer.tiles.prepare(key, origin, size, () => deadline.timeRemaining() > 2)) layer.idle = requestIdle(prepare);
@@ -317,7 +329,7 @@ export function FarLayer({ nodes, edges, catalog, preset }: FarLayerProps) {
     return () => {
       if (state.current.frame === 0) state.current.frame = requestAnimationFrame(draw);
     };
-  }, [store]);
+  }, [store, world]);
   // The palette follows the theme: its preset, and the document's theme and contrast attributes.
   useLayoutEffect(() => {
     state.current.palette = null;
@@ -342,6 +354,38 @@ export function FarLayer({ nodes, edges, catalog, preset }: FarLayerProps) {
       state.current.frame = 0;
     };
   }, [store, schedule]);
+
+  // Far out the editor draws no cables: a click or double click on the bare pane that meets one is the cable's.
+  const handlers = useRef({ onCableClick, onCableDoubleClick });
+  handlers.current = { onCableClick, onCableDoubleClick };
+  useEffect(() => {
+    const flow = canvas.current?.closest(".react-flow");
+    if (!flow) return;
+    const pick = (event: Event): string | undefined => {
+      const s = store.getState();
+      const { target, clientX, clientY } = event as MouseEvent;
+      if (s.transform[2] >= FAR_ZOOM || !(target instanceof Element) || !target.classList.contains("react-flow__pane")) return undefined;
+      const box = target.getBoundingClientRect();
+      const [x, y, zoom] = s.transform;
+      const cable = cableAt(world(s), { x: (clientX - box.x - x) / zoom, y: (clientY - box.y - y) / zoom });
+      if (cable) event.stopPropagation();
+      return cable?.id;
+    };
+    const click = (event: Event) => {
+      const id = pick(event);
+      if (id !== undefined) handlers.current.onCableClick(id, store.getState().multiSelectionActive);
+    };
+    const doubleClick = (event: Event) => {
+      const id = pick(event);
+      if (id !== undefined) handlers.current.onCableDoubleClick(id);
+    };
+    flow.addEventListener("click", click, true);
+    flow.addEventListener("dblclick", doubleClick, true);
+    return () => {
+      flow.removeEventListener("click", click, true);
+      flow.removeEventListener("dblclick", doubleClick, true);
+    };
+  }, [store, world]);
 
   return (
     <>

@@ -1,4 +1,4 @@
-import { Handle, Position, useStore, type Node, type NodeProps, type ReactFlowState } from "@xyflow/react";
+import { Handle, Position, type Node, type NodeProps, type ReactFlowState } from "@xyflow/react";
 import { memo, useContext, useMemo } from "react";
 import { categoryIcon } from "../shared/icons";
 import type { StrategyNodeData } from "./graphMapping";
@@ -109,10 +109,9 @@ function FarNode({ face }: { face: KnownNodeFace }) {
 
 /** One node of the strategy graph; a kind that left the catalog keeps its cables on fixed anchors. */
 function StrategyNodeView({ id, data, selected }: NodeProps<StrategyFlowNode>) {
-  const { catalog, preset, ports: portsOf } = useContext(NodeViewContext);
+  const { catalog, preset, ports: portsOf, far } = useContext(NodeViewContext);
   const ports = portsOf(id);
   const entry = catalog?.byKind.get(data.kind);
-  const far = useStore(selectFar);
   const face = useMemo(() => nodeFace(data.kind, data.params, entry, preset, ports.inputs, selected === true), [data, entry, preset, ports, selected]);
   if (face.known) return far ? <FarNode face={face} /> : <KnownNode face={face} />;
   return (

@@ -1,15 +1,15 @@
 import { describe, expect, it } from "vitest";
 import { STANDARD_PRESET } from "./appearance";
 import {
+  cableAt,
   cableEnd,
   drawingRuns,
   farShape,
   farShapes,
   farWorld,
-  hiddenNodes,
   isCovering,
-  shownEdges,
   measuredShape,
+  restingNodes,
   tileRange,
   viewRect,
   visibleScene,
@@ -117,6 +117,19 @@ describe("far world", () => {
     expect(seen(-500, -500, 100, 100)).toEqual([]);
   });
 
+  it("gives the pointer the topmost cable within reach of its line", () => {
+    const cables = [edge("low", "p", "r", "value", "series"), edge("high", "p", "r", "value", "series", true)];
+    const world = farWorld(nodes, cables, shapes);
+    const { from, to } = world.cables[0].curve;
+    // The curve's middle lies halfway between its ends; the selected cable is 2.6 units wide.
+    const middle = { x: (from.x + to.x) / 2, y: (from.y + to.y) / 2 };
+    const picked = (dx: number, dy: number, scene = world) => cableAt(scene, { x: middle.x + dx, y: middle.y + dy })?.id;
+    expect([picked(0, 0), picked(0, 11), picked(0, -11.2), picked(0, 11.4), picked(0, 40)]).toEqual(["high", "high", "high", undefined, undefined]);
+    expect(picked(0, 10, farWorld(nodes, cables.slice(0, 1), shapes))).toBe("low");
+    expect(picked(0, 10.9, farWorld(nodes, cables.slice(0, 1), shapes))).toBeUndefined();
+    expect(cableAt(world, { x: from.x + 2, y: from.y })?.id).toBe("high");
+  });
+
   it("maps the editor's transform to the part of the graph in view", () => {
     expect(viewRect([40, -100, 0.2], 500, 300)).toEqual({ x: -200, y: 500, width: 2500, height: 1500 });
   });
@@ -147,30 +160,41 @@ describe("tiles", () => {
   });
 });
 
-describe("hidden nodes", () => {
+describe("resting nodes", () => {
   const nodes = ["a", "b", "c", "d", "e"].map((id, i) => node(id, "official.rsi@1", i * 300, 0));
+  const box: NodeShape = { width: 240, height: 100, look: null, sources: [], targets: [] };
+  const shapeOf = (n: CanvasNode) => (n.id === "x" ? null : box);
+  const left = { x: 0, y: 0, width: 700, height: 200 };
+  const right = { x: 300, y: 0, width: 1000, height: 200 };
+  const mounted = (list: CanvasNode[]) => list.filter((n) => !n.hidden).map((n) => n.id);
 
-  it("are copies, all hidden during a pan, known as the layer's cover; the model keeps its own", () => {
-    const hidden = hiddenNodes(nodes);
-    expect(hidden.every((n) => n.hidden)).toBe(true);
-    expect(hidden[0]).toEqual({ ...nodes[0], hidden: true });
+  it("are the model's own within the view and hidden copies outside it, known as the layer's cover", () => {
+    const resting = restingNodes(nodes, shapeOf, { view: left, before: null, shown: null });
+    expect(mounted(resting)).toEqual(["a", "b", "c"]);
+    expect(resting.slice(0, 3).every((n, i) => n === nodes[i])).toBe(true);
+    expect(resting[3]).toEqual({ ...nodes[3], hidden: true });
     expect(nodes.every((n) => n.hidden === undefined)).toBe(true);
-    expect([isCovering(hidden), isCovering(nodes)]).toEqual([true, false]);
-    // The next pan gets the same copies, which the editor takes as unchanged nodes.
-    expect(hiddenNodes(nodes, 2)[3]).toBe(hidden[3]);
+    expect([isCovering(resting), isCovering(nodes)]).toEqual([true, false]);
+    // The next rest gets the same copies, which the editor takes as unchanged nodes.
+    expect(restingNodes(nodes, shapeOf, { view: { ...left, y: 400 }, before: null, shown: null })[3]).toBe(resting[3]);
+    // A node's handles and selection ring reach 7 units past its box: a view that starts 5 units right of it still shows them.
+    expect(mounted(restingNodes(nodes, shapeOf, { view: { ...left, x: 245, width: 600 }, before: null, shown: null }))).toEqual(["a", "b", "c"]);
   });
 
-  it("come back a part at a time, with the cables between two shown nodes", () => {
-    const parts = [1, 2, 3].map((shown) => hiddenNodes(nodes, shown));
-    expect(parts.map((list) => list.filter((n) => !n.hidden).map((n) => n.id))).toEqual([
-      ["a", "e"],
-      ["a", "b", "e"],
-      ["a", "b", "c", "e"],
+  it("that came into view come back a part at a time", () => {
+    const parts = [1, 2, 3, null].map((shown) => restingNodes(nodes, shapeOf, { view: right, before: left, shown }));
+    expect(parts.map(mounted)).toEqual([
+      ["b", "c", "e"],
+      ["b", "c", "e"],
+      ["b", "c", "e"],
+      ["b", "c", "d", "e"],
     ]);
-    // A node that is back is the model's own object.
-    expect(parts[0][0]).toBe(nodes[0]);
-    const edges = [edge("ab", "a", "b", "value", "series"), edge("ea", "e", "a", "value", "series")];
-    expect(shownEdges(edges, parts[0]).map((e) => e.id)).toEqual(["ea"]);
-    expect(shownEdges(edges, parts[1]).map((e) => e.id)).toEqual(["ab", "ea"]);
+    // Without a view before (a move that began before the last one's nodes were all back), all come back in parts.
+    expect(mounted(restingNodes(nodes, shapeOf, { view: right, before: null, shown: 2 }))).toEqual(["b", "e"]);
+  });
+
+  it("include a node that has no shape yet wherever it lies", () => {
+    const far = node("x", "gone.kind@1", 9000, 9000);
+    expect(mounted(restingNodes([...nodes, far], shapeOf, { view: left, before: null, shown: null }))).toEqual(["a", "b", "c", "x"]);
   });
 });

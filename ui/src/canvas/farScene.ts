@@ -77,6 +77,11 @@ export const HANDLE_SIZE = HANDLE_DOT + 4;
 /** How far past a node's box its drawing reaches: the handles' outer half and the selection ring. */
 const OVERHANG = HANDLE_SIZE / 2;
 
+/** All that a node's drawing covers at `at`: the box, the handles and the selection ring. */
+function drawnBounds({ x, y }: Point, shape: NodeShape): Rect {
+  return { x: x - OVERHANG, y: y - OVERHANG, width: shape.width + 2 * OVERHANG, height: shape.height + 2 * OVERHANG };
+}
+
 const handles = (ports: readonly PortFace[], centres: readonly number[], x: number): FarHandle[] =>
   ports.map((port, i) => ({
     id: port.id,
@@ -169,9 +174,8 @@ export function farWorld(nodes: readonly CanvasNode[], edges: readonly CanvasEdg
     if (!shape) continue;
     const { x, y } = node.position;
     placed.set(node.id, { at: node.position, shape });
-    const bounds = { x: x - OVERHANG, y: y - OVERHANG, width: shape.width + 2 * OVERHANG, height: shape.height + 2 * OVERHANG };
     const selected = node.selected === true;
-    (selected ? raised : drawn).push({ id: node.id, x, y, shape, selected, bounds });
+    (selected ? raised : drawn).push({ id: node.id, x, y, shape, selected, bounds: drawnBounds(node.position, shape) });
   }
   const cables: SceneCable[] = [];
   for (const edge of edges) {
@@ -190,6 +194,42 @@ export function farWorld(nodes: readonly CanvasNode[], edges: readonly CanvasEdg
 /** The part of a world that meets `view`, in its order. */
 export function visibleScene(world: Scene, view: Rect): Scene {
   return { nodes: world.nodes.filter((n) => overlaps(n.bounds, view)), cables: world.cables.filter((c) => overlaps(c.bounds, view)) };
+}
+
+/** How far from a cable's line, in graph units, the pointer still takes it: the editor's cables take 10 units either side. */
+export const CABLE_REACH = 10;
+/** A cable's curve is tested as this many straight pieces. */
+const CABLE_PIECES = 32;
+
+function pointOnCurve({ from, c1, c2, to }: CableCurve, t: number): Point {
+  const u = 1 - t;
+  const [a, b, c, d] = [u * u * u, 3 * u * u * t, 3 * u * t * t, t * t * t];
+  return { x: a * from.x + b * c1.x + c * c2.x + d * to.x, y: a * from.y + b * c1.y + c * c2.y + d * to.y };
+}
+
+function distanceToPiece(p: Point, a: Point, b: Point): number {
+  const dx = b.x - a.x;
+  const dy = b.y - a.y;
+  const length = dx * dx + dy * dy;
+  const t = length === 0 ? 0 : Math.min(1, Math.max(0, ((p.x - a.x) * dx + (p.y - a.y) * dy) / length));
+  return Math.hypot(p.x - a.x - t * dx, p.y - a.y - t * dy);
+}
+
+/** The topmost cable of a world within `CABLE_REACH` of a graph point (and half its stroke), or undefined. */
+export function cableAt(world: Scene, p: Point): SceneCable | undefined {
+  for (let i = world.cables.length - 1; i >= 0; i--) {
+    const cable = world.cables[i];
+    const reach = CABLE_REACH + cable.width / 2;
+    const { x, y, width, height } = cable.bounds;
+    if (p.x < x - reach || p.x > x + width + reach || p.y < y - reach || p.y > y + height + reach) continue;
+    let last = cable.curve.from;
+    for (let k = 1; k <= CABLE_PIECES; k++) {
+      const next = pointOnCurve(cable.curve, k / CABLE_PIECES);
+      if (distanceToPiece(p, last, next) <= reach) return cable;
+      last = next;
+    }
+  }
+  return undefined;
 }
 
 /** The indices of the tiles of `tile` pixels that cover 0 to `size` when tile 0 starts at `origin`. */
@@ -224,8 +264,19 @@ export function drawingRuns(nodes: readonly SceneNode[]): SceneNode[][] {
 
 const covering = new WeakSet<readonly CanvasNode[]>();
 
-/** A far pan's nodes come back in this many parts, one a frame, so that no frame mounts them all. */
+/** Nodes that come into view after a far move come back in this many parts, one a frame, so that no frame mounts them all. */
 export const RETURN_PARTS = 4;
+
+/**
+ * Where the editor came to rest far out: the nodes it may mount are those within `view`; after a
+ * move, those that were outside `before` come back `shown` parts of `RETURN_PARTS` at a time (null
+ * when all are back, and `before` then plays no part).
+ */
+export interface Rest {
+  view: Rect;
+  before: Rect | null;
+  shown: number | null;
+}
 
 /** Each node's hidden copy, kept while the node object is, so that the editor takes it as unchanged. */
 const hiddenCopies = new WeakMap<CanvasNode, CanvasNode>();
@@ -236,21 +287,26 @@ function hiddenCopy(node: CanvasNode): CanvasNode {
   return copy;
 }
 
-/**
- * The nodes as the editor gets them while the user pans or zooms far out (`shown` 0: all hidden, so
- * that it mounts none as they come into view and the layer alone draws the view) and as they come
- * back (`shown` of `RETURN_PARTS` parts). `isCovering` knows the list.
- */
-export function hiddenNodes(nodes: readonly CanvasNode[], shown = 0): CanvasNode[] {
-  const hidden = nodes.map((n, i) => (i % RETURN_PARTS < shown ? n : hiddenCopy(n)));
-  covering.add(hidden);
-  return hidden;
+/** Whether a node's drawing meets `rect`; a node without a shape yet (an unmeasured unknown kind) does. */
+function meets(node: CanvasNode, shape: NodeShape | null, rect: Rect): boolean {
+  return !shape || overlaps(drawnBounds(node.position, shape), rect);
 }
 
-/** The cables the editor can draw among `nodes`: those between two nodes it shows. */
-export function shownEdges(edges: readonly CanvasEdge[], nodes: readonly CanvasNode[]): CanvasEdge[] {
-  const hidden = new Set(nodes.filter((n) => n.hidden).map((n) => n.id));
-  return edges.filter((e) => !hidden.has(e.source) && !hidden.has(e.target));
+/**
+ * The nodes as the editor gets them far out: those outside the view it rests on hidden, so that while
+ * the user pans or zooms it mounts none as they come into view (the layer alone draws them) and the
+ * press of a pan changes nothing. `isCovering` knows the list.
+ */
+export function restingNodes(nodes: readonly CanvasNode[], shapeOf: (node: CanvasNode) => NodeShape | null, rest: Rest): CanvasNode[] {
+  const { view, before, shown } = rest;
+  const resting = nodes.map((n, i) => {
+    const shape = shapeOf(n);
+    if (!meets(n, shape, view)) return hiddenCopy(n);
+    if (shown === null || i % RETURN_PARTS < shown || (before !== null && meets(n, shape, before))) return n;
+    return hiddenCopy(n);
+  });
+  covering.add(resting);
+  return resting;
 }
 
 export const isCovering = (nodes: readonly object[]) => covering.has(nodes as CanvasNode[]);

@@ -1,5 +1,6 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import {
+  cableClick,
   cablePath,
   cablePortsByNode,
   canConnect,
@@ -98,6 +99,23 @@ it("lists the ports each node's cables use", () => {
   expect(ports("r")).toEqual({ inputs: new Set(["series"]), outputs: new Set(["value"]) });
   expect(ports("c")).toEqual({ inputs: new Set(["left", "right"]), outputs: new Set() });
   expect(ports("nowhere")).toEqual({ inputs: new Set(), outputs: new Set() });
+});
+
+describe("a click on a cable", () => {
+  const model = toCanvas(graph, testCatalog, ["r"]);
+  model.edges[2] = { ...model.edges[2], selected: true };
+
+  it.each<[string, boolean, object]>([
+    ["selects it alone", false, { nodes: [{ type: "select", id: "r", selected: false }], edges: [{ type: "select", id: "e1", selected: true }, { type: "select", id: "e3", selected: false }] }],
+    ["adds it with the multi-selection key", true, { nodes: [], edges: [{ type: "select", id: "e1", selected: true }] }],
+  ])("%s", (_, adding, changes) => {
+    expect(cableClick(model, "e1", adding)).toEqual(changes);
+  });
+
+  it("with the multi-selection key takes a selected cable out; a cable that is gone changes nothing", () => {
+    expect(cableClick(model, "e3", true)).toEqual({ nodes: [], edges: [{ type: "select", id: "e3", selected: false }] });
+    expect(cableClick(model, "e9", true)).toEqual({ nodes: [], edges: [] });
+  });
 });
 
 describe("canConnect", () => {

@@ -4,6 +4,7 @@
 //   const model = toCanvas(graph, catalog, selected);
 //   canConnect(connection, kindOf(graph), model.edges, catalog)   // false for a second source
 //   cablePath({ x: 0, y: 0 }, { x: 100, y: 0 })                   // "M0,0 C50,0 50,0 100,0"
+import type { EdgeSelectionChange, NodeSelectionChange } from "@xyflow/react";
 import type { CSSProperties } from "react";
 import type { CanvasCatalog, KindEntry } from "./catalogView";
 import type { GraphDocument, GraphEdge, GraphNode } from "./graphDocument";
@@ -272,6 +273,21 @@ export function removeNodes(graph: GraphDocument, ids: readonly string[]): Graph
 
 export function removeEdge(graph: GraphDocument, id: string): GraphDocument {
   return { ...graph, edges: graph.edges.filter((e) => e.id !== id) };
+}
+
+/**
+ * The selection changes of a click on cable `id`, as the editor makes them: the cable alone selected,
+ * or, while the multi-selection key is held (`adding`), the cable's own selection turned over.
+ */
+export function cableClick(model: CanvasModel, id: string, adding: boolean): { nodes: NodeSelectionChange[]; edges: EdgeSelectionChange[] } {
+  if (adding) {
+    const edge = model.edges.find((e) => e.id === id);
+    return { nodes: [], edges: edge ? [{ type: "select", id, selected: !edge.selected }] : [] };
+  }
+  return {
+    nodes: model.nodes.filter((n) => n.selected).map((n) => ({ type: "select", id: n.id, selected: false })),
+    edges: model.edges.filter((e) => (e.selected === true) !== (e.id === id)).map((e) => ({ type: "select", id: e.id, selected: e.id === id })),
+  };
 }
 
 const plainFormat = new Intl.NumberFormat("en-US", { useGrouping: false, maximumFractionDigits: 20 });

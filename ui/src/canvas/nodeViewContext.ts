@@ -12,6 +12,8 @@ export interface NodeViewContext {
   catalog: CanvasCatalog | null;
   preset: AppearancePreset;
   ports: (nodeId: string) => CablePorts;
+  /** Whether the view is zoomed out too far to read a node: nodes show their far face. */
+  far: boolean;
 }
 
-export const NodeViewContext = createContext<NodeViewContext>({ catalog: null, preset: STANDARD_PRESET, ports: cablePortsByNode([]) });
+export const NodeViewContext = createContext<NodeViewContext>({ catalog: null, preset: STANDARD_PRESET, ports: cablePortsByNode([]), far: false });
