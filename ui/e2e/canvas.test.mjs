@@ -508,6 +508,16 @@ test("the canvas of a large graph, near and far", async () => {
   await page.locator(".strategy-node.is-far").first().waitFor();
   await page.waitForTimeout(300);
   await page.screenshot({ path: join(RESULTS, "canvas-far.png") });
+  // Far out the editor has only the nodes in view; a fit still takes in the whole graph.
+  await page.waitForTimeout(500);
+  await page.getByRole("button", { name: "Fit strategy" }).click();
+  await page.waitForTimeout(300);
+  const fitted = await page.evaluate(() => {
+    const pane = document.querySelector(".react-flow__pane").getBoundingClientRect();
+    const m = new DOMMatrix(getComputedStyle(document.querySelector(".react-flow__viewport")).transform);
+    return { left: m.e, top: m.f, right: m.e + (15 * 300 + 240) * m.a, bottom: m.f + (11 * 180 + 128) * m.a, width: pane.width, height: pane.height };
+  });
+  assert.ok(fitted.left >= 0 && fitted.top >= 0 && fitted.right <= fitted.width && fitted.bottom <= fitted.height, JSON.stringify(fitted));
   await page.locator(".canvas-counts").click();
   for (let i = 0; i < 9; i++) await page.keyboard.press("Control+=");
   await page.locator(".strategy-node.is-far").first().waitFor({ state: "detached" });

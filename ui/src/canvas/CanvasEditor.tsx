@@ -1,4 +1,4 @@
-import { Background, BackgroundVariant, Controls, ReactFlow, useReactFlow, useStore, type Connection } from "@xyflow/react";
+import { Background, BackgroundVariant, Controls, ReactFlow, useReactFlow, useStore, type Connection, type Viewport } from "@xyflow/react";
 import { useEffect, useMemo, useRef, useState, type RefObject } from "react";
 import { commandRegistry } from "../shell/commands/commandRegistry";
 import type { AppearancePreset } from "./appearance";
@@ -22,6 +22,7 @@ import { selectFar, StrategyNode } from "./StrategyNode";
 import { useCanvasModel } from "./useCanvasModel";
 import { useFarCover } from "./useFarCover";
 import { useSessionSnapshot } from "./useSessionSnapshot";
+import { useSteadyHandlers } from "./useSteadyHandlers";
 
 /** What the canvas tells about the selected node. */
 export interface SelectedNodeInfo {
@@ -46,7 +47,8 @@ export interface CanvasEditorProps {
 
 const nodeTypes = { strategy: StrategyNode };
 const edgeTypes = { cable: CableEdge };
-const FIT = { padding: 0.2 };
+/** Far out the editor has the nodes out of view as hidden copies; a fit takes them in. */
+const FIT = { padding: 0.2, includeHiddenNodes: true };
 const PRO = { hideAttribution: true };
 const MIN_ZOOM = 0.1;
 const MAX_ZOOM = 2.5;
@@ -118,9 +120,24 @@ export function CanvasEditor(props: CanvasEditorProps) {
     if (changes.nodes.length > 0) onNodesChange(changes.nodes);
     if (changes.edges.length > 0) onEdgesChange(changes.edges);
   };
-  const onConnect = async (connection: Connection) => setMessage(await connect(session, connection, catalog));
   const begin = () => session.begin();
   const end = () => session.end();
+  const flowHandlers = useSteadyHandlers({
+    onNodesChange,
+    onEdgesChange,
+    onConnect: (connection: Connection) => void connect(session, connection, catalog).then(setMessage),
+    onNodeDragStart: begin,
+    onNodeDragStop: end,
+    onSelectionDragStart: begin,
+    onSelectionDragStop: end,
+    onMoveStart: cover.onMoveStart,
+    onMove: cover.onMove,
+    onMoveEnd: (_: unknown, next: Viewport) => {
+      cover.onMoveEnd();
+      session.moveViewport(next);
+    },
+    onEdgeDoubleClick: (_: unknown, edge: CanvasEdge) => removeCable(edge.id),
+  });
 
   return (
     <NodeViewContext.Provider value={nodeView}>
@@ -154,20 +171,7 @@ export function CanvasEditor(props: CanvasEditorProps) {
             edges={far ? NO_CABLES : model.edges}
             nodeTypes={nodeTypes}
             edgeTypes={edgeTypes}
-            onNodesChange={onNodesChange}
-            onEdgesChange={onEdgesChange}
-            onConnect={(c) => void onConnect(c)}
-            onNodeDragStart={begin}
-            onNodeDragStop={end}
-            onSelectionDragStart={begin}
-            onSelectionDragStop={end}
-            onMoveStart={cover.onMoveStart}
-            onMove={cover.onMove}
-            onMoveEnd={(_, next) => {
-              cover.onMoveEnd();
-              session.moveViewport(next);
-            }}
-            onEdgeDoubleClick={(_, edge) => removeCable(edge.id)}
+            {...flowHandlers}
             defaultViewport={viewport}
             minZoom={MIN_ZOOM}
             maxZoom={MAX_ZOOM}

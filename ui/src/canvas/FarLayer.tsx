@@ -344,8 +344,10 @@ export function FarLayer({ nodes, edges, shapes, preset, onCableClick, onCableDo
   }, [schedule]);
   useLayoutEffect(schedule, [schedule, nodes, edges, shapes]);
   useEffect(() => {
-    const unsubscribe = store.subscribe((s) => {
-      if (layerDraws(s) || !state.current.blank) schedule();
+    // The layer follows the view and whether it draws; what it draws comes with its props.
+    const unsubscribe = store.subscribe((s, before) => {
+      const changed = s.transform !== before.transform || s.width !== before.width || s.height !== before.height || layerDraws(s) !== layerDraws(before);
+      if (changed && (layerDraws(s) || !state.current.blank)) schedule();
     });
     return () => {
       unsubscribe();
