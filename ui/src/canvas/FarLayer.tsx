@@ -22,6 +22,7 @@ import {
 import { cancelIdle, requestIdle } from "./idle";
 import { NODE_BORDER } from "./nodeFace";
 import { FAR_ZOOM } from "./StrategyNode";
+import { useSteadyHandlers } from "./useSteadyHandlers";
 
 export interface FarLayerProps {
   nodes: readonly CanvasNode[];
@@ -358,8 +359,7 @@ export function FarLayer({ nodes, edges, shapes, preset, onCableClick, onCableDo
   }, [store, schedule]);
 
   // Far out the editor draws no cables: a click or double click on the bare pane that meets one is the cable's.
-  const handlers = useRef({ onCableClick, onCableDoubleClick });
-  handlers.current = { onCableClick, onCableDoubleClick };
+  const handlers = useSteadyHandlers({ onCableClick, onCableDoubleClick });
   useEffect(() => {
     const flow = canvas.current?.closest(".react-flow");
     if (!flow) return;
@@ -375,11 +375,11 @@ export function FarLayer({ nodes, edges, shapes, preset, onCableClick, onCableDo
     };
     const click = (event: Event) => {
       const id = pick(event);
-      if (id !== undefined) handlers.current.onCableClick(id, store.getState().multiSelectionActive);
+      if (id !== undefined) handlers.onCableClick(id, store.getState().multiSelectionActive);
     };
     const doubleClick = (event: Event) => {
       const id = pick(event);
-      if (id !== undefined) handlers.current.onCableDoubleClick(id);
+      if (id !== undefined) handlers.onCableDoubleClick(id);
     };
     flow.addEventListener("click", click, true);
     flow.addEventListener("dblclick", doubleClick, true);
@@ -387,7 +387,7 @@ export function FarLayer({ nodes, edges, shapes, preset, onCableClick, onCableDo
       flow.removeEventListener("click", click, true);
       flow.removeEventListener("dblclick", doubleClick, true);
     };
-  }, [store, world]);
+  }, [store, world, handlers]);
 
   return (
     <>

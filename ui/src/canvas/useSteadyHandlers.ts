@@ -4,10 +4,10 @@ type Handlers = Record<string, (...args: never[]) => unknown>;
 type Call = (...args: unknown[]) => unknown;
 
 /**
- * Handlers that keep their identity from render to render and call the latest ones given. The
- * editor copies each handler it is given into its store, and every change of one runs all of the
- * store's listeners: a render of the canvas must not hand it new ones. The names are fixed at the
- * first render.
+ * Handlers that keep their identity from render to render and call the latest ones given, for
+ * those that hold on to a handler: the editor copies each one into its store (and every change of
+ * one runs all of the store's listeners), an effect adds it to an element. The names are fixed at
+ * the first render.
  */
 export function useSteadyHandlers<T extends Handlers>(handlers: T): T {
   const latest = useRef(handlers);
