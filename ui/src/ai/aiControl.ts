@@ -1,7 +1,7 @@
 import type { DocumentSession } from "../canvas/session/documentSession";
-import type { GraphDocument, GraphEdge } from "../canvas/graphDocument";
-import type { RunReport } from "../engine/engineApi";
-import type { ExplorerItem } from "../explorer/explorerItem";
+import type { GraphDocument, GraphEdge } from "../shared/graphDocument";
+import type { RunReport } from "../api/engineCommands";
+import type { ExplorerItem } from "../shared/explorerItem";
 import type { NodeCatalog } from "../shell/commands/catalog";
 
 export interface McpStatus {

@@ -11,7 +11,7 @@ import { DiagnosticNotice } from "./DiagnosticNotice";
 import { diagnostic } from "./diagnostics";
 import { FarLayer } from "./FarLayer";
 import { farShapes } from "./farScene";
-import type { GraphDocument, SaveStatus } from "./graphDocument";
+import type { GraphDocument, SaveStatus } from "../shared/graphDocument";
 import { cableClick, cablePortsByNode, removeEdge, type CanvasEdge } from "./graphMapping";
 import { UNAVAILABLE_TITLE } from "./nodeFace";
 import { NodeViewContext } from "./nodeViewContext";

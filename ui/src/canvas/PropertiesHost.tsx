@@ -3,7 +3,7 @@ import type { FloatRect } from "../shell/docking/dockGeometry";
 import { useDockPanel } from "../shell/docking/useDockPanel";
 import { APPEARANCE_KEY, updateAppearance, type AppearancePreset } from "./appearance";
 import type { CanvasCatalog } from "./catalogView";
-import type { GraphDocument, GraphNode } from "./graphDocument";
+import type { GraphDocument, GraphNode } from "../shared/graphDocument";
 import { removeEdge, setNodeParam } from "./graphMapping";
 import { PropertiesPanel } from "./PropertiesPanel";
 import { SamplePreview } from "./SamplePreview";

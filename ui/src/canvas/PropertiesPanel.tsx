@@ -1,9 +1,9 @@
 import type { ReactNode } from "react";
-import { marketReferenceIdentity } from "../market/marketApi";
 import { AppearanceSection } from "./AppearanceSection";
 import type { AppearanceField, AppearancePreset } from "./appearance";
 import type { KindEntry, PortSpec } from "./catalogView";
-import type { GraphNode } from "./graphDocument";
+import type { GraphNode } from "../shared/graphDocument";
+import { marketReferenceIdentity } from "./marketReference";
 import { nodeAppearance, nodeTitle } from "./nodeFace";
 import { ParamControl } from "./ParamControl";
 

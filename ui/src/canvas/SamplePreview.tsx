@@ -2,7 +2,7 @@ import { useEffect, useState, useSyncExternalStore } from "react";
 import type { KindEntry } from "./catalogView";
 import { DiagnosticNotice } from "./DiagnosticNotice";
 import { diagnostic } from "./diagnostics";
-import type { GraphDocument } from "./graphDocument";
+import type { GraphDocument } from "../shared/graphDocument";
 import { createSamplePreview, previewRows, previewSummary, type StrategySnapshot } from "./samplePreview";
 
 export interface SamplePreviewProps {

@@ -7,7 +7,7 @@ import { commandRegistry } from "../shell/commands/commandRegistry";
 import { STANDARD_PRESET, type AppearancePreset } from "./appearance";
 import { CanvasEditor, type SelectedNodeInfo } from "./CanvasEditor";
 import { canvasCatalog, type CanvasCatalog } from "./catalogView";
-import type { GraphDocument, SaveStatus } from "./graphDocument";
+import type { GraphDocument, SaveStatus } from "../shared/graphDocument";
 import type { StrategySnapshot } from "./samplePreview";
 import type { DocumentSession } from "./session/documentSession";
 import { readDraft } from "./session/draftJournal";

@@ -3,7 +3,7 @@
 import type { AppCommand, MenuName } from "../shell/commands/appCommand";
 import { defaultParams } from "../shell/commands/catalog";
 import type { CanvasCatalog, KindEntry } from "./catalogView";
-import type { GraphDocument, GraphNode } from "./graphDocument";
+import type { GraphDocument, GraphNode } from "../shared/graphDocument";
 import { copyNodes, newNode, pasteNodes, removeNodes, type Clipboard, type Point } from "./graphMapping";
 import type { DocumentSession } from "./session/documentSession";
 

@@ -4,7 +4,7 @@ import { createFakeCore } from "../shell/ipc/fakeTransport";
 import { installMemoryStorage } from "../testing/memoryStorage";
 import { connect, type CheckConnection } from "./connectFlow";
 import { PORT_RULE_MESSAGE, STALE_CONNECTION_MESSAGE } from "./diagnostics";
-import type { GraphDocument, GraphEdge } from "./graphDocument";
+import type { GraphDocument, GraphEdge } from "../shared/graphDocument";
 import { DocumentSession } from "./session/documentSession";
 import { documentOf, graphEdge, graphNode, testCatalog } from "./testCatalog";
 

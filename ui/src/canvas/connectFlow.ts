@@ -3,7 +3,7 @@
 import { failureText } from "../explorer/failureText";
 import { isExecutable, type CanvasCatalog } from "./catalogView";
 import { PORT_RULE_MESSAGE, STALE_CONNECTION_MESSAGE } from "./diagnostics";
-import type { GraphDocument, GraphEdge } from "./graphDocument";
+import type { GraphDocument, GraphEdge } from "../shared/graphDocument";
 import { canConnect, kindOf, newEdge, sameContent, toDocumentEdge, type ProposedConnection } from "./graphMapping";
 import { validateConnection } from "./validateConnection";
 

@@ -4,7 +4,7 @@
 //   diagnostic("missing_input: Node n1 needs series.", graph, catalog)
 //   // { code: "missing_input", title: "Connect the required inputs", advice: "Connect a source to every required input on “RSI”, then try again.", text }
 import type { CanvasCatalog } from "./catalogView";
-import type { GraphDocument } from "./graphDocument";
+import type { GraphDocument } from "../shared/graphDocument";
 
 export interface Diagnostic {
   code: string;

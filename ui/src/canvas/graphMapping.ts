@@ -7,7 +7,7 @@
 import type { EdgeSelectionChange, NodeSelectionChange } from "@xyflow/react";
 import type { CSSProperties } from "react";
 import type { CanvasCatalog, KindEntry } from "./catalogView";
-import type { GraphDocument, GraphEdge, GraphNode } from "./graphDocument";
+import type { GraphDocument, GraphEdge, GraphNode } from "../shared/graphDocument";
 
 export interface StrategyNodeData extends Record<string, unknown> {
   kind: string;

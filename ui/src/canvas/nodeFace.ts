@@ -1,9 +1,9 @@
 // What one strategy node shows, worked out from its kind, params and connections: the box's
 // classes and look, the heading, the ports and the footer. The node view draws it as it is.
-import { marketReferenceIdentity } from "../market/marketApi";
 import { APPEARANCE_KEY, categoryAppearance, normalizeAppearance, type Appearance, type AppearancePreset } from "./appearance";
 import type { KindEntry, PortSpec } from "./catalogView";
 import { portColor } from "./graphMapping";
+import { marketReferenceIdentity } from "./marketReference";
 
 export interface PortFace {
   id: string;

@@ -8,7 +8,7 @@
 import { failureText } from "../explorer/failureText";
 import { invoke } from "../shell/ipc";
 import { formatNumber, utcMinute } from "../shared/format";
-import type { GraphDocument } from "./graphDocument";
+import type { GraphDocument } from "../shared/graphDocument";
 
 /** A frozen series handed to the Market workspace. */
 export interface StrategySnapshot {

@@ -1,6 +1,6 @@
 // A small node catalog in the form `catalog_get` answers, for the canvas's tests.
 import { canvasCatalog } from "./catalogView";
-import type { GraphDocument, GraphEdge, GraphNode } from "./graphDocument";
+import type { GraphDocument, GraphEdge, GraphNode } from "../shared/graphDocument";
 
 const series = (id: string, optional = false) => ({ id, label: id, type: "series", ...(optional ? { optional } : {}) });
 const period = (def: number) => ({ id: "period", label: "Period", type: "number", default: def, min: 1, max: 100000, step: 1 });

@@ -1,6 +1,6 @@
 import { useEffect, useMemo, useState } from "react";
 import { useStore } from "zustand";
-import type { GraphDocument } from "../canvas/graphDocument";
+import type { GraphDocument } from "../shared/graphDocument";
 import type { StrategySnapshot } from "../canvas/StrategyCanvas";
 import { cleanSymbol } from "./downloadRequest";
 import { graphSignature } from "./graphSignature";

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { downloadRequestCheck, marketOfDataset, matchingDataset } from "./downloadRequest";
-import type { DatasetManifest, DownloadRequest } from "./engineApi";
+import type { DatasetManifest, DownloadRequest } from "../api/engineCommands";
 import { dayStartMs, defaultPeriod } from "./engineDays";
 import { intervalName, maxDatasetDays } from "./runLimits";
 

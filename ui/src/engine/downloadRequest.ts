@@ -1,5 +1,5 @@
 // Binance markets of the Engine: the request check and which stored dataset is which market.
-import type { DatasetManifest, DownloadRequest } from "./engineApi";
+import type { DatasetManifest, DownloadRequest } from "../api/engineCommands";
 import { DAY_MS, dayStartMs, isoDay } from "./engineDays";
 import { groupedNumber } from "./runFormat";
 import { intervalName, isRunInterval, maxDatasetDays, secondsOf } from "./runLimits";

@@ -1,6 +1,6 @@
 // What the Engine keeps per environment in browser storage, validated field by field on every read.
 import { readJson, writeJson } from "../shell/storage";
-import type { DownloadRequest } from "./engineApi";
+import type { DownloadRequest } from "../api/engineCommands";
 import { holdoutChoices, isRunInterval } from "./runLimits";
 
 export const ENGINE_KEY = "velmar.engine.v1";

@@ -1,6 +1,6 @@
 import { expect, it } from "vitest";
-import type { GraphDocument } from "../canvas/graphDocument";
-import type { RunReport } from "./engineApi";
+import type { GraphDocument } from "../shared/graphDocument";
+import type { RunReport } from "../api/engineCommands";
 import { graphSignature, runSignature } from "./graphSignature";
 
 const base = (): GraphDocument => ({

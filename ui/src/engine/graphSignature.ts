@@ -1,6 +1,6 @@
 // Whether a shown result still belongs to the graph on the canvas.
-import type { GraphDocument } from "../canvas/graphDocument";
-import type { RunReport } from "./engineApi";
+import type { GraphDocument } from "../shared/graphDocument";
+import type { RunReport } from "../api/engineCommands";
 
 const APPEARANCE = "__appearance";
 

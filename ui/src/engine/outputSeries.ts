@@ -1,5 +1,5 @@
 // Frozen series the Engine hands to the market workspace.
-import type { CalculationOutput, CalculationRun, DatasetManifest, RunReport } from "./engineApi";
+import type { CalculationOutput, CalculationRun, DatasetManifest, RunReport } from "../api/engineCommands";
 import { clampIndex } from "./runFormat";
 
 export interface SnapshotProvenance {

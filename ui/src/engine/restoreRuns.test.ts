@@ -1,6 +1,7 @@
 import { beforeEach, expect, it, vi } from "vitest";
 import { installMemoryStorage } from "../testing/memoryStorage";
-import { RunRegistry, type RunReport } from "./engineApi";
+import type { RunReport } from "../api/engineCommands";
+import { RunRegistry } from "./runRegistry";
 import { ENGINE_KEY, readEngineState } from "./engineState";
 import { NOT_FINISHED, createRunRestorer } from "./restoreRuns";
 

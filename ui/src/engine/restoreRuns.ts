@@ -1,5 +1,6 @@
 // Brings an environment's last runs back after a restart, once per page life.
-import { engineCommands, runRegistry, type CalculationRun, type DownloadRequest, type RunReport, type RunRegistry } from "./engineApi";
+import { engineCommands, type CalculationRun, type DownloadRequest, type RunReport } from "../api/engineCommands";
+import { runRegistry, type RunRegistry } from "./runRegistry";
 import { mergeEngineState, readEngineState, type EngineStateChanges } from "./engineState";
 
 export type ComparisonRow =

@@ -1,7 +1,8 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
-import type { GraphDocument } from "../canvas/graphDocument";
+import type { GraphDocument } from "../shared/graphDocument";
 import { installMemoryStorage } from "../testing/memoryStorage";
-import { RunRegistry, type CutoffSetting, type RunReport } from "./engineApi";
+import type { CutoffSetting, RunReport } from "../api/engineCommands";
+import { RunRegistry } from "./runRegistry";
 import { ENGINE_KEY, readEngineState } from "./engineState";
 import { createRunController, invalidDrafts, runSettings, type RunControllerDeps } from "./runController";
 

@@ -1,18 +1,17 @@
 // The run controller of one environment's Engine view: the drafts of the costs, event window and
 // held-out part, the settings they make, and the backtest, ablation or signals run shown.
 import { createStore, type StoreApi } from "zustand/vanilla";
-import type { GraphDocument } from "../canvas/graphDocument";
+import type { GraphDocument } from "../shared/graphDocument";
 import {
   aiCutoffApi,
   engineCommands,
-  runRegistry,
   type AiCutoffApi,
   type BacktestSettings,
   type EngineCommands,
   type RunReport,
-  type RunRegistry,
   type SignalsRunInput,
-} from "./engineApi";
+} from "../api/engineCommands";
+import { runRegistry, type RunRegistry } from "./runRegistry";
 import { dayStartMs } from "./engineDays";
 import { mergeEngineState, readEngineState, type CostDraft, type EventDraft, type HoldoutChoice } from "./engineState";
 import { graphSignature } from "./graphSignature";

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { CalculationRun, RunReport } from "./engineApi";
+import type { CalculationRun, RunReport } from "../api/engineCommands";
 import { calculationOutputSeries, equitySeries } from "./outputSeries";
 import { barsDurationText, clampIndex, exitReasonLabel, holdoutLabel, profitFactorText } from "./runFormat";
 

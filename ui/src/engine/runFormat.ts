@@ -1,5 +1,5 @@
 // Texts of the Engine's result views: profit factor, durations, exit reasons, the held-out label.
-import type { ExitReason, ProfitFactor, RunReport } from "./engineApi";
+import type { ExitReason, ProfitFactor, RunReport } from "../api/engineCommands";
 
 export const MISSING = "—";
 

@@ -1,7 +1,7 @@
 // The parts of a finished run report that the result views read, as the run commands answer them.
 // Every part beyond the run id may be absent in a report from an older or a different kind of run,
 // so the views read through these types without assuming more.
-import type { ExitReason, ProfitFactor, RunReport } from "./engineApi";
+import type { ExitReason, ProfitFactor, RunReport } from "../api/engineCommands";
 
 export type Maybe = number | null | undefined;
 

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { GraphDocument } from "../canvas/graphDocument";
+import type { GraphDocument } from "../shared/graphDocument";
 import { hasLongEntry, higherTimeframes, timeframeAnalysis, timeframeCheck } from "./timeframes";
 
 const node = (kind: string, timeframe?: unknown, id = `${kind}-${String(timeframe)}`) => ({

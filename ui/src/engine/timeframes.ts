@@ -1,5 +1,5 @@
 // What a strategy graph says about the interval it can run on.
-import type { GraphDocument, GraphNode } from "../canvas/graphDocument";
+import type { GraphDocument, GraphNode } from "../shared/graphDocument";
 import { isRunInterval, longEntryKind, runIntervals, secondsOf, type RunInterval } from "./runLimits";
 
 export type FixedBy = "Price Series" | "Candles" | "Price Series and Candles";

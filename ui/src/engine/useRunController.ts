@@ -1,5 +1,5 @@
 import { useEffect, useState } from "react";
-import type { GraphDocument } from "../canvas/graphDocument";
+import type { GraphDocument } from "../shared/graphDocument";
 import { createRunController, type RunControllerStore } from "./runController";
 
 /** The run controller of an Engine view, which keeps one environment for its life and follows its graph. */

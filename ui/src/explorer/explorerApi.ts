@@ -1,5 +1,5 @@
 import { invoke } from "../shell/ipc";
-import type { ExplorerItem, ItemKind } from "./explorerItem";
+import type { ExplorerItem, ItemKind } from "../shared/explorerItem";
 
 /** The page's wrappers of the explorer's tree commands; each rejects with the core's text. */
 export const explorerApi = {

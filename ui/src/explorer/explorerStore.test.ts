@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { setTransport } from "../shell/ipc";
 import { createFakeCore, type FakeCommand, type FakeCore } from "../shell/ipc/fakeTransport";
 import { installMemoryStorage } from "../testing/memoryStorage";
-import type { ExplorerItem } from "./explorerItem";
+import type { ExplorerItem } from "../shared/explorerItem";
 import { EXPLORER_KEY, createExplorerStore } from "./explorerStore";
 import { canDrop } from "./placement";
 

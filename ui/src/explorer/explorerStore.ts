@@ -3,7 +3,7 @@
 import { createStore, type StoreApi } from "zustand/vanilla";
 import { readJson, versionOne, writeJson } from "../shell/storage";
 import { explorerApi, type ExplorerApi } from "./explorerApi";
-import type { ExplorerItem, ItemKind } from "./explorerItem";
+import type { ExplorerItem, ItemKind } from "../shared/explorerItem";
 import { failureText } from "./failureText";
 import { createTarget, uniqueChildName } from "./placement";
 

@@ -1,7 +1,7 @@
 import { createElement } from "react";
 import { renderToStaticMarkup } from "react-dom/server";
 import { describe, expect, it } from "vitest";
-import type { ExplorerItem } from "./explorerItem";
+import type { ExplorerItem } from "../shared/explorerItem";
 import { ancestorPath, buildTreeRows, childrenByParent, guideSegments } from "./explorerTree";
 import { TreeGuides } from "./TreeGuides";
 

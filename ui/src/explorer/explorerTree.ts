@@ -1,5 +1,5 @@
 // The explorer's tree as rows: sibling order, the open path, and the guide lines left of each row.
-import type { ExplorerItem } from "./explorerItem";
+import type { ExplorerItem } from "../shared/explorerItem";
 
 export type GuideShape = "none" | "pass" | "tee" | "elbow";
 export type GuideActive = "none" | "through" | "target";

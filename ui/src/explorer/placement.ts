@@ -1,5 +1,5 @@
 // Where a new or dragged item goes, and the free name for a new one.
-import type { ExplorerItem } from "./explorerItem";
+import type { ExplorerItem } from "../shared/explorerItem";
 import { ancestorPath } from "./explorerTree";
 
 /** The folder a new item goes into: the selected folder, the selected environment's folder, else the top level. */

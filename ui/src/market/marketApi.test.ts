@@ -5,7 +5,6 @@ import {
   chartIntervals,
   emptyTickerState,
   marketApi,
-  marketReferenceIdentity,
   mergeTickerAnswers,
   normalizeSearch,
   pairMatches,
@@ -162,34 +161,5 @@ describe("pair search", () => {
     [gold, "btc", false],
   ])("%o matches %j: %s", (p, query, matches) => {
     expect(pairMatches(p, query)).toBe(matches);
-  });
-});
-
-describe("market reference identity", () => {
-  const identity = { id: "crypto:BTCUSDT", symbol: "BTCUSDT", name: "Bitcoin", assetClass: "Crypto", quoteCurrency: "USDT", availability: "api_not_configured" };
-  const params = (reference: unknown) => ({ period: 14, marketReference: reference });
-
-  it("answers a version 1 identity, with its fields only", () => {
-    expect(marketReferenceIdentity(params({ formatVersion: 1, identity: { ...identity, extra: true } }))).toEqual(identity);
-    expect(marketReferenceIdentity(params({ formatVersion: 1, identity: { ...identity, name: "é".repeat(120) } }))?.name).toHaveLength(120);
-  });
-
-  it.each([
-    ["format version 2", { formatVersion: 2, identity }],
-    ["format version as text", { formatVersion: "1", identity }],
-    ["a name of 121 characters", { formatVersion: 1, identity: { ...identity, name: "x".repeat(121) } }],
-    ["another availability", { formatVersion: 1, identity: { ...identity, availability: "live" } }],
-    ["a missing field", { formatVersion: 1, identity: { ...identity, quoteCurrency: undefined } }],
-    ["a number for a text", { formatVersion: 1, identity: { ...identity, symbol: 7 } }],
-    ["no identity", { formatVersion: 1 }],
-    ["an array", [1, identity]],
-    ["nothing", undefined],
-  ])("is null for %s", (_name, reference) => {
-    expect(marketReferenceIdentity(params(reference))).toBeNull();
-  });
-
-  it("is null for parameters that are not an object", () => {
-    expect(marketReferenceIdentity(null)).toBeNull();
-    expect(marketReferenceIdentity("x")).toBeNull();
   });
 });

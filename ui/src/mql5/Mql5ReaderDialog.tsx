@@ -1,4 +1,4 @@
-import type { GraphDocument } from "../canvas/graphDocument";
+import type { GraphDocument } from "../shared/graphDocument";
 import { Dialog } from "../shared/Dialog";
 
 export interface Mql5ReaderDialogProps {

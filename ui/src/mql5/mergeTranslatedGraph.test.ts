@@ -1,5 +1,5 @@
 import { expect, it } from "vitest";
-import type { GraphEdge, GraphNode } from "../canvas/graphDocument";
+import type { GraphEdge, GraphNode } from "../shared/graphDocument";
 import { mergeTranslatedGraph } from "./mergeTranslatedGraph";
 
 const node = (id: string, x: number): GraphNode => ({ id, kind: "math.add@1", x, y: 10, params: { a: 1 } });

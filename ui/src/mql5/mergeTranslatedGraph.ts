@@ -1,4 +1,4 @@
-import type { GraphEdge, GraphNode } from "../canvas/graphDocument";
+import type { GraphEdge, GraphNode } from "../shared/graphDocument";
 
 type Graph = { nodes: GraphNode[]; edges: GraphEdge[] };
 

@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { setTransport } from "../../shell/ipc";
 import { createFakeCore, type FakeCore } from "../../shell/ipc/fakeTransport";
 import { installMemoryStorage } from "../../testing/memoryStorage";
-import type { GraphDocument, GraphNode } from "../graphDocument";
+import type { GraphDocument, GraphNode } from "../../shared/graphDocument";
 import { draftKey, readDraft } from "./draftJournal";
 import { closeSession, flushSession, openSession } from "./sessions";
 

@@ -1,7 +1,7 @@
 // One environment's working copy of its graph: selection, undo and redo over whole graphs, the
 // save status, a save 400 ms after the last change, and a draft of every unsaved state.
 import { failureText } from "../../explorer/failureText";
-import { sameStatus, type GraphDocument, type SaveStatus } from "../graphDocument";
+import { sameStatus, type GraphDocument, type SaveStatus } from "../../shared/graphDocument";
 import { removeDraft, writeDraft } from "./draftJournal";
 
 export interface SessionSnapshot {

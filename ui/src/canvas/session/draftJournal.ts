@@ -1,7 +1,7 @@
 // The draft journal: the latest unsaved graph of each environment, kept in browser storage so that
 // a failed save or a closed window loses nothing. Storage failures are ignored.
 import { readJson, writeText } from "../../shell/storage";
-import type { GraphDocument } from "../graphDocument";
+import type { GraphDocument } from "../../shared/graphDocument";
 
 export const DRAFT_PREFIX = "velmar.draft.v1.";
 

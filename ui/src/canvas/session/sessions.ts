@@ -1,6 +1,6 @@
 // The page-wide sessions: at most one per environment, from its first opening until it is closed.
 import { invoke } from "../../shell/ipc";
-import type { GraphDocument } from "../graphDocument";
+import type { GraphDocument } from "../../shared/graphDocument";
 import { DocumentSession } from "./documentSession";
 import { removeDraft } from "./draftJournal";
 

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { RunReport } from "../engineApi";
+import type { RunReport } from "../../api/engineCommands";
 import { beatCount, rowFigures, signedPct, signedPp, type ComparisonRow } from "./comparison";
 import { comparisonChart, sampledIndexes } from "./comparisonChart";
 

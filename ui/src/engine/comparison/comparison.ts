@@ -1,8 +1,8 @@
 // One strategy backtested on several markets, one after another, and what the comparison view
 // reads from the results.
-import type { GraphDocument } from "../../canvas/graphDocument";
+import type { GraphDocument } from "../../shared/graphDocument";
 import { formatSigned, isShown } from "../../shared/format";
-import type { BacktestSettings, DatasetManifest, DownloadRequest, EngineCommands, RunReport } from "../engineApi";
+import type { BacktestSettings, DatasetManifest, DownloadRequest, EngineCommands, RunReport } from "../../api/engineCommands";
 import { downloadRequestCheck, matchingDataset } from "../downloadRequest";
 import type { StoredComparison } from "../engineState";
 

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { DatasetManifest } from "../engineApi";
+import type { DatasetManifest } from "../../api/engineCommands";
 import { marketOptions, normalizeSearch, pairTag, PairCatalog, sinceText } from "./pairCatalog";
 
 const dataset = (id: string, symbol: string, fileName: string) =>

@@ -1,6 +1,6 @@
 // The page's built-in Binance pairs with their names and search words, and the search over them
 // and the user's own datasets that the market box lists.
-import type { DatasetManifest } from "../engineApi";
+import type { DatasetManifest } from "../../api/engineCommands";
 import { MONTHS } from "../toolbar/periods";
 
 export type PairGroup = "Crypto" | "Gold and currencies";

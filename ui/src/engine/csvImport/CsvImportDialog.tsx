@@ -1,5 +1,5 @@
 import { useEffect, useRef } from "react";
-import type { ImportSpec } from "../engineApi";
+import type { ImportSpec } from "../../api/engineCommands";
 import { FileButton } from "../view/FileButton";
 import type { ChosenFile } from "../view/fileText";
 import "./CsvImport.css";

@@ -1,6 +1,6 @@
 import { useEffect, useState } from "react";
 import { EquityChart } from "../chart/EquityChart";
-import { engineCommands, type DatasetCloses, type DatasetManifest } from "../engineApi";
+import { engineCommands, type DatasetCloses, type DatasetManifest } from "../../api/engineCommands";
 import { isoDay } from "../engineDays";
 import { groupedNumber } from "../runFormat";
 import { intervalName } from "../runLimits";

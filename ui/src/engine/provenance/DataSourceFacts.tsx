@@ -1,4 +1,4 @@
-import type { DatasetManifest } from "../engineApi";
+import type { DatasetManifest } from "../../api/engineCommands";
 import { dataSourceLabel } from "./provenance";
 
 /** Where the candles come from, collapsed to one line until opened. */

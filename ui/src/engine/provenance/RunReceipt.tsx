@@ -1,5 +1,5 @@
 import { useEffect, useState } from "react";
-import { engineCommands, type RunReport } from "../engineApi";
+import { engineCommands, type RunReport } from "../../api/engineCommands";
 import { HtmlReportBuilder } from "../htmlReport/htmlReport";
 import { reportFileName } from "../htmlReport/reportNames";
 import { blindness, isRevealed } from "../results/outOfSample";

@@ -1,4 +1,4 @@
-import type { SignalsRunInput } from "../engineApi";
+import type { SignalsRunInput } from "../../api/engineCommands";
 import type { StrategyMode } from "../view/engineStatus";
 import { FileButton } from "../view/FileButton";
 import type { ChosenFile } from "../view/fileText";

@@ -1,6 +1,6 @@
 // Texts of the run receipt and the data facts: where a run's numbers come from.
 import { formatNumber, utcMinute } from "../../shared/format";
-import type { ImportSpec, RunReport } from "../engineApi";
+import type { ImportSpec, RunReport } from "../../api/engineCommands";
 import { isoDay } from "../engineDays";
 import { barsDurationText, groupedNumber } from "../runFormat";
 import { dayText } from "../toolbar/periods";

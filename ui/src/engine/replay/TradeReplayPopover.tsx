@@ -1,5 +1,5 @@
 import { useEffect, useLayoutEffect, useRef, useState } from "react";
-import { engineCommands } from "../engineApi";
+import { engineCommands } from "../../api/engineCommands";
 import { intervalName } from "../runLimits";
 import type { BacktestRun, ReplayReport, ReportTrade } from "../runReport";
 import { plusSigned, utcMinuteText } from "../results/resultFormat";

@@ -1,5 +1,5 @@
 import { useEffect, useRef, useState } from "react";
-import type { DatasetManifest, DownloadRequest } from "../engineApi";
+import type { DatasetManifest, DownloadRequest } from "../../api/engineCommands";
 import { isoDay } from "../engineDays";
 import type { CostDraft, EventDraft, HoldoutChoice } from "../engineState";
 import { costFields, draftNumber, EVENT_WINDOW_LABEL, eventFields, maxEventMinutes } from "../runController";

@@ -1,5 +1,5 @@
 import { useEffect, useId, useMemo, useRef, useState } from "react";
-import type { DatasetManifest } from "../engineApi";
+import type { DatasetManifest } from "../../api/engineCommands";
 import { isoDay } from "../engineDays";
 import { intervalName } from "../runLimits";
 import { groupedNumber } from "../runFormat";

@@ -1,6 +1,6 @@
 import { formatNumber } from "../../shared/format";
 import type { StrategySnapshot } from "../../canvas/StrategyCanvas";
-import type { CalculationOutput, CalculationRun } from "../engineApi";
+import type { CalculationOutput, CalculationRun } from "../../api/engineCommands";
 import { graphSignature } from "../graphSignature";
 import { calculationOutputSeries } from "../outputSeries";
 import { clampIndex } from "../runFormat";

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
-import type { GraphDocument } from "../../canvas/graphDocument";
-import type { DatasetManifest } from "../engineApi";
+import type { GraphDocument } from "../../shared/graphDocument";
+import type { DatasetManifest } from "../../api/engineCommands";
 import { deriveEngine, engineStatus, type StatusInput } from "./engineStatus";
 
 const manifest = (venue: string, rows = 2184) => ({ id: "d", rows, spec: { venue, intervalSeconds: 3600 } }) as DatasetManifest;

@@ -1,6 +1,6 @@
 // What the Engine view derives from its choices, and the status line of its toolbar.
-import type { GraphDocument } from "../../canvas/graphDocument";
-import type { DatasetManifest, DownloadRequest } from "../engineApi";
+import type { GraphDocument } from "../../shared/graphDocument";
+import type { DatasetManifest, DownloadRequest } from "../../api/engineCommands";
 import { downloadRequestCheck, marketOfDataset, matchingDataset } from "../downloadRequest";
 import { EVENT_WINDOW_LABEL } from "../runController";
 import { groupedNumber } from "../runFormat";

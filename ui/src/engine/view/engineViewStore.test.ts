@@ -1,7 +1,8 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
-import type { GraphDocument } from "../../canvas/graphDocument";
+import type { GraphDocument } from "../../shared/graphDocument";
 import { installMemoryStorage } from "../../testing/memoryStorage";
-import { RunRegistry, type DatasetManifest, type DownloadRequest, type RunReport } from "../engineApi";
+import type { DatasetManifest, DownloadRequest, RunReport } from "../../api/engineCommands";
+import { RunRegistry } from "../runRegistry";
 import { readEngineState } from "../engineState";
 import { createRunController } from "../runController";
 import { csvImportLimit } from "../runLimits";

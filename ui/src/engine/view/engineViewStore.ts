@@ -3,26 +3,25 @@
 // download and calculation takes the next number of the operation counter, and only the latest
 // operation may change the view when it ends.
 import { createStore, type StoreApi } from "zustand/vanilla";
-import type { GraphDocument } from "../../canvas/graphDocument";
+import type { GraphDocument } from "../../shared/graphDocument";
 import {
   engineCommands,
   onDatasetDownloaded,
-  runRegistry,
   type CalculationRun,
   type DatasetManifest,
   type DownloadRequest,
   type EngineCommands,
   type ImportSpec,
   type RunReport,
-  type RunRegistry,
   type SignalsRunInput,
-} from "../engineApi";
+} from "../../api/engineCommands";
 import { defaultPeriod } from "../engineDays";
 import { cleanSymbol, marketOfDataset } from "../downloadRequest";
 import { mergeEngineState, readEngineState, type EngineStateChanges } from "../engineState";
 import { clampIndex } from "../runFormat";
 import { csvImportLimit, signalsFileLimit } from "../runLimits";
 import type { RunControllerStore, RunKind } from "../runController";
+import { runRegistry, type RunRegistry } from "../runRegistry";
 import type { RestoredRuns } from "../restoreRuns";
 import { runComparison, storedComparison, type Comparison, type ComparisonRow } from "../comparison/comparison";
 import { defaultComparePairs } from "../toolbar/comparePairs";

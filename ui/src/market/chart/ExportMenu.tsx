@@ -1,5 +1,5 @@
 import { useState, type RefObject } from "react";
-import { engineCommands } from "../../engine/engineApi";
+import { engineCommands } from "../../api/engineCommands";
 import { rejectionText } from "../../shell/ipc/transport";
 import { ChartMenu, ChartMenuItem } from "./ChartMenu";
 import { chartPicture } from "./chartPicture";

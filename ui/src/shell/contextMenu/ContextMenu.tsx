@@ -1,5 +1,5 @@
 import { useEffect, useRef } from "react";
-import type { Point } from "../app/appStore";
+import type { Point } from "./contextMenuPosition";
 import { reloadPage } from "./reloadPage";
 import "./ContextMenu.css";
 

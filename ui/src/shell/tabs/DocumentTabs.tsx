@@ -1,4 +1,4 @@
-import type { SaveStatus } from "../../canvas/graphDocument";
+import type { SaveStatus } from "../../shared/graphDocument";
 import { SAVE_STATUS_TEXT } from "./saveStatusText";
 import "./DocumentTabs.css";
 

@@ -1,4 +1,4 @@
-import type { SaveStatus } from "../../canvas/graphDocument";
+import type { SaveStatus } from "../../shared/graphDocument";
 
 export const SAVE_STATUS_TEXT: Record<SaveStatus["state"], string> = {
   idle: "",

@@ -1,6 +1,6 @@
 import type { CSSProperties } from "react";
 import wordmarkUrl from "../../assets/velmar-wordmark-transparent.png";
-import type { ExplorerItem } from "../../explorer/explorerItem";
+import type { ExplorerItem } from "../../shared/explorerItem";
 import { EnvironmentIcon } from "../../shared/icons";
 import { commandRegistry } from "../commands/commandRegistry";
 import { useRegistryRevision } from "../menu/useRegistryRevision";

@@ -1,13 +1,9 @@
 import { createStore, type StoreApi } from "zustand/vanilla";
-import { idleStatus, sameStatus, type SaveStatus } from "../../canvas/graphDocument";
-import type { StrategySnapshot } from "../../canvas/StrategyCanvas";
-import { commandRegistry } from "../commands/commandRegistry";
-import { readLayout, readTabs, writeLayout, type LayoutState, type PanelState, type Workspace } from "../layout";
-
-export interface Point {
-  x: number;
-  y: number;
-}
+import { idleStatus, sameStatus, type SaveStatus } from "../shared/graphDocument";
+import type { StrategySnapshot } from "../canvas/StrategyCanvas";
+import { commandRegistry } from "../shell/commands/commandRegistry";
+import type { Point } from "../shell/contextMenu/contextMenuPosition";
+import { readLayout, readTabs, writeLayout, type LayoutState, type PanelState, type Workspace } from "../shell/layout";
 
 export interface AppState {
   layout: LayoutState;

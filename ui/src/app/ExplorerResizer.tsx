@@ -1,5 +1,5 @@
 import type { KeyboardEvent } from "react";
-import { SIDEBAR_MAX, SIDEBAR_MIN, SIDEBAR_STEP, clampSidebarWidth } from "../layout";
+import { SIDEBAR_MAX, SIDEBAR_MIN, SIDEBAR_STEP, clampSidebarWidth } from "../shell/layout";
 
 export interface ExplorerResizerProps {
   width: number;

@@ -1,9 +1,9 @@
 import type { RefObject } from "react";
-import { ExplorerPanel } from "../../explorer/ExplorerPanel";
-import type { ExplorerStore } from "../../explorer/explorerStore";
-import { commandRegistry } from "../commands/commandRegistry";
-import type { FloatRect } from "../docking/dockGeometry";
-import { useDockPanel } from "../docking/useDockPanel";
+import { ExplorerPanel } from "../explorer/ExplorerPanel";
+import type { ExplorerStore } from "../explorer/explorerStore";
+import { commandRegistry } from "../shell/commands/commandRegistry";
+import type { FloatRect } from "../shell/docking/dockGeometry";
+import { useDockPanel } from "../shell/docking/useDockPanel";
 
 export interface ExplorerColumnProps {
   explorer: ExplorerStore;

@@ -1,4 +1,4 @@
-import { LIST_FAILED, type ExplorerModel } from "../../explorer/explorerStore";
+import { LIST_FAILED, type ExplorerModel } from "../explorer/explorerStore";
 
 type ExplorerView = Pick<ExplorerModel, "items" | "loaded" | "error" | "openId">;
 

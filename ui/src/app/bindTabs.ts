@@ -1,7 +1,7 @@
-import { closeSession } from "../../canvas/session/sessions";
-import { pruneEngineState } from "../../engine/engineState";
-import type { ExplorerStore } from "../../explorer/explorerStore";
-import { writeTabs } from "../layout";
+import { closeSession } from "../canvas/session/sessions";
+import { pruneEngineState } from "../engine/engineState";
+import type { ExplorerStore } from "../explorer/explorerStore";
+import { writeTabs } from "../shell/layout";
 import type { AppStore } from "./appStore";
 import { environmentIds, explorerUsable, nextTabs, vanishedEnvironments } from "./tabsSync";
 

@@ -1,7 +1,7 @@
 import { useEffect } from "react";
-import { isEditableTarget } from "../commands/chord";
-import { commandRegistry } from "../commands/commandRegistry";
-import { isReloadKey, reloadPage } from "../contextMenu/reloadPage";
+import { isEditableTarget } from "../shell/commands/chord";
+import { commandRegistry } from "../shell/commands/commandRegistry";
+import { isReloadKey, reloadPage } from "../shell/contextMenu/reloadPage";
 import type { AppStore } from "./appStore";
 
 /** The one shortcut listener of the page; Escape closing the context menu and the reload keys wherever the focus is. */

@@ -1,8 +1,10 @@
-// The Engine's way to the core: the dataset, run and report commands, the listeners of downloads,
-// the run shown per environment and the AI data cutoff. The pure helpers sit beside it:
-// runLimits (constants, intervals), engineDays, downloadRequest, timeframes, graphSignature,
-// runFormat and outputSeries.
-import type { GraphDocument } from "../canvas/graphDocument";
+// The page's way to the core's dataset, run and report commands, the listeners of downloads and the
+// AI data cutoff, which the Engine panel, the market workspace and the AI host call.
+//
+//   const datasets = await engineCommands.list();
+//   const stop = onDatasetDownloaded((manifest) => refresh(manifest.id));
+import { announce, type Listener } from "../shared/announce";
+import type { GraphDocument } from "../shared/graphDocument";
 import { invoke } from "../shell/ipc";
 
 export interface ImportSpec {
@@ -119,21 +121,6 @@ export interface CutoffSetting {
   required: boolean;
 }
 
-type Listener<T> = (value: T) => void;
-
-/** Calls each listener; one that throws is reported apart and does not stop the others or the caller. */
-function announce<T>(listeners: Iterable<Listener<T>>, value: T): void {
-  for (const listener of [...listeners]) {
-    try {
-      listener(value);
-    } catch (error) {
-      setTimeout(() => {
-        throw error;
-      });
-    }
-  }
-}
-
 const downloadListeners = new Set<Listener<DatasetManifest>>();
 
 /** Adds a listener of every successful download; returns the function that removes it. */
@@ -184,40 +171,6 @@ export const engineCommands = {
 };
 
 export type EngineCommands = typeof engineCommands;
-
-/** The run shown for each environment, kept for the page's life, with listeners per environment. */
-export class RunRegistry {
-  private readonly runs = new Map<string, RunReport>();
-  private readonly listeners = new Map<string, Set<Listener<RunReport>>>();
-
-  /** Shows the run for the environment and tells its listeners, in the order they were added. */
-  setRun(environmentId: string, run: RunReport): void {
-    this.runs.set(environmentId, run);
-    announce(this.listeners.get(environmentId) ?? [], run);
-  }
-
-  /** Keeps the run only when the environment has none yet; tells no listener. */
-  offerRun(environmentId: string, run: RunReport): void {
-    if (!this.runs.has(environmentId)) this.runs.set(environmentId, run);
-  }
-
-  getRun(environmentId: string): RunReport | null {
-    return this.runs.get(environmentId) ?? null;
-  }
-
-  watchRun(environmentId: string, listener: Listener<RunReport>): () => void {
-    let set = this.listeners.get(environmentId);
-    if (!set) this.listeners.set(environmentId, (set = new Set()));
-    const entry: Listener<RunReport> = (run) => listener(run);
-    set.add(entry);
-    return () => {
-      set.delete(entry);
-      if (set.size === 0 && this.listeners.get(environmentId) === set) this.listeners.delete(environmentId);
-    };
-  }
-}
-
-export const runRegistry = new RunRegistry();
 
 const cutoffSubscribers = new Set<Listener<CutoffSetting>>();
 

@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it } from "vitest";
 import { setTransport } from "../shell/ipc";
 import { createFakeCore, type FakeCommand } from "../shell/ipc/fakeTransport";
-import { RunRegistry, aiCutoffApi, engineCommands, onDatasetDownloaded, type RunReport } from "./engineApi";
+import { aiCutoffApi, engineCommands, onDatasetDownloaded } from "./engineCommands";
 
 afterEach(() => setTransport(null));
 
@@ -11,39 +11,7 @@ function core(commands: Record<string, FakeCommand>) {
   return fake;
 }
 
-const run = (runId: string): RunReport => ({ runId });
 const request = { symbol: "BTCUSDT", interval: "1h", from: "2024-01-01", to: "2024-01-02" };
-
-describe("the run registry", () => {
-  it("setRun tells the environment's listeners in order; offerRun only fills an empty place, silently", () => {
-    const registry = new RunRegistry();
-    const heard: string[] = [];
-    registry.watchRun("a", (r) => heard.push(`first ${r.runId}`));
-    const stop = registry.watchRun("a", (r) => heard.push(`second ${r.runId}`));
-    registry.watchRun("b", (r) => heard.push(`b ${r.runId}`));
-
-    registry.offerRun("a", run("1"));
-    registry.offerRun("a", run("2"));
-    expect(registry.getRun("a")).toEqual(run("1"));
-    registry.setRun("a", run("3"));
-    stop();
-    registry.setRun("a", run("4"));
-    expect(heard).toEqual(["first 3", "second 3", "first 4"]);
-    expect(registry.getRun("a")).toEqual(run("4"));
-    expect(registry.getRun("c")).toBeNull();
-  });
-
-  it("the same listener added twice is removed once per remover", () => {
-    const registry = new RunRegistry();
-    const heard: string[] = [];
-    const listener = (r: RunReport) => heard.push(r.runId);
-    const stopFirst = registry.watchRun("a", listener);
-    registry.watchRun("a", listener);
-    stopFirst();
-    registry.setRun("a", run("1"));
-    expect(heard).toEqual(["1"]);
-  });
-});
 
 describe("downloads", () => {
   it("listeners hear a successful download only, after which the manifest is answered", async () => {

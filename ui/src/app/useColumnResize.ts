@@ -1,5 +1,5 @@
 import { useEffect, useRef } from "react";
-import { clampSidebarWidth } from "../layout";
+import { clampSidebarWidth } from "../shell/layout";
 import type { AppStore } from "./appStore";
 
 /** Drags the explorer column's divider: every pointer move sets the width until the pointer is released. */

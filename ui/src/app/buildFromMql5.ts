@@ -1,7 +1,7 @@
-import { openSession } from "../../canvas/session/sessions";
-import type { GraphDocument } from "../../canvas/graphDocument";
-import type { ExplorerStore } from "../../explorer/explorerStore";
-import { mergeTranslatedGraph } from "../../mql5/mergeTranslatedGraph";
+import { openSession } from "../canvas/session/sessions";
+import type { GraphDocument } from "../shared/graphDocument";
+import type { ExplorerStore } from "../explorer/explorerStore";
+import { mergeTranslatedGraph } from "../mql5/mergeTranslatedGraph";
 import type { AppStore } from "./appStore";
 import { createEnvironment, showStrategy } from "./aiHost";
 

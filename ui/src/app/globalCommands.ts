@@ -1,11 +1,11 @@
-import type { ExplorerStore } from "../../explorer/explorerStore";
-import { toggleMaximizePanel, togglePanel } from "../../engine/panelState";
-import { themeStore } from "../../market/themeStore";
-import { THEMES } from "../../market/themes";
-import { withViewTransition } from "../../market/withViewTransition";
-import type { AppCommand, MenuName } from "../commands/appCommand";
-import type { DockingStore } from "../docking/dockingStore";
-import type { PanelId } from "../docking/dockingState";
+import type { ExplorerStore } from "../explorer/explorerStore";
+import { toggleMaximizePanel, togglePanel } from "../engine/panelState";
+import { themeStore } from "../market/themeStore";
+import { THEMES } from "../market/themes";
+import { withViewTransition } from "../market/withViewTransition";
+import type { AppCommand, MenuName } from "../shell/commands/appCommand";
+import type { DockingStore } from "../shell/docking/dockingStore";
+import type { PanelId } from "../shell/docking/dockingState";
 import type { AppStore } from "./appStore";
 
 export interface GlobalCommandHost {

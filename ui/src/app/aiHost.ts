@@ -1,11 +1,12 @@
-import type { AiHost } from "../../ai/aiControl";
-import { openSession } from "../../canvas/session/sessions";
-import { validateConnection } from "../../canvas/validateConnection";
-import { engineCommands, runRegistry, type DownloadRequest } from "../../engine/engineApi";
-import { mergeEngineState } from "../../engine/engineState";
-import { explorerApi } from "../../explorer/explorerApi";
-import type { ExplorerStore } from "../../explorer/explorerStore";
-import { loadCatalog } from "../commands/catalog";
+import type { AiHost } from "../ai/aiControl";
+import { engineCommands, type DownloadRequest } from "../api/engineCommands";
+import { openSession } from "../canvas/session/sessions";
+import { validateConnection } from "../canvas/validateConnection";
+import { mergeEngineState } from "../engine/engineState";
+import { runRegistry } from "../engine/runRegistry";
+import { explorerApi } from "../explorer/explorerApi";
+import type { ExplorerStore } from "../explorer/explorerStore";
+import { loadCatalog } from "../shell/commands/catalog";
 import type { AppStore } from "./appStore";
 
 /** Creates an environment at the top level and opens it. */

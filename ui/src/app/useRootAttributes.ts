@@ -1,5 +1,5 @@
 import { useEffect, useSyncExternalStore } from "react";
-import { themeStore } from "../../market/themeStore";
+import { themeStore } from "../market/themeStore";
 
 /** Keeps data-theme and data-contrast of the root element in step with the theme and the layout. */
 export function useRootAttributes(contrast: boolean): void {

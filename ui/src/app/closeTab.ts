@@ -1,5 +1,5 @@
-import { flushSession } from "../../canvas/session/sessions";
-import type { ExplorerStore } from "../../explorer/explorerStore";
+import { flushSession } from "../canvas/session/sessions";
+import type { ExplorerStore } from "../explorer/explorerStore";
 import type { AppStore } from "./appStore";
 import { environmentIds } from "./tabsSync";
 
