@@ -6,7 +6,6 @@
 //   text_arg_eq(SymbolArg::chart(), SymbolArg::other());  // false
 #include <compare>
 #include <cstdint>
-#include <optional>
 #include <string_view>
 
 #include "mql5/value/shared.hpp"
@@ -17,10 +16,8 @@ class TimeframeArg {
  public:
   enum class Kind : std::uint8_t { chart, minutes, name };
 
-  [[nodiscard]] static TimeframeArg chart() { return TimeframeArg(Kind::chart, 0, std::nullopt); }
-  [[nodiscard]] static TimeframeArg of_minutes(std::int32_t minutes) {
-    return TimeframeArg(Kind::minutes, minutes, std::nullopt);
-  }
+  [[nodiscard]] static TimeframeArg chart() { return TimeframeArg(Kind::chart, 0, SharedText::none()); }
+  [[nodiscard]] static TimeframeArg of_minutes(std::int32_t minutes) { return TimeframeArg(Kind::minutes, minutes, SharedText::none()); }
   // A timeframe that was not read as a number of minutes.
   [[nodiscard]] static TimeframeArg named(std::string_view name) {
     return TimeframeArg(Kind::name, 0, shared_text(name));
@@ -28,28 +25,28 @@ class TimeframeArg {
 
   [[nodiscard]] Kind kind() const { return kind_; }
   [[nodiscard]] std::int32_t minutes() const { return minutes_; }  // 0 unless minutes
-  [[nodiscard]] std::string_view name() const { return name_ ? std::string_view(**name_) : std::string_view(); }
+  [[nodiscard]] std::string_view name() const { return name_ ? std::string_view(*name_) : std::string_view(); }
 
  private:
-  TimeframeArg(Kind kind, std::int32_t minutes, std::optional<SharedText> name)
+  TimeframeArg(Kind kind, std::int32_t minutes, SharedText name)
       : kind_(kind), minutes_(minutes), name_(std::move(name)) {}
 
   Kind kind_;
   std::int32_t minutes_;
-  std::optional<SharedText> name_;
+  SharedText name_;  // empty unless a name
 };
 
 class SymbolArg {
  public:
   enum class Kind : std::uint8_t { chart, named, other };
 
-  [[nodiscard]] static SymbolArg chart() { return SymbolArg(Kind::chart, std::nullopt); }
+  [[nodiscard]] static SymbolArg chart() { return SymbolArg(Kind::chart, SharedText::none()); }
   [[nodiscard]] static SymbolArg named(std::string_view name) { return SymbolArg(Kind::named, shared_text(name)); }
   // A symbol decided at run time.
-  [[nodiscard]] static SymbolArg other() { return SymbolArg(Kind::other, std::nullopt); }
+  [[nodiscard]] static SymbolArg other() { return SymbolArg(Kind::other, SharedText::none()); }
 
   [[nodiscard]] Kind kind() const { return kind_; }
-  [[nodiscard]] std::string_view name() const { return name_ ? std::string_view(**name_) : std::string_view(); }
+  [[nodiscard]] std::string_view name() const { return name_ ? std::string_view(*name_) : std::string_view(); }
 
   // Chart, then named symbols by the bytes of their names, then other.
   friend std::strong_ordering operator<=>(const SymbolArg& a, const SymbolArg& b) {
@@ -58,10 +55,10 @@ class SymbolArg {
   }
 
  private:
-  SymbolArg(Kind kind, std::optional<SharedText> name) : kind_(kind), name_(std::move(name)) {}
+  SymbolArg(Kind kind, SharedText name) : kind_(kind), name_(std::move(name)) {}
 
   Kind kind_;
-  std::optional<SharedText> name_;
+  SharedText name_;  // empty unless a name
 };
 
 // Both the chart's, both the same number of minutes, or both names with the same bytes.

@@ -9,12 +9,12 @@ UnknownReasons::UnknownReasons(ReasonKind kind, std::string_view text)
     : list_(Shared(std::vector{UnknownReason{kind, std::string(text)}})) {}
 
 UnknownReasons::UnknownReasons(std::vector<UnknownReason> entries) {
-  if (!entries.empty()) list_.emplace(std::move(entries));
+  if (!entries.empty()) list_ = Shared(std::move(entries));
 }
 
 std::span<const UnknownReason> UnknownReasons::entries() const {
   if (!list_) return {};
-  return **list_;
+  return *list_;
 }
 
 bool UnknownReasons::all_of_kind(ReasonKind kind) const {
@@ -25,10 +25,7 @@ bool UnknownReasons::has_kind(ReasonKind kind) const {
   return std::ranges::any_of(entries(), [kind](const UnknownReason& r) { return r.kind == kind; });
 }
 
-bool same_list(const UnknownReasons& a, const UnknownReasons& b) {
-  if (!a.list_ || !b.list_) return !a.list_ && !b.list_;
-  return same_object(*a.list_, *b.list_);
-}
+bool same_list(const UnknownReasons& a, const UnknownReasons& b) { return same_object(a.list_, b.list_); }
 
 bool reasons_eq(const UnknownReasons& a, const UnknownReasons& b) {
   return same_list(a, b) || std::ranges::equal(a.entries(), b.entries());

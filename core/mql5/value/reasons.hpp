@@ -6,7 +6,6 @@
 #include <compare>
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -66,7 +65,7 @@ class UnknownReasons {
  private:
   explicit UnknownReasons(std::vector<UnknownReason> entries);
 
-  std::optional<Shared<std::vector<UnknownReason>>> list_;  // none when empty
+  Shared<std::vector<UnknownReason>> list_ = Shared<std::vector<UnknownReason>>::none();  // none without entries
 };
 
 // The same shared list (two empty lists are the same).

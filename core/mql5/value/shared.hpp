@@ -47,12 +47,14 @@ class SharedBox final : public SharedNode {
   const T value;
 };
 
-// A counted reference to an immutable T. Only a moved-from Shared is empty; everything else
-// may assume an object is there.
+// A counted reference to an immutable T. Only `none()` and a moved-from Shared are empty, so a
+// record whose fields are Shared cannot be made without its children.
 template <class T>
 class Shared {
  public:
   explicit Shared(T value) : node_(new SharedBox<T>(std::move(value))) {}
+  // No object: for a text or a list that a record may lack.
+  [[nodiscard]] static Shared none() noexcept { return Shared(nullptr); }
   Shared(const Shared& other) noexcept : node_(other.node_) { retain(); }
   Shared(Shared&& other) noexcept : node_(std::exchange(other.node_, nullptr)) {}
   Shared& operator=(const Shared& other) noexcept {
@@ -67,6 +69,7 @@ class Shared {
     if (node_ != nullptr) release_shared(node_);
   }
 
+  [[nodiscard]] explicit operator bool() const { return node_ != nullptr; }
   [[nodiscard]] const T& operator*() const { return static_cast<const SharedBox<T>*>(node_)->value; }
   [[nodiscard]] const T* operator->() const { return &**this; }
 
@@ -77,6 +80,7 @@ class Shared {
   void retain() const noexcept {
     if (node_ != nullptr) ++node_->references_;
   }
+  explicit Shared(std::nullptr_t) noexcept : node_(nullptr) {}
   void swap(Shared& other) noexcept { std::swap(node_, other.node_); }
 
   SharedNode* node_;

@@ -4,7 +4,6 @@
 #include <pthread.h>
 
 #include <functional>
-#include <optional>
 
 #include "mql5/value/symbolic_value.hpp"
 #include "mql5/value/testing/value_fixture.hpp"
@@ -16,13 +15,11 @@ using namespace testing;
 
 // Counts how many of its kind are alive.
 struct Probe {
-  explicit Probe(int& alive, std::optional<Shared<Probe>> next = std::nullopt) : alive(&alive), next(std::move(next)) {
-    ++*this->alive;
-  }
+  explicit Probe(int& alive, Shared<Probe> next = Shared<Probe>::none()) : alive(&alive), next(std::move(next)) { ++*this->alive; }
   Probe(Probe&& other) noexcept : alive(other.alive), next(std::move(other.next)) { ++*alive; }
   ~Probe() { --*alive; }
   int* alive;
-  std::optional<Shared<Probe>> next;
+  Shared<Probe> next;
 };
 
 TEST(SharedTest, CopiesShareOneObjectUntilTheLastReferenceGoes) {
@@ -34,11 +31,12 @@ TEST(SharedTest, CopiesShareOneObjectUntilTheLastReferenceGoes) {
 
   int alive = 0;
   {
-    std::optional<Shared<Probe>> head = Shared<Probe>(Probe(alive));
-    head.emplace(Probe(alive, head));
-    Shared<Probe> tail = *(*head)->next;
+    Shared<Probe> head{Probe(alive)};
+    head = Shared(Probe(alive, head));
+    Shared<Probe> tail = head->next;
     EXPECT_EQ(alive, 2);
-    head.reset();
+    head = Shared<Probe>::none();
+    EXPECT_FALSE(head);
     EXPECT_EQ(alive, 1);  // the tail is still held
   }
   EXPECT_EQ(alive, 0);

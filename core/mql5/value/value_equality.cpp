@@ -21,7 +21,7 @@ bool market_eq(const TimeframeArg& ta, const SymbolArg& sa, const TimeframeArg& 
 // One comparison; `nan_equal` makes it reflexive on NaN numbers.
 class Equality {
  public:
-  explicit Equality(bool nan_equal) : nan_equal_(nan_equal) {}
+  constexpr explicit Equality(bool nan_equal) : nan_equal_(nan_equal) {}
 
   bool value(const V& a, const V& b) const { return same_kind(a, b) && std::visit(*this, a.variant(), b.variant()); }
   bool series(const S& a, const S& b) const { return same_kind(a, b) && std::visit(*this, a.variant(), b.variant()); }
@@ -158,7 +158,7 @@ class Equality {
   bool nan_equal_;
 };
 
-const Equality strict{false};
+constexpr Equality strict{false};
 
 }  // namespace
 
