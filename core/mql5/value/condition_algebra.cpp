@@ -31,12 +31,18 @@ thread_local std::uint64_t cut_counter = 0;
 // A NaN makes every operator false but "!=".
 bool compare_numbers(ComparisonOp op, double a, double b) {
   switch (op) {
-    case ComparisonOp::lt: return a < b;
-    case ComparisonOp::le: return a <= b;
-    case ComparisonOp::gt: return a > b;
-    case ComparisonOp::ge: return a >= b;
-    case ComparisonOp::eq: return a == b;
-    case ComparisonOp::ne: return a != b;
+    case ComparisonOp::lt:
+      return a < b;
+    case ComparisonOp::le:
+      return a <= b;
+    case ComparisonOp::gt:
+      return a > b;
+    case ComparisonOp::ge:
+      return a >= b;
+    case ComparisonOp::eq:
+      return a == b;
+    case ComparisonOp::ne:
+      return a != b;
   }
   return false;
 }
@@ -116,8 +122,7 @@ C compare_obstacles(ComparisonOp op, const V& left, const V& right, const std::o
     const std::optional<double> level = level_of(left_books ? right : left);
     const std::optional<double> success = success_value(left_books ? *lo : *ro);
     if (level && success) {
-      const bool holds =
-          left_books ? compare_numbers(op, *success, *level) : compare_numbers(op, *level, *success);
+      const bool holds = left_books ? compare_numbers(op, *success, *level) : compare_numbers(op, *level, *success);
       return unknown_one(ReasonKind::bookkeeping, holds ? texts::succeeds_so_true : texts::succeeds_so_false, span);
     }
   }
@@ -155,9 +160,7 @@ C compare_plain(ComparisonOp op, const V& left, const V& right, CondSpan span) {
   return C::Compare{left, right, span, op};
 }
 
-bool is_list_of(const C& cond, ListKind kind) {
-  return kind == ListKind::and_ ? cond.is<C::And>() : cond.is<C::Or>();
-}
+bool is_list_of(const C& cond, ListKind kind) { return kind == ListKind::and_ ? cond.is<C::And>() : cond.is<C::Or>(); }
 
 ListKind other_kind(ListKind kind) { return kind == ListKind::and_ ? ListKind::or_ : ListKind::and_; }
 
@@ -293,8 +296,12 @@ C value_as_condition(const V& value, CondSpan span) {
           [](const V::Bool& b) { return C::constant(b.value); },
           [](const V::Text&) { return C::constant(true); },
           [&](const V::NamedConstant& k) { return unknown_one(ReasonKind::untraced, *k.name, span); },
-          [&](const S&) -> C { return C::Compare{value, V::number(0.0), span, ComparisonOp::ne}; },
-          [&](const V::Calc&) -> C { return C::Compare{value, V::number(0.0), span, ComparisonOp::ne}; },
+          [&](const S&) -> C {
+            return C::Compare{value, V::number(0.0), span, ComparisonOp::ne};
+          },
+          [&](const V::Calc&) -> C {
+            return C::Compare{value, V::number(0.0), span, ComparisonOp::ne};
+          },
           [](const V::Condition& c) { return *c.cond; },
           [&](const V::Select& s) {
             const C& c = *s.cond;

@@ -48,14 +48,16 @@ TEST(CompareValuesTest, FoldsConstantsAndKeepsComparisonsOfSeries) {
       {"true != d", Op::ne, V::boolean(true), V::condition(d), not_d},
       {"close > kept", Op::gt, close_at(), kept("x"), C::Compare{close_at(), kept("x"), span, Op::gt}},
       {"kept > a date", Op::gt, kept("x"), now(), C::Compare{kept("x"), now(), span, Op::gt}},
-      {"close > open", Op::gt, close_at(), price(PriceField::open), C::Compare{close_at(), price(PriceField::open), span, Op::gt}},
+      {"close > open", Op::gt, close_at(), price(PriceField::open),
+       C::Compare{close_at(), price(PriceField::open), span, Op::gt}},
       {"midnights of two candles", Op::eq, midnight(0, 0), midnight(0, 3),
-       C::Compare{S(S::TimePart{1, TimePartKind::day_of_month, false}), S(S::TimePart{4, TimePartKind::day_of_month, false}),
-                  span, Op::eq}},
+       C::Compare{S(S::TimePart{1, TimePartKind::day_of_month, false}),
+                  S(S::TimePart{4, TimePartKind::day_of_month, false}), span, Op::eq}},
       {"now against a minute ago", Op::gt, now(), now(-60), C::constant(true)},
       {"now against today's nine o'clock", Op::ge, now(), midnight(32400),
-       C::Compare{V::Calc("+", V::Calc("*", S(S::TimePart{1, TimePartKind::minute_of_day, false}), num(60)), num(-32400)),
-                  num(0), span, Op::ge}},
+       C::Compare{
+           V::Calc("+", V::Calc("*", S(S::TimePart{1, TimePartKind::minute_of_day, false}), num(60)), num(-32400)),
+           num(0), span, Op::ge}},
   };
   for (const Case& c : cases) EXPECT_TRUE(same_cond(compare_values(c.op, c.left, c.right, span), c.expected)) << c.name;
 }
@@ -77,16 +79,25 @@ TEST(CompareValuesTest, GivesTheReasonWhyAComparisonCannotBeFollowed) {
       {"kept > no value", Op::gt, kept("x"), V(), {{K::untraced, "a variable that has no value yet"}}},
       {"a result > 0", Op::gt, bookkeeping({""}), num(0), {{K::bookkeeping, "succeeds, so true"}}},
       {"a result < 0", Op::lt, bookkeeping({""}), num(0), {{K::bookkeeping, "succeeds, so false"}}},
-      {"a handle == WRONG_VALUE", Op::eq, bookkeeping({"an indicator handle"}), V::named_constant("WRONG_VALUE"),
+      {"a handle == WRONG_VALUE",
+       Op::eq,
+       bookkeeping({"an indicator handle"}),
+       V::named_constant("WRONG_VALUE"),
        {{K::bookkeeping, "succeeds, so false"}}},
-      {"INVALID_HANDLE != a handle", Op::ne, V::named_constant("INVALID_HANDLE"), bookkeeping({""}),
+      {"INVALID_HANDLE != a handle",
+       Op::ne,
+       V::named_constant("INVALID_HANDLE"),
+       bookkeeping({""}),
        {{K::bookkeeping, "succeeds, so true"}}},
       {"an error code != 0", Op::ne, bookkeeping({"an error code"}), num(0), {{K::bookkeeping, "succeeds, so false"}}},
       {"an error code == 0", Op::eq, num(0), bookkeeping({"an error code"}), {{K::bookkeeping, "succeeds, so true"}}},
       {"mixed results", Op::gt, bookkeeping({"an error code", "a count"}), num(0), {{K::bookkeeping, ""}}},
       {"a result and a price", Op::gt, bookkeeping({""}), close_at(), {{K::bookkeeping, ""}}},
       {"a new candle", Op::ne, unknown_value(K::once_per_candle, "a bar time"), num(0), {{K::once_per_candle, ""}}},
-      {"a new candle and a result", Op::ne, bookkeeping({""}), unknown_value(K::once_per_candle, "t"),
+      {"a new candle and a result",
+       Op::ne,
+       bookkeeping({""}),
+       unknown_value(K::once_per_candle, "t"),
        {{K::once_per_candle, ""}}},
       {"the account and a date", Op::gt, unknown_value(K::account), now(), {{K::date_or_clock, ""}, {K::account, ""}}},
       {"moments of two clocks", Op::lt, now(), V::DateTime{0, 0, true, true}, {{K::date_or_clock, "a date"}}},
@@ -146,7 +157,9 @@ TEST(ValueAsConditionTest, TakesTheTruthOfAValue) {
       {"a constant", V::named_constant("IS_ON"), {{K::untraced, "IS_ON"}}},
       {"a result", bookkeeping({""}), {{K::bookkeeping, "succeeds, so true"}}},
       {"an error code", bookkeeping({"an error code"}), {{K::bookkeeping, "succeeds, so false"}}},
-      {"mixed results", bookkeeping({"an error code", "a count"}), {{K::bookkeeping, "a count"}, {K::bookkeeping, "an error code"}}},
+      {"mixed results",
+       bookkeeping({"an error code", "a count"}),
+       {{K::bookkeeping, "a count"}, {K::bookkeeping, "an error code"}}},
       {"the account", unknown_value(K::account), {{K::account, ""}}},
       {"a date", now(), {{K::date_or_clock, ""}}},
       {"no value", V(), {{K::untraced, "a variable that has no value yet"}}},
@@ -186,7 +199,9 @@ TEST(CombineConditionsTest, NormalisesAndSimplifies) {
       {"units and repeats dropped", {a, C::constant(true), b, a}, ListKind::and_, all({a, b})},
       {"a zero decides", {a, b, C::constant(false), unknown_cond(9)}, ListKind::and_, C::constant(false)},
       {"complements", {a, not_a}, ListKind::or_, C::constant(true)},
-      {"complementary unknowns", {unknown_cond(5), b, C::Not{Shared(unknown_cond(5, K::loop))}}, ListKind::and_,
+      {"complementary unknowns",
+       {unknown_cond(5), b, C::Not{Shared(unknown_cond(5, K::loop))}},
+       ListKind::and_,
        C::constant(false)},
       {"an empty and", {}, ListKind::and_, C::constant(true)},
       {"an empty or", {}, ListKind::or_, C::constant(false)},
@@ -200,7 +215,9 @@ TEST(CombineConditionsTest, NormalisesAndSimplifies) {
       {"absorption under an or", {a, all({b, any({a, q})})}, ListKind::or_, any({a, all({b, q})})},
       {"resolution", {all({a, q}), all({a, not_q})}, ListKind::or_, a},
       {"resolution inside a longer list", {b, any({a, q}), any({a, not_q})}, ListKind::and_, all({b, a})},
-      {"no resolution of two differences", {all({a, q}), all({not_a, not_q})}, ListKind::or_,
+      {"no resolution of two differences",
+       {all({a, q}), all({not_a, not_q})},
+       ListKind::or_,
        any({all({a, q}), all({not_a, not_q})})},
   };
   for (const Case& c : cases) EXPECT_TRUE(same_cond(combine_conditions(c.list, c.kind), c.expected)) << c.name;
@@ -223,7 +240,7 @@ C or_of(int n, int first) {
 
 TEST(CombineConditionsTest, CutsTheLargestListMembersDownTo600Nodes) {
   std::thread([] {
-    const C big = or_of(133, 1000);  // 400 nodes
+    const C big = or_of(133, 1000);    // 400 nodes
     const C small = or_of(100, 2000);  // 301 nodes
     const C medium = or_of(66, 3000);  // 199 nodes
     const C result = combine_conditions({small, unknown_cond(1, K::loop, "i"), big}, ListKind::and_);
@@ -236,9 +253,9 @@ TEST(CombineConditionsTest, CutsTheLargestListMembersDownTo600Nodes) {
     EXPECT_EQ(cond_size(result), 1u + 301u + 1u + 1u);
 
     // Two members of 400 and 300 nodes: the larger goes.
-    EXPECT_EQ(cond_size(combine_conditions({or_of(133, 1000), any({unknown_cond(3), or_of(99, 2000)})},
-                                           ListKind::and_)),
-              1u + 1u + 300u);
+    EXPECT_EQ(
+        cond_size(combine_conditions({or_of(133, 1000), any({unknown_cond(3), or_of(99, 2000)})}, ListKind::and_)),
+        1u + 1u + 300u);
     // Equal sizes: the later goes; the numbers of the cuts go on.
     const C tie = combine_conditions({or_of(100, 1000), or_of(100, 2000)}, ListKind::and_);
     const std::vector<C>& tied = tie.as<C::And>()->members;
@@ -253,7 +270,7 @@ TEST(CombineConditionsTest, CutsTheLargestListMembersDownTo600Nodes) {
 }
 
 TEST(CapConditionTest, ReplacesAConditionOver600Nodes) {
-  const C fits = or_of(133, 1);      // 400
+  const C fits = or_of(133, 1);                                         // 400
   const C too_big = any({unknown_cond(9, K::account), or_of(200, 1)});  // 1 + 1 + 601
   EXPECT_TRUE(same_cond(cap_condition(fits, span), fits));
   const C capped = cap_condition(too_big, span);

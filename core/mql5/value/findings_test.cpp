@@ -23,8 +23,8 @@ TEST(FindingsTest, RefusalsCarryTheirTitleAndDetail) {
             "and quotients with its arithmetic nodes.");
   EXPECT_EQ(arithmetic.error().detail.size(), 142u);
 
-  EXPECT_EQ(equals_refusal(), finding_new("A comparison with equals",
-                                          "VELMAR conditions are greater than, less than and crossings."));
+  EXPECT_EQ(equals_refusal(),
+            finding_new("A comparison with equals", "VELMAR conditions are greater than, less than and crossings."));
 }
 
 TEST(FindingsTest, ANewPartHasNoNotesScaleOneAndOffsetZero) {

@@ -17,7 +17,9 @@ class TimeframeArg {
   enum class Kind : std::uint8_t { chart, minutes, name };
 
   [[nodiscard]] static TimeframeArg chart() { return TimeframeArg(Kind::chart, 0, SharedText::none()); }
-  [[nodiscard]] static TimeframeArg of_minutes(std::int32_t minutes) { return TimeframeArg(Kind::minutes, minutes, SharedText::none()); }
+  [[nodiscard]] static TimeframeArg of_minutes(std::int32_t minutes) {
+    return TimeframeArg(Kind::minutes, minutes, SharedText::none());
+  }
   // A timeframe that was not read as a number of minutes.
   [[nodiscard]] static TimeframeArg named(std::string_view name) {
     return TimeframeArg(Kind::name, 0, shared_text(name));

@@ -45,9 +45,8 @@ TEST(ReasonsTest, MergeKeepsTheLowestEightDistinctReasons) {
 }
 
 TEST(ReasonsTest, MergeSortsByKindThenTextAndDropsRepeats) {
-  const UnknownReasons merged =
-      merge_reasons(list_of({{K::spread, ""}, {K::untraced, "ab"}, {K::account, "z"}}),
-                    list_of({{K::untraced, "a"}, {K::spread, ""}, {K::untraced, "B"}}));
+  const UnknownReasons merged = merge_reasons(list_of({{K::spread, ""}, {K::untraced, "ab"}, {K::account, "z"}}),
+                                              list_of({{K::untraced, "a"}, {K::spread, ""}, {K::untraced, "B"}}));
   const std::vector<UnknownReason> expected = {
       {K::account, "z"}, {K::spread, ""}, {K::untraced, "B"}, {K::untraced, "a"}, {K::untraced, "ab"}};
   EXPECT_TRUE(std::ranges::equal(merged.entries(), expected));

@@ -15,7 +15,9 @@ using namespace testing;
 
 // Counts how many of its kind are alive.
 struct Probe {
-  explicit Probe(int& alive, Shared<Probe> next = Shared<Probe>::none()) : alive(&alive), next(std::move(next)) { ++*this->alive; }
+  explicit Probe(int& alive, Shared<Probe> next = Shared<Probe>::none()) : alive(&alive), next(std::move(next)) {
+    ++*this->alive;
+  }
   Probe(Probe&& other) noexcept : alive(other.alive), next(std::move(other.next)) { ++*alive; }
   ~Probe() { --*alive; }
   int* alive;
@@ -78,7 +80,8 @@ TEST(SharedTest, AMillionLinkChainIsBuiltMeasuredAndDroppedOnAnOrdinaryStack) {
        }},
       {"indicator argument",
        [](const V& value, const Shared<V>&) {
-         return V::IndicatorHandle{Shared(IndicatorCall{"iMA", {value}, TimeframeArg::chart(), SymbolArg::chart(), 0, 0})};
+         return V::IndicatorHandle{
+             Shared(IndicatorCall{"iMA", {value}, TimeframeArg::chart(), SymbolArg::chart(), 0, 0})};
        }},
   };
   for (const Case& c : cases) {

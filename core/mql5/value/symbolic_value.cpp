@@ -8,9 +8,7 @@
 #include "mql5/value/value_texts.hpp"
 
 namespace velmar::mql5 {
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 ComparisonOp negated(ComparisonOp op) {
   static constexpr std::array<ComparisonOp, 6> table = {ComparisonOp::ge, ComparisonOp::gt, ComparisonOp::le,
@@ -45,8 +43,8 @@ std::uint64_t value_size(const SymbolicValue& value) {
   if (const auto* c = value.as<V::Condition>()) return cond_size(*c->cond);
   if (const auto* s = value.as<V::Select>()) {
     return internal::add_sizes(
-        1, internal::add_sizes(cond_size(*s->cond), internal::add_sizes(value_size(*s->then_value),
-                                                                        value_size(*s->else_value))));
+        1, internal::add_sizes(cond_size(*s->cond),
+                               internal::add_sizes(value_size(*s->then_value), value_size(*s->else_value))));
   }
   return 1;
 }
@@ -69,20 +67,21 @@ std::optional<UnknownReasons> value_obstacle(const SymbolicValue& value) {
   using V = SymbolicValue;
   using Obstacle = std::optional<UnknownReasons>;
   const auto untraced = [](std::string_view text) { return Obstacle(UnknownReasons(ReasonKind::untraced, text)); };
-  return std::visit(
-      internal::Overloaded{
-          [&](const V::Unset&) { return untraced(texts::no_value_yet); },
-          [](const V::IndicatorHandle&) { return Obstacle(UnknownReasons(ReasonKind::bookkeeping, texts::indicator_handle)); },
-          [&](const V::CopiedArray&) { return untraced(texts::not_a_number); },
-          [&](const V::CandleRecord&) { return untraced(texts::not_a_number); },
-          [&](const V::ExtremePosition&) { return untraced(texts::not_a_number); },
-          [](const V::DateTime&) { return Obstacle(UnknownReasons(ReasonKind::date_or_clock, "")); },
-          [&](const V::WindowCandle&) { return untraced(texts::window_candle); },
-          [&](const V::ArrayPosition&) { return untraced(texts::array_position); },
-          [](const V::Unknown& u) { return Obstacle(u.reasons); },
-          [](const auto&) { return Obstacle(); },
-      },
-      value.variant());
+  return std::visit(internal::Overloaded{
+                        [&](const V::Unset&) { return untraced(texts::no_value_yet); },
+                        [](const V::IndicatorHandle&) {
+                          return Obstacle(UnknownReasons(ReasonKind::bookkeeping, texts::indicator_handle));
+                        },
+                        [&](const V::CopiedArray&) { return untraced(texts::not_a_number); },
+                        [&](const V::CandleRecord&) { return untraced(texts::not_a_number); },
+                        [&](const V::ExtremePosition&) { return untraced(texts::not_a_number); },
+                        [](const V::DateTime&) { return Obstacle(UnknownReasons(ReasonKind::date_or_clock, "")); },
+                        [&](const V::WindowCandle&) { return untraced(texts::window_candle); },
+                        [&](const V::ArrayPosition&) { return untraced(texts::array_position); },
+                        [](const V::Unknown& u) { return Obstacle(u.reasons); },
+                        [](const auto&) { return Obstacle(); },
+                    },
+                    value.variant());
 }
 
 }  // namespace velmar::mql5

@@ -149,8 +149,8 @@ class SymbolicSeries : public KindAccess<SymbolicSeries> {
                                SessionExtreme, EntriesToday>;
 
   template <class T>
-    requires is_alternative_of<std::remove_cvref_t<T>, Variant>
-  SymbolicSeries(T&& kind) : variant_(std::forward<T>(kind)) {}  // NOLINT: each kind is a series
+  requires is_alternative_of<std::remove_cvref_t<T>, Variant> SymbolicSeries(T&& kind)
+      : variant_(std::forward<T>(kind)) {}  // NOLINT: each kind is a series
 
   [[nodiscard]] const Variant& variant() const { return variant_; }
 
@@ -249,14 +249,14 @@ class SymbolicValue : public KindAccess<SymbolicValue> {
     UnknownReasons reasons;
   };
 
-  using Variant = std::variant<Unset, Number, Bool, Text, NamedConstant, SymbolicSeries, Calc, Condition,
-                               IndicatorHandle, CopiedArray, CandleRecord, ExtremePosition, Select, DateTime,
-                               WindowCandle, ArrayPosition, Unknown>;
+  using Variant =
+      std::variant<Unset, Number, Bool, Text, NamedConstant, SymbolicSeries, Calc, Condition, IndicatorHandle,
+                   CopiedArray, CandleRecord, ExtremePosition, Select, DateTime, WindowCandle, ArrayPosition, Unknown>;
 
   SymbolicValue() = default;  // Unset
   template <class T>
-    requires is_alternative_of<std::remove_cvref_t<T>, Variant>
-  SymbolicValue(T&& kind) : variant_(std::forward<T>(kind)) {}  // NOLINT: each kind is a value
+  requires is_alternative_of<std::remove_cvref_t<T>, Variant> SymbolicValue(T&& kind)
+      : variant_(std::forward<T>(kind)) {}  // NOLINT: each kind is a value
 
   [[nodiscard]] static SymbolicValue number(double value) { return Number{value}; }
   [[nodiscard]] static SymbolicValue boolean(bool value) { return Bool{value}; }
@@ -309,8 +309,8 @@ class SymbolicCond : public KindAccess<SymbolicCond> {
   using Variant = std::variant<Const, Compare, Unknown, Not, And, Or>;
 
   template <class T>
-    requires is_alternative_of<std::remove_cvref_t<T>, Variant>
-  SymbolicCond(T&& kind) : variant_(std::forward<T>(kind)) {}  // NOLINT: each kind is a condition
+  requires is_alternative_of<std::remove_cvref_t<T>, Variant> SymbolicCond(T&& kind)
+      : variant_(std::forward<T>(kind)) {}  // NOLINT: each kind is a condition
 
   [[nodiscard]] static SymbolicCond constant(bool value) { return Const{value}; }
   [[nodiscard]] static SymbolicCond unknown(UnknownReasons reasons, CondSpan span) {

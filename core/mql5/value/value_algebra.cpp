@@ -44,10 +44,15 @@ constexpr std::array<Folding, 18> foldings = {{
     {"*", [](double a, double b) -> std::optional<double> { return a * b; }},
     {"/", [](double a, double b) -> std::optional<double> { return b == 0 ? std::nullopt : std::optional(a / b); }},
     {"%",
-     [](double a, double b) -> std::optional<double> { return b == 0 ? std::nullopt : std::optional(std::fmod(a, b)); }},
-    {"&", [](double a, double b) -> std::optional<double> { return static_cast<double>(to_integer(a) & to_integer(b)); }},
-    {"|", [](double a, double b) -> std::optional<double> { return static_cast<double>(to_integer(a) | to_integer(b)); }},
-    {"^", [](double a, double b) -> std::optional<double> { return static_cast<double>(to_integer(a) ^ to_integer(b)); }},
+     [](double a, double b) -> std::optional<double> {
+       return b == 0 ? std::nullopt : std::optional(std::fmod(a, b));
+     }},
+    {"&",
+     [](double a, double b) -> std::optional<double> { return static_cast<double>(to_integer(a) & to_integer(b)); }},
+    {"|",
+     [](double a, double b) -> std::optional<double> { return static_cast<double>(to_integer(a) | to_integer(b)); }},
+    {"^",
+     [](double a, double b) -> std::optional<double> { return static_cast<double>(to_integer(a) ^ to_integer(b)); }},
     {"<<",
      [](double a, double b) -> std::optional<double> {
        const auto bits = static_cast<std::uint64_t>(to_integer(a)) << shift_count(b);  // bits past the top are lost
@@ -64,7 +69,8 @@ constexpr std::array<Folding, 18> foldings = {{
     {"ceil", [](double a, double) -> std::optional<double> { return std::ceil(a); }},
     {"floor", [](double a, double) -> std::optional<double> { return std::floor(a); }},
     {"round", [](double a, double) -> std::optional<double> { return std::round(a); }},  // halves away from zero
-    {"sqrt", [](double a, double) -> std::optional<double> { return a >= 0 ? std::optional(std::sqrt(a)) : std::nullopt; }},
+    {"sqrt",
+     [](double a, double) -> std::optional<double> { return a >= 0 ? std::optional(std::sqrt(a)) : std::nullopt; }},
 }};
 
 V fold_numbers(CalcOp op, double a, double b) {
@@ -143,10 +149,10 @@ bool is_truth(const V& value) { return value.is<V::Bool>() || value.is<V::Condit
 
 // Either of two truth values, by the condition, as one condition.
 C choice_of_truths(const C& cond, const V& then_value, const V& else_value, CondSpan span) {
-  return combine_conditions({combine_conditions({cond, value_as_condition(then_value, span)}, ListKind::and_),
-                             combine_conditions({negate_condition(cond), value_as_condition(else_value, span)},
-                                                ListKind::and_)},
-                            ListKind::or_);
+  return combine_conditions(
+      {combine_conditions({cond, value_as_condition(then_value, span)}, ListKind::and_),
+       combine_conditions({negate_condition(cond), value_as_condition(else_value, span)}, ListKind::and_)},
+      ListKind::or_);
 }
 
 bool holds_as_fact(const C& known, const C& cond) {
@@ -183,8 +189,8 @@ V binary_value(CalcOp op, const V& left, const V& right) {
 }
 
 V seconds_of_day(std::int64_t candles_back, bool utc) {
-  const V minute = SymbolicSeries(
-      SymbolicSeries::TimePart{internal::add_shift(candles_back, 1), TimePartKind::minute_of_day, utc});
+  const V minute =
+      SymbolicSeries(SymbolicSeries::TimePart{internal::add_shift(candles_back, 1), TimePartKind::minute_of_day, utc});
   return binary_value("*", minute, V::number(60.0));
 }
 
@@ -226,8 +232,7 @@ V value_under_condition(const V& value, const C& known) {
   const C not_cond = negate_condition(cond);
   if (holds_as_fact(known, not_cond) || contradicts(known, cond)) return value_under_condition(*s->else_value, known);
   if (holds_as_fact(known, cond) || contradicts(known, not_cond)) return value_under_condition(*s->then_value, known);
-  return select_value(cond, value_under_condition(*s->then_value, known),
-                      value_under_condition(*s->else_value, known));
+  return select_value(cond, value_under_condition(*s->then_value, known), value_under_condition(*s->else_value, known));
 }
 
 std::vector<ValueCase> value_cases(const V& value) {

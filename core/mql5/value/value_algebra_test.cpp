@@ -77,17 +77,33 @@ TEST(BinaryValueTest, KeepsCalculationsOfSeriesAndRefusesWhatIsNoNumber) {
     V right;
     std::vector<UnknownReason> reasons;  // empty: a Calc of the two
   };
-  const V handle = V::IndicatorHandle{Shared(IndicatorCall{"iMA", {}, TimeframeArg::chart(), SymbolArg::chart(), 0, 0})};
+  const V handle =
+      V::IndicatorHandle{Shared(IndicatorCall{"iMA", {}, TimeframeArg::chart(), SymbolArg::chart(), 0, 0})};
   const std::vector<Case> cases = {
       {"close minus open", "-", close_at(), price(PriceField::open), {}},
       {"a number and a series", "max", num(2), close_at(), {}},
-      {"texts joined", "-", V::text("ab"), V::text("cd"), {{K::text_or_constant, "text or a named constant in a calculation"}}},
-      {"a truth and a condition", "+", V::boolean(true), V::condition(p(1)), {{K::text_or_constant, "text or a named constant in a calculation"}}},
-      {"a constant", "*", V::named_constant("MODE_SMA"), close_at(), {{K::text_or_constant, "text or a named constant in a calculation"}}},
+      {"texts joined",
+       "-",
+       V::text("ab"),
+       V::text("cd"),
+       {{K::text_or_constant, "text or a named constant in a calculation"}}},
+      {"a truth and a condition",
+       "+",
+       V::boolean(true),
+       V::condition(p(1)),
+       {{K::text_or_constant, "text or a named constant in a calculation"}}},
+      {"a constant",
+       "*",
+       V::named_constant("MODE_SMA"),
+       close_at(),
+       {{K::text_or_constant, "text or a named constant in a calculation"}}},
       {"remainder of a price", "%", close_at(), num(2), {{K::untraced, "a bit or remainder operation on prices"}}},
       {"shift of a price", "<<", num(1), close_at(), {{K::untraced, "a bit or remainder operation on prices"}}},
       {"ask minus bid", "-", price(PriceField::ask), price(PriceField::bid), {{K::spread, ""}}},
-      {"bid over a calculation with the ask", "/", price(PriceField::bid), V::Calc("*", price(PriceField::ask), num(2)),
+      {"bid over a calculation with the ask",
+       "/",
+       price(PriceField::bid),
+       V::Calc("*", price(PriceField::ask), num(2)),
        {{K::spread, ""}}},
       {"no value yet", "+", V(), close_at(), {{K::untraced, "a variable that has no value yet"}}},
       {"a handle", "+", handle, num(1), {{K::bookkeeping, "an indicator handle"}}},
@@ -105,12 +121,12 @@ TEST(BinaryValueTest, KeepsCalculationsOfSeriesAndRefusesWhatIsNoNumber) {
   }
   EXPECT_TRUE(same_value(binary_value("+", V::text("ab"), V::text("cd")), V::text("abcd")));
   const V unknown = unknown_value(K::account);
-  EXPECT_TRUE(same_list(binary_value("+", unknown, num(1)).as<V::Unknown>()->reasons, unknown.as<V::Unknown>()->reasons));
+  EXPECT_TRUE(
+      same_list(binary_value("+", unknown, num(1)).as<V::Unknown>()->reasons, unknown.as<V::Unknown>()->reasons));
 }
 
 TEST(BinaryValueTest, ReadsTheSupportedFormsOfDateArithmetic) {
-  const V minute_of_day_60 =
-      V::Calc("*", S(S::TimePart{1, TimePartKind::minute_of_day, false}), num(60));
+  const V minute_of_day_60 = V::Calc("*", S(S::TimePart{1, TimePartKind::minute_of_day, false}), num(60));
   struct Case {
     const char* name;
     CalcOp op;
@@ -135,8 +151,8 @@ TEST(BinaryValueTest, ReadsTheSupportedFormsOfDateArithmetic) {
       {"the max of two moments", "max", now(), now(), a_date},
   };
   for (const Case& c : cases) EXPECT_TRUE(same_value(binary_value(c.op, c.left, c.right), c.expected)) << c.name;
-  EXPECT_TRUE(same_value(seconds_of_day(3, true),
-                         V::Calc("*", S(S::TimePart{4, TimePartKind::minute_of_day, true}), num(60))));
+  EXPECT_TRUE(
+      same_value(seconds_of_day(3, true), V::Calc("*", S(S::TimePart{4, TimePartKind::minute_of_day, true}), num(60))));
 }
 
 TEST(BinaryValueTest, DistributesOverChoicesKnowingTheirConditions) {
@@ -172,7 +188,8 @@ TEST(BinaryValueTest, NamedOperatorsAreFoundByText) {
 
 TEST(SelectValueTest, MergesPathsByTheFirstRuleThatApplies) {
   const C c = unknown_cond(5);
-  const Shared<IndicatorCall> chart_ma(IndicatorCall{"iMA", {num(14)}, TimeframeArg::chart(), SymbolArg::chart(), 1, 2});
+  const Shared<IndicatorCall> chart_ma(
+      IndicatorCall{"iMA", {num(14)}, TimeframeArg::chart(), SymbolArg::chart(), 1, 2});
   const Shared<IndicatorCall> euro_ma(
       IndicatorCall{"iMA", {num(14)}, TimeframeArg::chart(), SymbolArg::named("EURUSD"), 3, 4});
   struct Case {
@@ -266,7 +283,8 @@ TEST(ValueWhenTest, KeepsTheValueOfTheLastCandleOnWhichTheConditionHeld) {
   EXPECT_TRUE(same_value(value_when(c, num(4), name), num(4)));
   EXPECT_TRUE(same_value(value_when(c, close_at(), name), S(S::ValueWhen{Shared(c), Shared(close_at()), name, 1})));
   const V older = S(S::ValueWhen{Shared(c), Shared(close_at()), shared_text("old"), 3});
-  EXPECT_TRUE(same_value(value_when(C::constant(true), older, name), S(S::ValueWhen{Shared(c), Shared(close_at()), name, 3})));
+  EXPECT_TRUE(
+      same_value(value_when(C::constant(true), older, name), S(S::ValueWhen{Shared(c), Shared(close_at()), name, 3})));
 }
 
 }  // namespace

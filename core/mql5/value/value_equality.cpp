@@ -27,7 +27,9 @@ class Equality {
   bool series(const S& a, const S& b) const { return same_kind(a, b) && std::visit(*this, a.variant(), b.variant()); }
   bool cond(const C& a, const C& b) const { return same_kind(a, b) && std::visit(*this, a.variant(), b.variant()); }
 
-  bool handle(const IndicatorCall& a, const IndicatorCall& b) const { return call(a, b) && text_arg_eq(a.symbol, b.symbol); }
+  bool handle(const IndicatorCall& a, const IndicatorCall& b) const {
+    return call(a, b) && text_arg_eq(a.symbol, b.symbol);
+  }
   bool call(const IndicatorCall& a, const IndicatorCall& b) const {
     return a.name == b.name && timeframe_arg_eq(a.timeframe, b.timeframe) &&
            std::ranges::equal(a.arguments, b.arguments, [this](const V& x, const V& y) { return value(x, y); });
@@ -54,7 +56,9 @@ class Equality {
     return a.op() == b.op() && shared(a.shared_left(), b.shared_left()) && shared(a.shared_right(), b.shared_right());
   }
   bool operator()(const V::Condition& a, const V::Condition& b) const { return shared(a.cond, b.cond); }
-  bool operator()(const V::IndicatorHandle& a, const V::IndicatorHandle& b) const { return shared_handle(a.call, b.call); }
+  bool operator()(const V::IndicatorHandle& a, const V::IndicatorHandle& b) const {
+    return shared_handle(a.call, b.call);
+  }
   bool operator()(const V::CopiedArray& a, const V::CopiedArray& b) const { return shared(a.copy, b.copy); }
   bool operator()(const V::CandleRecord& a, const V::CandleRecord& b) const {
     return market_eq(a.timeframe, a.symbol, b.timeframe, b.symbol) && a.index == b.index;
@@ -67,8 +71,7 @@ class Equality {
     return shared(a.cond, b.cond) && shared(a.then_value, b.then_value) && shared(a.else_value, b.else_value);
   }
   bool operator()(const V::DateTime& a, const V::DateTime& b) const {
-    return number(a.offset, b.offset) && a.candles_back == b.candles_back && a.from_now == b.from_now &&
-           a.utc == b.utc;
+    return number(a.offset, b.offset) && a.candles_back == b.candles_back && a.from_now == b.from_now && a.utc == b.utc;
   }
   bool operator()(const V::WindowCandle& a, const V::WindowCandle& b) const {
     return shared(a.copy, b.copy) && a.index == b.index;

@@ -20,8 +20,8 @@ Shared<IndicatorCall> call(SymbolArg symbol, std::uint64_t span_start = 0, doubl
 }
 
 Shared<ArrayCopy> copy_of(std::optional<std::int64_t> count, std::int64_t start = 0) {
-  return Shared(ArrayCopy{count, ArrayCopy::Prices{TimeframeArg::chart(), SymbolArg::chart(), PriceField::high},
-                          start, true});
+  return Shared(
+      ArrayCopy{count, ArrayCopy::Prices{TimeframeArg::chart(), SymbolArg::chart(), PriceField::high}, start, true});
 }
 
 TEST(ValueEqualityTest, ComparesFieldByField) {
@@ -36,7 +36,8 @@ TEST(ValueEqualityTest, ComparesFieldByField) {
   const std::vector<Case> cases = {
       {"numbers", num(2), num(2), true},
       {"NaN equals nothing", num(nan), num(nan), false},
-      {"a NaN in one shared child is that child", select_with_nan, V::Select{Shared(p(1)), shared_nan, Shared(num(1))}, true},
+      {"a NaN in one shared child is that child", select_with_nan, V::Select{Shared(p(1)), shared_nan, Shared(num(1))},
+       true},
       {"NaN in two children", choice(p(1), num(nan), num(1)), choice(p(1), num(nan), num(1)), false},
       {"different variants", num(1), V::boolean(true), false},
       {"texts by bytes", V::text("ab"), V::text("ab"), true},
@@ -113,8 +114,9 @@ TEST(ValueEqualityTest, TimeframeAndSymbolArguments) {
   EXPECT_FALSE(text_arg_eq(SymbolArg::chart(), SymbolArg::named("")));
 
   // Chart, named by bytes (a prefix first), other.
-  const std::vector<SymbolArg> ordered = {SymbolArg::chart(), SymbolArg::named("EUR"), SymbolArg::named("EURUSD"),
-                                          SymbolArg::named("GBP"), SymbolArg::named("\xc3\xa9"), SymbolArg::other()};
+  const std::vector<SymbolArg> ordered = {SymbolArg::chart(),           SymbolArg::named("EUR"),
+                                          SymbolArg::named("EURUSD"),   SymbolArg::named("GBP"),
+                                          SymbolArg::named("\xc3\xa9"), SymbolArg::other()};
   for (std::size_t i = 0; i + 1 < ordered.size(); ++i) EXPECT_LT(ordered[i], ordered[i + 1]) << i;
 }
 
@@ -140,7 +142,8 @@ TEST(ValueObstacleTest, NamesWhatCannotServeAsANumber) {
       {V(), UnknownReason{K::untraced, std::string(texts::no_value_yet)}},
       {V::IndicatorHandle{call(SymbolArg::chart())}, UnknownReason{K::bookkeeping, "an indicator handle"}},
       {V::CopiedArray{copy}, UnknownReason{K::untraced, "a value that is not a number"}},
-      {V::CandleRecord{TimeframeArg::chart(), SymbolArg::chart(), 0}, UnknownReason{K::untraced, "a value that is not a number"}},
+      {V::CandleRecord{TimeframeArg::chart(), SymbolArg::chart(), 0},
+       UnknownReason{K::untraced, "a value that is not a number"}},
       {V::ExtremePosition{TimeframeArg::chart(), SymbolArg::chart(), 5, 1, true, PriceField::high},
        UnknownReason{K::untraced, "a value that is not a number"}},
       {now(), UnknownReason{K::date_or_clock, ""}},

@@ -58,7 +58,8 @@ C shift_condition(const C& cond, std::int64_t candles) {
   }
   if (const auto* n = cond.as<C::Not>()) return C::Not{Shared(shift_condition(*n->inner, candles))};
   if (const auto* members = cond.list_members()) {
-    return internal::list_of(internal::list_kind(cond), map_members(*members, [&](const C& m) { return shift_condition(m, candles); }));
+    return internal::list_of(internal::list_kind(cond),
+                             map_members(*members, [&](const C& m) { return shift_condition(m, candles); }));
   }
   return cond;
 }
@@ -104,23 +105,20 @@ bool value_reads_series(const V& value) {
   return std::visit(
       Overloaded{
           [](const S& s) {
-            return std::visit(Overloaded{
-                                  [](const S::TimePart&) { return false; },
-                                  [](const S::KeptVariable&) { return false; },
-                                  [](const S::EntriesToday&) { return false; },
-                                  [](const S::CandlesSince& c) { return cond_reads_series(*c.cond); },
-                                  [](const S::ValueWhen& w) {
-                                    return cond_reads_series(*w.cond) || value_reads_series(*w.value);
-                                  },
-                                  [](const auto&) { return true; },  // prices, indicators, extremes
-                              },
-                              s.variant());
+            return std::visit(
+                Overloaded{
+                    [](const S::TimePart&) { return false; }, [](const S::KeptVariable&) { return false; },
+                    [](const S::EntriesToday&) { return false; },
+                    [](const S::CandlesSince& c) { return cond_reads_series(*c.cond); },
+                    [](const S::ValueWhen& w) { return cond_reads_series(*w.cond) || value_reads_series(*w.value); },
+                    [](const auto&) { return true; },  // prices, indicators, extremes
+                },
+                s.variant());
           },
           [](const V::Calc& c) { return value_reads_series(c.left()) || value_reads_series(c.right()); },
           [](const V::Condition& c) { return cond_reads_series(*c.cond); },
           [](const V::Select& s) {
-            return cond_reads_series(*s.cond) || value_reads_series(*s.then_value) ||
-                   value_reads_series(*s.else_value);
+            return cond_reads_series(*s.cond) || value_reads_series(*s.then_value) || value_reads_series(*s.else_value);
           },
           [](const auto&) { return false; },
       },
@@ -149,14 +147,17 @@ bool contains_price_series(const V& value) {
                               s.variant());
           },
           [](const V::Calc& c) { return contains_price_series(c.left()) || contains_price_series(c.right()); },
-          [](const V::Select& s) { return contains_price_series(*s.then_value) || contains_price_series(*s.else_value); },
+          [](const V::Select& s) {
+            return contains_price_series(*s.then_value) || contains_price_series(*s.else_value);
+          },
           [](const auto&) { return false; },
       },
       value.variant());
 }
 
 bool has_price_field(const V& value, PriceField field) {
-  if (const auto* c = value.as<V::Calc>()) return has_price_field(c->left(), field) || has_price_field(c->right(), field);
+  if (const auto* c = value.as<V::Calc>())
+    return has_price_field(c->left(), field) || has_price_field(c->right(), field);
   const auto* price = value.series_as<S::Price>();
   return price != nullptr && price->field == field;
 }

@@ -79,7 +79,8 @@ TEST(ValuePredicatesTest, TellWhatAValueReads) {
   const std::vector<Case> cases = {
       {"a price", close_at(), true, true},
       {"an indicator", S(S::IndicatorBuffer{ma, 0, 1}), true, true},
-      {"an extreme", S(S::Extreme{TimeframeArg::chart(), SymbolArg::chart(), 5, 1, true, PriceField::high}), true, true},
+      {"an extreme", S(S::Extreme{TimeframeArg::chart(), SymbolArg::chart(), 5, 1, true, PriceField::high}), true,
+       true},
       {"the hour", S(S::TimePart{1, TimePartKind::hour, false}), false, false},
       {"a kept variable", kept("x"), false, false},
       {"candles since a price test", S(S::CandlesSince{Shared(on_price), 1}), true, false},

@@ -25,7 +25,9 @@ inline V price(PriceField field, std::int64_t shift = 1) {
 inline V close_at(std::int64_t shift = 1) { return price(PriceField::close, shift); }
 inline V kept(std::string_view name) { return S(S::KeptVariable{shared_text(name)}); }
 inline V unknown_value(ReasonKind kind, std::string_view text = "") { return V::unknown(kind, text); }
-inline V now(double offset = 0, std::int64_t candles_back = 0) { return V::DateTime{offset, candles_back, true, false}; }
+inline V now(double offset = 0, std::int64_t candles_back = 0) {
+  return V::DateTime{offset, candles_back, true, false};
+}
 inline V midnight(double offset = 0, std::int64_t candles_back = 0) {
   return V::DateTime{offset, candles_back, false, false};
 }
@@ -36,7 +38,9 @@ inline V choice(const C& cond, const V& then_value, const V& else_value) {
 // A span of the code; comparisons at different ids are different comparisons.
 inline CondSpan at(std::int64_t id) { return CondSpan{id, id + 1, 0}; }
 // A comparison kept as written (no folding), at the span of `id`.
-inline C cmp(ComparisonOp op, const V& left, const V& right, std::int64_t id) { return C::Compare{left, right, at(id), op}; }
+inline C cmp(ComparisonOp op, const V& left, const V& right, std::int64_t id) {
+  return C::Compare{left, right, at(id), op};
+}
 // "close[id] > 0" at span id: a distinct plain condition per id.
 inline C p(std::int64_t id) { return cmp(ComparisonOp::gt, close_at(id), num(0), id); }
 inline C unknown_cond(std::int64_t id, ReasonKind kind = ReasonKind::untraced, std::string_view text = "") {
@@ -59,48 +63,47 @@ inline std::string text_of(const UnknownReasons& reasons) {
 inline std::string text_of(const V& value) {
   using internal::Overloaded;
   std::ostringstream out;
-  std::visit(Overloaded{
-                 [&](const V::Unset&) { out << "unset"; },
-                 [&](const V::Number& n) { out << n.value; },
-                 [&](const V::Bool& b) { out << (b.value ? "true" : "false"); },
-                 [&](const V::Text& t) { out << '"' << *t.text << '"'; },
-                 [&](const V::NamedConstant& k) { out << *k.name; },
-                 [&](const S& s) {
-                   std::visit(Overloaded{
-                                  [&](const S::Price& x) {
-                                    out << "price" << static_cast<int>(x.field) << "[" << x.shift << "]";
-                                  },
-                                  [&](const S::IndicatorBuffer& x) {
-                                    out << x.call->name << "#" << x.buffer << "[" << x.shift << "]";
-                                  },
-                                  [&](const S::TimePart& x) {
-                                    out << "time" << static_cast<int>(x.part) << "[" << x.shift << "]";
-                                  },
-                                  [&](const S::ValueWhen& x) {
-                                    out << "when(" << text_of(*x.cond) << ", " << text_of(*x.value) << ", "
-                                        << *x.name << ")[" << x.shift << "]";
-                                  },
-                                  [&](const S::KeptVariable& x) { out << "kept(" << *x.name << ")"; },
-                                  [&](const auto& x) { out << "series" << s.variant().index() << "[" << x.shift << "]"; },
-                                  [&](const S::EntriesToday& x) { out << "entries" << static_cast<int>(x.flag); },
-                              },
-                              s.variant());
-                 },
-                 [&](const V::Calc& c) { out << "(" << text_of(c.left()) << " " << c.op().text() << " " << text_of(c.right()) << ")"; },
-                 [&](const V::Condition& c) { out << "cond{" << text_of(*c.cond) << "}"; },
-                 [&](const V::IndicatorHandle& h) { out << "handle(" << h.call->name << ")"; },
-                 [&](const V::Select& s) {
-                   out << "(" << text_of(*s.cond) << " ? " << text_of(*s.then_value) << " : " << text_of(*s.else_value)
-                       << ")";
-                 },
-                 [&](const V::DateTime& d) {
-                   out << "date(" << d.offset << ", " << d.candles_back << (d.from_now ? ", now" : ", midnight")
-                       << (d.utc ? ", utc)" : ")");
-                 },
-                 [&](const V::Unknown& u) { out << "unknown" << text_of(u.reasons); },
-                 [&](const auto&) { out << "value" << value.variant().index(); },
-             },
-             value.variant());
+  std::visit(
+      Overloaded{
+          [&](const V::Unset&) { out << "unset"; },
+          [&](const V::Number& n) { out << n.value; },
+          [&](const V::Bool& b) { out << (b.value ? "true" : "false"); },
+          [&](const V::Text& t) { out << '"' << *t.text << '"'; },
+          [&](const V::NamedConstant& k) { out << *k.name; },
+          [&](const S& s) {
+            std::visit(
+                Overloaded{
+                    [&](const S::Price& x) { out << "price" << static_cast<int>(x.field) << "[" << x.shift << "]"; },
+                    [&](const S::IndicatorBuffer& x) {
+                      out << x.call->name << "#" << x.buffer << "[" << x.shift << "]";
+                    },
+                    [&](const S::TimePart& x) { out << "time" << static_cast<int>(x.part) << "[" << x.shift << "]"; },
+                    [&](const S::ValueWhen& x) {
+                      out << "when(" << text_of(*x.cond) << ", " << text_of(*x.value) << ", " << *x.name << ")["
+                          << x.shift << "]";
+                    },
+                    [&](const S::KeptVariable& x) { out << "kept(" << *x.name << ")"; },
+                    [&](const auto& x) { out << "series" << s.variant().index() << "[" << x.shift << "]"; },
+                    [&](const S::EntriesToday& x) { out << "entries" << static_cast<int>(x.flag); },
+                },
+                s.variant());
+          },
+          [&](const V::Calc& c) {
+            out << "(" << text_of(c.left()) << " " << c.op().text() << " " << text_of(c.right()) << ")";
+          },
+          [&](const V::Condition& c) { out << "cond{" << text_of(*c.cond) << "}"; },
+          [&](const V::IndicatorHandle& h) { out << "handle(" << h.call->name << ")"; },
+          [&](const V::Select& s) {
+            out << "(" << text_of(*s.cond) << " ? " << text_of(*s.then_value) << " : " << text_of(*s.else_value) << ")";
+          },
+          [&](const V::DateTime& d) {
+            out << "date(" << d.offset << ", " << d.candles_back << (d.from_now ? ", now" : ", midnight")
+                << (d.utc ? ", utc)" : ")");
+          },
+          [&](const V::Unknown& u) { out << "unknown" << text_of(u.reasons); },
+          [&](const auto&) { out << "value" << value.variant().index(); },
+      },
+      value.variant());
   return out.str();
 }
 
@@ -138,7 +141,8 @@ inline ::testing::AssertionResult same_cond(const C& actual, const C& expected) 
   return ::testing::AssertionFailure() << "got " << text_of(actual) << ", expected " << text_of(expected);
 }
 // An unknown value or condition with exactly these reasons.
-inline ::testing::AssertionResult has_reasons(const UnknownReasons& actual, const std::vector<UnknownReason>& expected) {
+inline ::testing::AssertionResult has_reasons(const UnknownReasons& actual,
+                                              const std::vector<UnknownReason>& expected) {
   if (std::ranges::equal(actual.entries(), expected)) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "reasons " << text_of(actual);
 }
