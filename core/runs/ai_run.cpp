@@ -11,6 +11,18 @@ using support::fail;
 using support::Json;
 using support::Result;
 
+namespace {
+
+// The manifest of the cut candles: the stored file's identity, but only the kept candles' extent.
+datasets::Dataset describe_kept_candles(datasets::Dataset cut) {
+  cut.manifest.rows = cut.candles.size();
+  cut.manifest.first_timestamp = cut.candles.front().open_time;
+  cut.manifest.last_timestamp = cut.candles.back().open_time;
+  return cut;
+}
+
+}  // namespace
+
 Result<datasets::Dataset> ai_run_dataset(const strategy::GraphDocument& graph, const datasets::Dataset& dataset,
                                          const strategy::BacktestSettings& settings, const std::optional<std::string>& cutoff) {
   if (settings.holdout_from) {
@@ -23,7 +35,8 @@ Result<datasets::Dataset> ai_run_dataset(const strategy::GraphDocument& graph, c
   }
   if (!cutoff) return dataset;
   VELMAR_TRY(const std::int64_t cutoff_millis, datasets::parse_cutoff_date(*cutoff));
-  return datasets::dataset_before_cutoff(dataset, cutoff_millis);
+  VELMAR_TRY(datasets::Dataset cut, datasets::dataset_before_cutoff(dataset, cutoff_millis));
+  return describe_kept_candles(std::move(cut));
 }
 
 Result<BacktestReport> ai_strategy_run(const strategy::GraphDocument& graph, const datasets::Dataset& dataset,
@@ -35,6 +48,11 @@ Result<BacktestReport> ai_strategy_run(const strategy::GraphDocument& graph, con
   report["aiCutoff"] = cutoff ? Json(*cutoff) : Json(nullptr);
   report.erase("eventContext");
   return report;
+}
+
+Json ai_tries_summary(Json summary) {
+  summary.erase("bestReturnPct");
+  return summary;
 }
 
 }  // namespace velmar::runs

@@ -1,6 +1,6 @@
 #pragma once
-// The runs an AI client starts: a backtest or an ablation on the candles closed before the owner's
-// cutoff, with neither World data nor the event calendar.
+// The runs an AI client starts: a backtest on the candles closed before the owner's cutoff, with
+// neither World data nor the event calendar, and a report that tells nothing of later candles.
 //   VELMAR_TRY(std::optional<std::string> cutoff, require_ai_cutoff(setting));
 //   VELMAR_TRY(BacktestReport report, ai_strategy_run(graph, dataset, settings, false, cutoff));
 //   report["aiCutoff"];   // "2024-01-02" or null
@@ -18,7 +18,7 @@ namespace velmar::runs {
 
 // The dataset an AI run sees: the checks of AI runs ("invalid_holdout" for a holdout date first,
 // "ai_world_data" for a graph that reads World series), then the candles closed by the cutoff's
-// UTC midnight, under the stored dataset's manifest.
+// UTC midnight, the manifest describing only those (rows, first and last open time).
 [[nodiscard]] support::Result<datasets::Dataset> ai_run_dataset(const strategy::GraphDocument& graph,
                                                                 const datasets::Dataset& dataset,
                                                                 const strategy::BacktestSettings& settings,
@@ -30,5 +30,9 @@ namespace velmar::runs {
                                                               const datasets::Dataset& dataset,
                                                               const strategy::BacktestSettings& settings, bool ablation,
                                                               const std::optional<std::string>& cutoff);
+
+// The tries summary of an AI run without the figures drawn from other runs, which may have seen
+// candles after the cutoff ("bestReturnPct").
+[[nodiscard]] support::Json ai_tries_summary(support::Json summary);
 
 }  // namespace velmar::runs

@@ -36,8 +36,10 @@ TEST(AiRun, CutoffKeepsTheCandlesClosedByItsMidnight) {
   // The candle that opened on 2024-01-01 closes exactly at the cutoff and stays; 2024-01-02's goes.
   EXPECT_EQ(seen->candles.back().open_time, kJanuary1);
   EXPECT_EQ(seen->candles.size(), 32u);
-  // The stored dataset's manifest goes with the cut candles unchanged.
-  EXPECT_EQ(seen->manifest, full.manifest);
+  EXPECT_EQ(seen->manifest.rows, 32u);
+  EXPECT_EQ(seen->manifest.first_timestamp, full.candles.front().open_time);
+  EXPECT_EQ(seen->manifest.last_timestamp, kJanuary1);
+  EXPECT_EQ(seen->manifest.id, full.manifest.id);
 
   auto whole = ai_run_dataset(rising_strategy(), full, plain_settings(), std::nullopt);
   ASSERT_TRUE(whole);
@@ -50,7 +52,8 @@ TEST(AiRun, ReportCarriesTheCutoffAndNoEventContext) {
   ASSERT_TRUE(report) << report.error();
   EXPECT_EQ((*report)["aiCutoff"], "2024-01-02");
   EXPECT_FALSE(report->contains("eventContext"));
-  EXPECT_EQ((*report)["dataset"]["rows"], 40);
+  EXPECT_EQ((*report)["dataset"]["rows"], 32);
+  EXPECT_EQ((*report)["dataset"]["lastTimestamp"], kJanuary1);
   EXPECT_EQ((*report)["timestamps"].size(), 32u);
 
   auto uncut = ai_strategy_run(rising_strategy(), full, plain_settings(), false, std::nullopt);
@@ -91,6 +94,13 @@ TEST(AiRun, RefusalsInOrder) {
   strategy::BacktestSettings share = plain_settings();
   share.holdout_pct = 30;
   EXPECT_TRUE(ai_strategy_run(rising_strategy(), full, share, false, std::nullopt));
+}
+
+TEST(AiRun, TriesSummaryLeavesOutTheBestReturn) {
+  const Json summary{{"bestReturnPct", 12.5}, {"market", "BTCUSDT 1d"}, {"runs", 3}, {"since", 5}, {"variant", 1},
+                     {"variants", 2}};
+  EXPECT_EQ(ai_tries_summary(summary),
+            (Json{{"market", "BTCUSDT 1d"}, {"runs", 3}, {"since", 5}, {"variant", 1}, {"variants", 2}}));
 }
 
 }  // namespace
