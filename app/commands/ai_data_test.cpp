@@ -103,7 +103,8 @@ TEST_F(AiDataCommands, AnAiRunSeesOnlyTheCandlesClosedBeforeTheCutoffAndIsStored
   EXPECT_EQ(report["timestamps"].size(), 7u);
   EXPECT_EQ(report["aiCutoff"], "2024-06-01");
   EXPECT_FALSE(report.contains("eventContext"));
-  EXPECT_EQ(report["dataset"]["rows"], 11);
+  // The report describes only the kept candles: nothing of the later ones reaches the AI.
+  EXPECT_EQ(report["dataset"]["rows"], 7);
   EXPECT_EQ(report["tries"]["runs"], 1);
   EXPECT_TRUE(fs::exists(root() / "runs" / (report["runId"].get<std::string>() + ".json")));
   EXPECT_TRUE(fs::exists(root() / "runs" / "tries.jsonl"));
