@@ -27,7 +27,7 @@ void Application::setup() {
   states_.put(ExplorerState::create(handle_));
   states_.put(DatasetsState::create(
       handle_, [this](std::function<void()> job) { runtime_.spawn_blocking(std::move(job)); }));
-  states_.put(McpState::create(handle_));
+  states_.put(McpState::create(handle_, outbox_));
   states_.put(AiCutoffState::create(handle_));
   states_.put(PublicDataClient::create(handle_));
 }

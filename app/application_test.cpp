@@ -36,7 +36,8 @@ TEST(Application, AMissingDataFolderStaysInsideEachStateAsItsText) {
   EXPECT_EQ(workspace_of(app).error(), "the data folder was not found: HOME is not set");
   EXPECT_EQ(app.states().find<DatasetsState>()->folder.error(), "HOME is not set");
   EXPECT_EQ(app.states().find<McpState>()->endpoint_dir().error(), "HOME is not set");
-  EXPECT_EQ(app.states().find<AiCutoffState>()->file.error(),
+  EXPECT_EQ(app.states().find<AiCutoffState>()->file.error(), "HOME is not set");
+  EXPECT_EQ(app.states().find<AiCutoffState>()->get().error(),
             "The AI data cutoff could not be located (HOME is not set), so AI runs are stopped.");
   EXPECT_EQ(app.states().find<PublicDataClient>()->folder.error(), "HOME is not set");
 }

@@ -1,5 +1,6 @@
 // The node catalog, the run commands over stored datasets, and report export and reveal.
 #include "app/commands/areas.hpp"
+#include "app/commands/run_steps.hpp"
 #include "app/file_manager.hpp"
 #include "app/report_files.hpp"
 #include "app/states/datasets_state.hpp"
@@ -30,56 +31,12 @@ using strategy::EventCalendar;
 using strategy::GraphDocument;
 using strategy::WorldInputs;
 
-// An argument read by its record reader; refused with the reader's reason.
-template <class Reader>
-struct read_with {
-  std::string_view key;
-  Reader reader;
-  using value_type = typename Reader::value_type;
-  [[nodiscard]] Result<value_type> decode(const Args& args) const {
-    const nlohmann::json* value = args.find(key);
-    if (value == nullptr) return std::unexpected(args.missing(key));
-    auto read = support::decode::from_value(reader, *value);
-    if (!read) return std::unexpected(args.invalid(key, read.error().message));
-    return std::move(*read);
-  }
-};
-// The same for an optional argument: missing or null is none.
-template <class Reader>
-struct optional_read_with {
-  std::string_view key;
-  Reader reader;
-  using value_type = std::optional<typename Reader::value_type>;
-  [[nodiscard]] Result<value_type> decode(const Args& args) const {
-    const nlohmann::json* value = args.find(key);
-    if (value == nullptr || value->is_null()) return value_type{};
-    return read_with<Reader>{key, reader}.decode(args);
-  }
-};
-// Spelled out for compilers without deduction for aggregates (clang 16, the fuzz build's).
-template <class Reader>
-read_with(std::string_view, Reader) -> read_with<Reader>;
-template <class Reader>
-optional_read_with(std::string_view, Reader) -> optional_read_with<Reader>;
 // A state that may be missing: nullptr then.
 template <class T>
 struct state_if_any {
   using value_type = T*;
   [[nodiscard]] Result<T*> decode(const Args& args) const { return args.env().states.find<T>(); }
 };
-
-// The system clock gives the tries their time.
-const support::SystemClock& system_clock() {
-  static const support::SystemClock clock;
-  return clock;
-}
-
-std::unexpected<std::string> refused(const CodedError& error) { return std::unexpected(error.display()); }
-
-Answer answer_run(support::Result<runs::FinishedRun> finished) {
-  if (!finished) return refused(finished.error());
-  return JsonText{std::move(finished->bytes)};
-}
 
 // A report answered in the compact canonical form it is stored in.
 Answer answer_report(const support::Result<nlohmann::json>& report) {
@@ -100,18 +57,6 @@ std::optional<EventCalendar> event_calendar_for_run(PublicDataClient* /*world*/)
 template <class T>
 const T* if_any(const std::optional<T>& value) {
   return value ? &*value : nullptr;
-}
-
-std::optional<runs::TryContext> try_context(const std::optional<std::string>& strategy_id,
-                                            const datasets::Dataset& dataset, std::string signature) {
-  if (!strategy_id) return std::nullopt;
-  return runs::TryContext{*strategy_id, dataset.manifest, std::move(signature)};
-}
-
-// The datasets root, or the text of the error met at start-up.
-std::expected<fs::path, std::string> datasets_root(const DatasetsState* datasets) {
-  if (!datasets->folder) return std::unexpected(datasets->folder.error());
-  return *datasets->folder;
 }
 
 Answer catalog_get() {
