@@ -66,20 +66,20 @@ TEST(SnapshotChecks, FormatDateAndSize) {
 
 TEST(SnapshotChecks, TooManySeriesOrEventsAreRefusedBeforeAnyRecordIsLookedAt) {
   const std::string too_many = "World data was refused: it holds more series or events than VELMAR accepts";
-  ordered_json doc = small_document();
-  doc["sources"] = ordered_json::array({small_source(""), small_source("")});  // would fail their check
-  doc["events"] = ordered_json::array();
-  for (int i = 0; i < 100'000; ++i) doc["events"].push_back(small_event("e" + std::to_string(i)));
-  EXPECT_EQ(verdict(doc), "World data was refused: source  has an empty, long or insecure field");
-  doc["events"].push_back(small_event("one more"));
-  EXPECT_EQ(verdict(doc), too_many);
-  doc["generatedAt"] = kNow + 86'400'001;
-  EXPECT_EQ(verdict(doc), "World data was refused: it is dated in the future") << "the date comes first";
+  auto raw = read_snapshot_document(small_document().dump()).value();
+  raw.sources[0].id.clear();  // would fail its check
+  raw.events.assign(100'000, raw.events[0]);
+  EXPECT_EQ(check_snapshot(raw, kNow), "World data was refused: source  has an empty, long or insecure field");
+  raw.events.push_back(raw.events[0]);
+  EXPECT_EQ(check_snapshot(raw, kNow), too_many);
+  raw.generated_at = kNow + 86'400'001;
+  EXPECT_EQ(check_snapshot(raw, kNow), "World data was refused: it is dated in the future") << "the date comes first";
 
-  ordered_json series = small_document();
-  series["series"] = ordered_json::array();
-  for (int i = 0; i < 20'001; ++i) series["series"].push_back(small_series("s" + std::to_string(i)));
-  EXPECT_EQ(verdict(series), too_many);
+  auto series = read_snapshot_document(small_document().dump()).value();
+  series.series.assign(20'000, series.series[0]);
+  EXPECT_EQ(check_snapshot(series, kNow), "World data was refused: series treasury.par.10y appears twice");
+  series.series.push_back(series.series[0]);
+  EXPECT_EQ(check_snapshot(series, kNow), too_many);
 }
 
 TEST(SnapshotChecks, Sources) {
