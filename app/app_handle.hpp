@@ -13,6 +13,9 @@ struct ServiceEndpoints {
   std::string binance_archive;
   std::string world_data;
   std::string updates;
+  // The collector key (64 hexadecimal digits) that a World data fake signs with; empty means the
+  // built-in key. Only with `world_data`.
+  std::string world_data_key{};
 };
 
 struct AppHandle {

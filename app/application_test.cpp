@@ -27,7 +27,7 @@ TEST(Application, SetupRegistersEveryStateUnderTheDataFolder) {
   EXPECT_EQ(app.states().find<DatasetsState>()->folder.value(), "/data/com.velmar.ide/datasets");
   EXPECT_EQ(app.states().find<McpState>()->endpoint_dir().value(), "/data/com.velmar.ide");
   EXPECT_EQ(app.states().find<AiCutoffState>()->file.value(), "/data/com.velmar.ide/ai-cutoff.json");
-  EXPECT_EQ(app.states().find<PublicDataClient>()->folder.value(), "/data/com.velmar.ide/world-data");
+  EXPECT_EQ(app.states().find<PublicDataClient>()->client.value()->folder(), "/data/com.velmar.ide/world-data");
 }
 
 TEST(Application, AMissingDataFolderStaysInsideEachStateAsItsText) {
@@ -39,7 +39,7 @@ TEST(Application, AMissingDataFolderStaysInsideEachStateAsItsText) {
   EXPECT_EQ(app.states().find<AiCutoffState>()->file.error(), "HOME is not set");
   EXPECT_EQ(app.states().find<AiCutoffState>()->get().error(),
             "The AI data cutoff could not be located (HOME is not set), so AI runs are stopped.");
-  EXPECT_EQ(app.states().find<PublicDataClient>()->folder.error(), "HOME is not set");
+  EXPECT_EQ(app.states().find<PublicDataClient>()->client.error(), "HOME is not set");
 }
 
 }  // namespace

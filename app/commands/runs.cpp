@@ -8,6 +8,7 @@
 #include "datasets/dataset_store.hpp"
 #include "datasets/run_store.hpp"
 #include "editor/node_catalog.hpp"
+#include "public_data/run_world_data.hpp"
 #include "runs/backtest_report.hpp"
 #include "runs/batch_run.hpp"
 #include "runs/ablation.hpp"
@@ -19,6 +20,7 @@
 #include "strategy/graph_document.hpp"
 #include "strategy/strategy_signature.hpp"
 #include "strategy/world_inputs.hpp"
+#include "strategy/world_placement.hpp"
 #include "support/clock.hpp"
 #include "support/text.hpp"
 
@@ -46,13 +48,30 @@ Answer answer_report(const support::Result<nlohmann::json>& report) {
   return JsonText{std::move(*bytes)};
 }
 
-// The World series a run's graph reads and the calendar of announced events. The client keeps
-// no snapshot yet, so runs get none: a graph reading World series fails in the run, and every
-// report's event context is "unavailable".
-std::optional<WorldInputs> world_inputs_for_run(PublicDataClient* /*world*/, const GraphDocument& /*graph*/) {
-  return std::nullopt;
+// The World series a run's graph reads and the calendar of announced events, from the World data
+// client's snapshot (reused for an hour) and handed over as JSON. Any problem means none: the run
+// goes without World data.
+std::optional<WorldInputs> world_inputs_for_run(PublicDataClient* world, const GraphDocument& graph) {
+  const std::vector<std::string> ids = strategy::world_series_ids(graph);
+  if (ids.empty() || world == nullptr || !world->client) return std::nullopt;
+  const auto now = wall_clock_millis();
+  if (!now) return std::nullopt;
+  const auto inputs = public_data::run_world_inputs(**world->client, ids, *now, [world] { return world->agent(); });
+  if (!inputs) return std::nullopt;
+  auto read = WorldInputs::from_json(inputs->to_json());
+  if (!read) return std::nullopt;
+  return std::move(*read);
 }
-std::optional<EventCalendar> event_calendar_for_run(PublicDataClient* /*world*/) { return std::nullopt; }
+std::optional<EventCalendar> event_calendar_for_run(PublicDataClient* world) {
+  if (world == nullptr || !world->client) return std::nullopt;
+  const auto now = wall_clock_millis();
+  if (!now) return std::nullopt;
+  const auto calendar = public_data::run_event_calendar(**world->client, *now, [world] { return world->agent(); });
+  if (!calendar) return std::nullopt;
+  auto read = EventCalendar::from_json(calendar->to_json());
+  if (!read) return std::nullopt;
+  return std::move(*read);
+}
 
 template <class T>
 const T* if_any(const std::optional<T>& value) {

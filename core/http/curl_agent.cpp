@@ -18,6 +18,7 @@ struct Exchange {
   const BodySink& sink;
   CURL* curl = nullptr;
   std::optional<std::uint64_t> content_length{};
+  Headers headers{};  // of the response being received
   std::uint64_t received = 0;
   bool status_checked = false;
   bool discard = false;  // a status whose body is not wanted
@@ -46,16 +47,48 @@ std::string_view trimmed(std::string_view text) {
   return text.substr(first, text.find_last_not_of(blanks) - first + 1);
 }
 
+void fail_with(Exchange& ex, FailureKind kind, std::string text) { ex.failure = Failure{kind, std::move(text)}; }
+
+// The blank line after a final response's headers: they go to the request's sink.
+bool hand_over_headers(Exchange& ex) {
+  long status = 0;
+  curl_easy_getinfo(ex.curl, CURLINFO_RESPONSE_CODE, &status);
+  if (status < 200 || !ex.request.on_headers) return true;
+  try {
+    ex.request.on_headers(ex.headers);
+  } catch (const std::exception& e) {
+    fail_with(ex, FailureKind::sink, e.what());
+    return false;
+  }
+  return true;
+}
+
+void keep_header(Exchange& ex, std::string_view line) {
+  const bool folded = !line.empty() && (line[0] == ' ' || line[0] == '\t');
+  if (folded) {
+    if (!ex.headers.empty()) (ex.headers.back().value += ' ') += trimmed(line);
+    return;
+  }
+  const std::size_t colon = line.find(':');
+  if (colon == std::string_view::npos) return;
+  ex.headers.push_back(Header{std::string(line.substr(0, colon)), std::string(trimmed(line.substr(colon + 1)))});
+}
+
 std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
   auto& ex = *static_cast<Exchange*>(user);
   std::string_view line(data, size * count);
   constexpr std::string_view length_header = "content-length:";
-  if (line.starts_with("HTTP/")) ex.content_length.reset();  // a new response begins
-  else if (starts_with_nocase(line, length_header)) ex.content_length = decimal(trimmed(line.substr(length_header.size())));
+  if (line.starts_with("HTTP/")) {  // a new response begins
+    ex.content_length.reset();
+    ex.headers.clear();
+  } else if (trimmed(line).empty()) {
+    if (!hand_over_headers(ex)) return 0;
+  } else {
+    if (starts_with_nocase(line, length_header)) ex.content_length = decimal(trimmed(line.substr(length_header.size())));
+    keep_header(ex, line);
+  }
   return size * count;
 }
-
-void fail_with(Exchange& ex, FailureKind kind, std::string text) { ex.failure = Failure{kind, std::move(text)}; }
 
 bool wants_body(const Request& request, long status) {
   return request.body_status != 0 ? status == request.body_status : status >= 200 && status <= 299;
@@ -114,6 +147,23 @@ struct ListDeleter {
   void operator()(curl_slist* l) const { curl_slist_free_all(l); }
 };
 
+// The request's own header lines; "Name;" sends a header whose value is empty. Null when the list
+// could not be built.
+std::optional<std::unique_ptr<curl_slist, ListDeleter>> header_list(const Request& request) {
+  std::unique_ptr<curl_slist, ListDeleter> list;
+  const auto add = [&list](const std::string& line) {
+    curl_slist* grown = curl_slist_append(list.get(), line.c_str());
+    if (grown == nullptr) return false;
+    (void)list.release();
+    list.reset(grown);
+    return true;
+  };
+  if (request.accept && !add("Accept: " + *request.accept)) return std::nullopt;
+  for (const Header& h : request.headers)
+    if (!add(h.value.empty() ? h.name + ";" : h.name + ": " + h.value)) return std::nullopt;
+  return list;
+}
+
 }  // namespace
 
 CurlAgent::CurlAgent(AgentSettings settings) : settings_(std::move(settings)) { global_init(); }
@@ -127,8 +177,8 @@ Outcome<long> CurlAgent::get(const Request& request, const BodySink& sink) const
 
   std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
   if (!curl) return std::unexpected(Failure{FailureKind::transport, "the HTTP client could not start"});
-  std::unique_ptr<curl_slist, ListDeleter> headers;
-  if (request.accept) headers.reset(curl_slist_append(nullptr, ("Accept: " + *request.accept).c_str()));
+  auto headers = header_list(request);
+  if (!headers) return std::unexpected(Failure{FailureKind::transport, "the HTTP client could not start"});
   Exchange ex{.request = request, .sink = sink, .curl = curl.get()};
   char error_text[CURL_ERROR_SIZE] = {};
   const auto total = request.total_timeout.count() != 0 ? request.total_timeout : settings_.total_timeout;
@@ -143,7 +193,7 @@ Outcome<long> CurlAgent::get(const Request& request, const BodySink& sink) const
   curl_easy_setopt(c, CURLOPT_PROXY, "");
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
   if (!settings_.user_agent.empty()) curl_easy_setopt(c, CURLOPT_USERAGENT, settings_.user_agent.c_str());
-  curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
+  curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers->get());
   curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(total.count()));
   curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connect_timeout.count()));
   curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, on_header);

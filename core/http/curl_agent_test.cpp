@@ -27,6 +27,15 @@ class Server {
       res.status = 206;
       res.set_content("part", "text/plain");
     });
+    server_.Get("/tagged", [](const httplib::Request& req, httplib::Response& res) {
+      res.set_header("ETag", "\"v1\"");
+      if (req.get_header_value("If-None-Match") == "\"v1\"") {
+        res.status = 304;
+        return;
+      }
+      res.set_header("X-Signature", "  ab\tcd\xC3\xA9  ");
+      res.set_content("tagged", "text/plain");
+    });
     server_.Get("/slow", [](const httplib::Request&, httplib::Response& res) {
       std::this_thread::sleep_for(700ms);
       res.set_content("late", "text/plain");
@@ -89,6 +98,42 @@ TEST(CurlAgent, SendsItsUserAgentAndAcceptButNoAcceptEncoding) {
   EXPECT_EQ(seen[0].find("Accept")->second, "application/json");
   EXPECT_EQ(seen[0].count("Accept-Encoding"), 0u);
   EXPECT_EQ(seen[1].count("User-Agent"), 0u) << "an empty user agent sends none";
+}
+
+TEST(CurlAgent, SendsTheRequestsHeadersAndHandsBackTheResponsesAsReceived) {
+  Server server;
+  CurlAgent agent(test_path);
+  auto fresh = get_body(agent, {.url = server.url("/tagged"), .headers = {{"X-Extra", "one two"}}});
+  ASSERT_TRUE(fresh) << fresh.error().text;
+  EXPECT_EQ(fresh->status, 200);
+  EXPECT_EQ(header_value(fresh->headers, "etag"), "\"v1\"");
+  EXPECT_EQ(header_value(fresh->headers, "x-signature"), "ab\tcd\xC3\xA9") << "bytes kept, blanks around dropped";
+  EXPECT_EQ(header_value(fresh->headers, "x-missing"), std::nullopt);
+
+  Headers seen_by_sink;
+  auto unchanged = get_body(agent, {.url = server.url("/tagged"),
+                                    .headers = {{"If-None-Match", "\"v1\""}},
+                                    .on_headers = [&](const Headers& h) { seen_by_sink = h; }});
+  ASSERT_TRUE(unchanged) << unchanged.error().text;
+  EXPECT_EQ(unchanged->status, 304);
+  EXPECT_EQ(header_value(unchanged->headers, "ETag"), "\"v1\"");
+  EXPECT_EQ(seen_by_sink, unchanged->headers) << "the caller's sink sees them too";
+
+  const auto seen = server.seen();
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].count("If-None-Match"), 0u);
+  EXPECT_EQ(seen[0].find("X-Extra")->second, "one two");
+  EXPECT_EQ(seen[1].find("If-None-Match")->second, "\"v1\"");
+
+  auto missing = get_body(agent, {.url = server.url("/missing")});
+  ASSERT_TRUE(missing);
+  EXPECT_EQ(header_value(missing->headers, "Content-Type"), "text/plain") << "an unwanted body's headers still come";
+
+  auto throwing = agent.get({.url = server.url("/tagged"), .on_headers = [](const Headers&) { throw std::runtime_error("no room"); }},
+                            [](std::span<const std::uint8_t>, std::optional<std::uint64_t>) {});
+  ASSERT_FALSE(throwing);
+  EXPECT_EQ(throwing.error().kind, FailureKind::sink);
+  EXPECT_EQ(throwing.error().text, "no room");
 }
 
 TEST(CurlAgent, RefusesPlainHttpOutsideTheTestPathAndFollowsNoRedirect) {

@@ -3,7 +3,7 @@
 // the caller; a failure is a Failure whose kind the caller words in its own terms.
 //   auto agent = http_agent("VELMAR/0.16.2");          // https only, 60 s for each whole request
 //   Request req{.url = url, .max_body = 1024};
-//   auto got = get_body(*agent, req);                  // Outcome<Response>: status and bytes
+//   auto got = get_body(*agent, req);                  // Outcome<Response>: status, headers, bytes
 //   if (!got) use(got.error().text);                   // the client's description of the failure
 #include <chrono>
 #include <cstdint>
@@ -19,9 +19,24 @@
 
 namespace velmar::http {
 
+// One header line: its name as received and its value without the blanks around it.
+struct Header {
+  std::string name;
+  std::string value;
+  friend bool operator==(const Header&, const Header&) = default;
+};
+using Headers = std::vector<Header>;
+
+// The value of the first header named `name` (compared without regard to case), if any.
+[[nodiscard]] std::optional<std::string_view> header_value(const Headers& headers, std::string_view name);
+
+// The headers of the final response, handed over once before its body.
+using HeadersSink = std::function<void(const Headers& headers)>;
+
 struct Request {
   std::string url;
   std::optional<std::string> accept{};
+  Headers headers{};  // sent after the agent's own, as given
   // Zero means the agent's own setting (total) or no limit of that kind (connect, idle).
   std::chrono::milliseconds total_timeout{0};    // the whole exchange
   std::chrono::milliseconds connect_timeout{0};  // until the connection stands
@@ -31,6 +46,7 @@ struct Request {
   // every other status is answered without reading its body.
   long body_status = 0;
   std::stop_token stop{};  // ends the exchange early
+  HeadersSink on_headers{};  // none: the response's headers are not handed on
 };
 
 enum class FailureKind {
@@ -66,10 +82,20 @@ class Agent {
 struct Response {
   long status = 0;
   std::vector<std::uint8_t> bytes;
+  Headers headers;
 };
 
-// The status and the whole body.
+// The status, the headers and the whole body.
 [[nodiscard]] Outcome<Response> get_body(const Agent& agent, const Request& request);
+
+// The parts of an absolute URL that callers check; none when it does not parse.
+struct UrlParts {
+  std::string scheme;  // lower case
+  std::string host;    // without port or user; an IPv6 address in brackets
+  std::string path;    // "/" at the least
+  bool has_query = false;
+};
+[[nodiscard]] std::optional<UrlParts> parse_url(std::string_view url);
 
 // The agent of the market data and World data clients: https only, certificates verified, no
 // redirects, no proxy, no Accept-Encoding, 60 s for each whole request, the given User-Agent (none

@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
   if (!options) {
     std::fprintf(stderr,
                  "velmar-page-host: %s\nusage: velmar-page-host --data-dir DIR [--downloads-dir DIR] [--port N] "
-                 "[--service NAME=URL]...\n",
+                 "[--service NAME=URL]... [--world-data-key HEX]\n",
                  options.error().c_str());
     return 2;
   }

@@ -5,6 +5,8 @@
 #include <optional>
 #include <utility>
 
+#include "public_data/snapshot_signature.hpp"
+
 namespace velmar::app {
 namespace {
 
@@ -51,9 +53,14 @@ std::expected<PageHostOptions, std::string> parse_page_host_options(std::span<co
       options.port = *port;
     } else if (flag == "--service") {
       if (auto set = set_service(options.app.services, value); !set) return Error(set.error());
+    } else if (flag == "--world-data-key") {
+      if (!public_data::collector_key_from_hex(value)) return Error("--world-data-key takes 64 hexadecimal digits");
+      options.app.services.world_data_key = std::string(value);
     } else return Error("unknown option " + std::string(flag));
   }
   if (!data_dir) return Error("--data-dir DIR is required");
+  if (!options.app.services.world_data_key.empty() && options.app.services.world_data.empty())
+    return Error("--world-data-key needs --service world-data=URL");
   options.app.paths = AppPaths{*data_dir, downloads_dir.value_or(*data_dir / "Downloads")};
   return options;
 }

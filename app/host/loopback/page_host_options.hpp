@@ -1,7 +1,9 @@
 #pragma once
 // The command line of velmar-page-host:
 //   velmar-page-host --data-dir DIR [--downloads-dir DIR] [--port N] [--service NAME=URL]...
+//                    [--world-data-key HEX]
 // NAME is binance-api, binance-archive, world-data or updates: a loopback fake for that service.
+// HEX is the Ed25519 public key (64 hexadecimal digits) the World data fake signs with.
 #include <cstdint>
 #include <expected>
 #include <span>
