@@ -1,10 +1,13 @@
 #include "mql5/lexer/tokenizer.hpp"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdint>
 #include <limits>
 #include <string>
 
+#include "mql5/lexer/internal/first_byte_index.hpp"
 #include "support/text.hpp"
 
 namespace velmar::mql5 {
@@ -54,11 +57,14 @@ double read_decimal(std::string_view s) {
   return error == std::errc{} ? value : 0.0;
 }
 
+constexpr FirstByteIndex<4> kOperatorIndex{kOperatorTable};  // "<<=", "<=", "<<", "<" share "<"
+
 class Tokenizer {
  public:
   Tokenizer(std::string_view text, std::size_t from, std::size_t to) : text_(text.substr(0, to)), pos_(from) {}
 
   std::vector<Mql5Token> run() {
+    tokens_.reserve((text_.size() - std::min(pos_, text_.size())) / 4 + 1);
     while (pos_ < text_.size()) step();
     push(TokenKind::Eof, text_.size());
     return std::move(tokens_);
@@ -74,10 +80,16 @@ class Tokenizer {
     return token;
   }
 
+  bool is_space(std::size_t i) const {
+    const char c = text_[i];
+    return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
+  }
+
   void step() {
     const char c = text_[pos_];
-    if (c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r') {
-      ++pos_;
+    if (is_space(pos_)) {
+      do ++pos_;
+      while (pos_ < text_.size() && is_space(pos_));
     } else if (c == '/' && at(pos_ + 1, '*')) {
       const std::size_t close = text_.find("*/", pos_ + 2);
       pos_ = close == std::string_view::npos ? text_.size() : close + 2;
@@ -105,7 +117,9 @@ class Tokenizer {
       push(TokenKind::Number, start);
       return;
     }
-    push(TokenKind::Ident, start).text = run;
+    Mql5Token& token = push(TokenKind::Ident, start);
+    token.text = run;
+    token.word = word_row(run);
   }
 
   void quoted(char quote) {
@@ -162,11 +176,14 @@ class Tokenizer {
 
   bool punct() {
     const std::string_view rest = text_.substr(pos_);
-    for (const std::string_view op : kOperatorTable) {
-      if (rest.starts_with(op)) {
+    const auto first = static_cast<unsigned char>(rest[0]);
+    for (std::uint8_t k = 0; k < kOperatorIndex.count[first]; ++k) {
+      const std::uint8_t row = kOperatorIndex.rows[first][k];
+      const std::string_view op = kOperatorTable[row];
+      if (op.size() <= rest.size() && (op.size() < 2 || rest[1] == op[1]) && (op.size() < 3 || rest[2] == op[2])) {
         const std::size_t start = pos_;
         pos_ += op.size();
-        push(TokenKind::Punct, start).punct = op;
+        push(TokenKind::Punct, start).op = row;
         return true;
       }
     }

@@ -21,7 +21,7 @@ std::string words(std::string_view text) {
       case TokenKind::Ident: out += t.text; break;
       case TokenKind::Number: out += '#' + support::format_plain(t.number); break;
       case TokenKind::Str: out += '"' + t.text + '"'; break;
-      case TokenKind::Punct: out += t.punct; break;
+      case TokenKind::Punct: out += t.punct(); break;
       case TokenKind::Eof: break;
     }
   }

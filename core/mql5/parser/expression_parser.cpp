@@ -28,23 +28,26 @@ constexpr std::array<AssignmentOperator, 11> kAssignmentOperators = {{
     {"&=", "&"}, {"|=", "|"}, {"^=", "^"}, {"<<=", "<<"}, {">>=", ">>"},
 }};
 
-int binary_level(const Mql5Token& t) {
-  if (t.kind != TokenKind::Punct) return 0;
-  for (const BinaryOperator& b : kBinaryOperators)
-    if (b.op == t.punct) return b.level;
-  return 0;
-}
+// By operator row: the binary level (0 for none) and the assignment operator (null for none).
+constexpr std::array<int, kOperatorTable.size()> kLevelByRow = [] {
+  std::array<int, kOperatorTable.size()> levels{};
+  for (const BinaryOperator& b : kBinaryOperators) levels[Op::row_of(b.op)] = b.level;
+  return levels;
+}();
+
+constexpr std::array<const AssignmentOperator*, kOperatorTable.size()> kAssignmentByRow = [] {
+  std::array<const AssignmentOperator*, kOperatorTable.size()> rows{};
+  for (const AssignmentOperator& a : kAssignmentOperators) rows[Op::row_of(a.op)] = &a;
+  return rows;
+}();
+
+int binary_level(const Mql5Token& t) { return t.kind == TokenKind::Punct ? kLevelByRow[t.op] : 0; }
 
 const AssignmentOperator* assignment_operator(const Mql5Token& t) {
-  if (t.kind != TokenKind::Punct) return nullptr;
-  for (const AssignmentOperator& a : kAssignmentOperators)
-    if (a.op == t.punct) return &a;
-  return nullptr;
+  return t.kind == TokenKind::Punct ? kAssignmentByRow[t.op] : nullptr;
 }
 
 ByteSpan join(const Mql5Expr& first, const Mql5Expr& last) { return ByteSpan{first.span.start, last.span.end}; }
-
-Built leaf(Mql5Expr::Node node, ByteSpan span) { return Built{Mql5Expr{std::move(node), span}, 1}; }
 
 Parsed pair_list(Built a, Built b) {
   const ByteSpan span = join(a.expr, b.expr);
@@ -58,36 +61,46 @@ Parsed pair_list(Built a, Built b) {
 
 }  // namespace
 
+// Each level hands a plain operand up in place: only a node that wraps it moves it.
+
 Parsed Mql5Parser::parse_comma_expression() {
   Parsed e = parse_assignment();
   while (e && at_punct(",")) {
     advance();
     Parsed r = parse_assignment();
-    if (!r) return std::nullopt;
-    e = pair_list(std::move(*e), std::move(*r));
+    e = r ? pair_list(std::move(*e), std::move(*r)) : std::nullopt;
   }
   return e;
 }
 
 Parsed Mql5Parser::parse_assignment() {
   Parsed t = parse_conditional();
-  if (!t) return std::nullopt;
+  if (t && assignment_operator(current()) != nullptr) t = parse_assigned_value(std::move(*t));
+  return t;
+}
+
+// The operator and value after an assignment's target; a = b = c associates to the right, and the
+// nesting keeps a long chain off the stack.
+Parsed Mql5Parser::parse_assigned_value(Built target) {
   const AssignmentOperator* op = assignment_operator(current());
-  if (op == nullptr) return t;
   advance();
-  // a = b = c associates to the right; the nesting keeps a long chain off the stack.
   const Nesting nesting(depth_);
   if (!nesting) return std::nullopt;
   Parsed v = parse_assignment();
   if (!v) return std::nullopt;
-  const ByteSpan span = join(t->expr, v->expr);
-  const std::uint32_t height = std::max(t->height, v->height);
-  return branch(expr::Assign{op->binary, std::move(t->expr), std::move(v->expr)}, span, height);
+  const ByteSpan span = join(target.expr, v->expr);
+  const std::uint32_t height = std::max(target.height, v->height);
+  return branch(expr::Assign{op->binary, std::move(target.expr), std::move(v->expr)}, span, height);
 }
 
 Parsed Mql5Parser::parse_conditional() {
   Parsed c = parse_binary(1);
-  if (!c || !at_punct("?")) return c;
+  if (c && at_punct("?")) c = parse_choice(std::move(*c));
+  return c;
+}
+
+// The branches after a condition and its "?".
+Parsed Mql5Parser::parse_choice(Built cond) {
   advance();
   const Nesting nesting(depth_);
   if (!nesting) return std::nullopt;
@@ -95,20 +108,21 @@ Parsed Mql5Parser::parse_conditional() {
   if (!a || !expect_punct(":")) return std::nullopt;
   Parsed b = parse_assignment();
   if (!b) return std::nullopt;
-  const ByteSpan span = join(c->expr, b->expr);
-  const std::uint32_t height = std::max({c->height, a->height, b->height});
-  return branch(expr::Conditional{std::move(c->expr), std::move(a->expr), std::move(b->expr)}, span, height);
+  const ByteSpan span = join(cond.expr, b->expr);
+  const std::uint32_t height = std::max({cond.height, a->height, b->height});
+  return branch(expr::Conditional{std::move(cond.expr), std::move(a->expr), std::move(b->expr)}, span, height);
 }
 
 Parsed Mql5Parser::parse_binary(int min_level) {
   Parsed l = parse_nested_unary();
-  while (l) {
-    const int level = binary_level(current());
-    if (level == 0 || level < min_level) break;
-    const std::string_view op = current().punct;
+  for (int level = 0; l && (level = binary_level(current())) >= min_level && level > 0;) {
+    const std::string_view op = current().punct();
     advance();
     Parsed r = parse_binary(level + 1);
-    if (!r) return std::nullopt;
+    if (!r) {
+      l.reset();
+      break;
+    }
     const ByteSpan span = join(l->expr, r->expr);
     const std::uint32_t height = std::max(l->height, r->height);
     l = branch(expr::Binary{op, std::move(l->expr), std::move(r->expr)}, span, height);
@@ -125,11 +139,10 @@ Parsed Mql5Parser::parse_nested_unary() {
 Parsed Mql5Parser::parse_unary() {
   const Mql5Token& t = current();
   if (t.kind != TokenKind::Punct) return parse_primary();
-  if (t.punct == "++" || t.punct == "--" || t.punct == "!" || t.punct == "-" || t.punct == "+" || t.punct == "~" ||
-      t.punct == "&" || t.punct == "*")
-    return parse_prefix(t.punct);
+  for (const Op prefix : {Op("++"), Op("--"), Op("!"), Op("-"), Op("+"), Op("~"), Op("&"), Op("*")})
+    if (t.is_punct(prefix)) return parse_prefix(prefix);
   const Mql5Token& name = peek_token(1);
-  if (t.punct == "(" && name.kind == TokenKind::Ident && peek_token(2).is_punct(")") &&
+  if (t.is_punct("(") && name.kind == TokenKind::Ident && peek_token(2).is_punct(")") &&
       (is_type_name(name.text) || (name.text.size() >= 5 && name.text.starts_with("ENUM_")))) {
     const std::uint32_t start = t.span.start;
     std::string type = name.text;
@@ -145,32 +158,35 @@ Parsed Mql5Parser::parse_unary() {
 }
 
 // A prefix operator at the current token: "++" and "--" step, "&" and "*" leave the operand alone.
-Parsed Mql5Parser::parse_prefix(std::string_view op) {
+Parsed Mql5Parser::parse_prefix(Op op) {
   const std::uint32_t start = start_offset();
   advance();
   const Nesting nesting(depth_);
   if (!nesting) return std::nullopt;
   Parsed o = parse_unary();
-  if (!o || op == "&" || op == "*") return o;
+  if (!o || op == Op("&") || op == Op("*")) return o;
   const ByteSpan span{start, o->expr.span.end};
-  if (op == "++" || op == "--")
-    return branch(expr::IncDec{op == "++" ? 1.0 : -1.0, std::move(o->expr)}, span, o->height);
-  return branch(expr::Unary{op, std::move(o->expr)}, span, o->height);
+  if (op == Op("++") || op == Op("--"))
+    return branch(expr::IncDec{op == Op("++") ? 1.0 : -1.0, std::move(o->expr)}, span, o->height);
+  return branch(expr::Unary{op.text(), std::move(o->expr)}, span, o->height);
 }
 
 Parsed Mql5Parser::parse_primary() {
+  Parsed e = parse_operand();
+  while (e && at_postfix()) e = parse_postfix(std::move(*e));
+  return e;
+}
+
+// A primary form without its postfix forms.
+Parsed Mql5Parser::parse_operand() {
   const Mql5Token& t = current();
   const std::uint32_t start = t.span.start;
   switch (t.kind) {
-    case TokenKind::Ident: {
-      Parsed word = parse_keyword_expression(t);
-      if (!word) return std::nullopt;
-      return parse_postfix(std::move(*word));
-    }
+    case TokenKind::Ident: return parse_keyword_expression(t);
     case TokenKind::Number: {
       const double value = t.number;
       advance();
-      return parse_postfix(leaf(expr::Number{value}, ByteSpan{start, last_end_}));
+      return leaf(expr::Number{value}, ByteSpan{start, last_end_});
     }
     case TokenKind::Str: {
       std::string text;
@@ -178,15 +194,15 @@ Parsed Mql5Parser::parse_primary() {
         text += current().text;
         advance();
       }
-      return parse_postfix(leaf(expr::Str{std::move(text)}, ByteSpan{start, last_end_}));
+      return leaf(expr::Str{std::move(text)}, ByteSpan{start, last_end_});
     }
     case TokenKind::Punct: {
       if (!t.is_punct("(")) return std::nullopt;
       advance();
       Parsed e = parse_comma_expression();
-      if (!e || !expect_punct(")")) return std::nullopt;
-      e->expr.span = ByteSpan{start, last_end_};
-      return parse_postfix(std::move(*e));
+      if (e && expect_punct(")")) e->expr.span = ByteSpan{start, last_end_};
+      else e.reset();
+      return e;
     }
     case TokenKind::Eof: return std::nullopt;
   }
@@ -196,66 +212,63 @@ Parsed Mql5Parser::parse_primary() {
 // An identifier at the current token: a literal, a functional cast, new, delete, sizeof or a name.
 Parsed Mql5Parser::parse_keyword_expression(const Mql5Token& word) {
   const std::uint32_t start = word.span.start;
-  std::string text = word.text;
+  const std::uint8_t row = word_at();
   advance();
-  if (text == "true" || text == "false") return leaf(expr::Bool{text == "true"}, ByteSpan{start, last_end_});
-  if (is_type_keyword(text) && at_punct("(")) {
+  if (Word("true") == row || Word("false") == row) return leaf(expr::Bool{Word("true") == row}, ByteSpan{start, last_end_});
+  if (is_type_keyword(row) && at_punct("(")) {
     advance();
     Parsed o = parse_comma_expression();
     if (!o || !expect_punct(")")) return std::nullopt;
-    return branch(expr::Cast{std::move(text), std::move(o->expr)}, ByteSpan{start, last_end_}, o->height);
+    return branch(expr::Cast{word.text, std::move(o->expr)}, ByteSpan{start, last_end_}, o->height);
   }
-  if (text == "new") {
+  if (Word("new") == row) {
     if (!parse_type()) return std::nullopt;
     if (at_punct("(")) skip_balanced();
     while (at_punct("[")) skip_balanced();
-  } else if (text == "delete") {
+  } else if (Word("delete") == row) {
     const Nesting nesting(depth_);
     if (!nesting || !parse_unary()) return std::nullopt;
-  } else if (text == "sizeof") {
+  } else if (Word("sizeof") == row) {
     if (at_punct("(")) skip_balanced();
   } else {
-    return leaf(expr::Name{std::move(text)}, ByteSpan{start, last_end_});
+    return leaf(expr::Name{word.text}, ByteSpan{start, last_end_});
   }
   return leaf(expr::Unreadable{}, ByteSpan{start, last_end_});
 }
 
+bool Mql5Parser::at_postfix() const {
+  return at_punct("[") || at_punct(".") || at_punct("(") || at_punct("::") || at_punct("++") || at_punct("--");
+}
+
+// One postfix form at the current token, applied to `e`.
 Parsed Mql5Parser::parse_postfix(Built e) {
-  for (;;) {
-    const std::uint32_t start = e.expr.span.start;
-    Parsed next;
-    if (at_punct("[")) {
-      advance();
-      Parsed i = parse_comma_expression();
-      if (!i || !expect_punct("]")) return std::nullopt;
-      const std::uint32_t height = std::max(e.height, i->height);
-      next = branch(expr::Index{std::move(e.expr), std::move(i->expr)}, ByteSpan{start, last_end_}, height);
-    } else if (at_punct(".")) {
-      advance();
-      std::optional<std::string> member = expect_ident();
-      if (!member) return std::nullopt;
-      next = branch(expr::Member{std::move(e.expr), std::move(*member)}, ByteSpan{start, last_end_}, e.height);
-    } else if (at_punct("(")) {
-      advance();
-      std::uint32_t height = e.height;
-      std::optional<std::vector<Mql5Expr>> args = parse_arguments(height);
-      if (!args) return std::nullopt;
-      next = branch(expr::Call{std::move(e.expr), std::move(*args)}, ByteSpan{start, last_end_}, height);
-    } else if (at_punct("::")) {
-      advance();
-      std::optional<std::string> name = expect_ident();
-      if (!name) return std::nullopt;
-      next = leaf(expr::Name{std::move(*name)}, ByteSpan{start, last_end_});
-    } else if (at_punct("++") || at_punct("--")) {
-      const double step = at_punct("++") ? 1.0 : -1.0;
-      advance();
-      next = branch(expr::IncDec{step, std::move(e.expr)}, ByteSpan{start, last_end_}, e.height);
-    } else {
-      return e;
-    }
-    if (!next) return std::nullopt;
-    e = std::move(*next);
+  const std::uint32_t start = e.expr.span.start;
+  if (expect_punct("[")) {
+    Parsed i = parse_comma_expression();
+    if (!i || !expect_punct("]")) return std::nullopt;
+    const std::uint32_t height = std::max(e.height, i->height);
+    return branch(expr::Index{std::move(e.expr), std::move(i->expr)}, ByteSpan{start, last_end_}, height);
   }
+  if (expect_punct(".")) {
+    std::optional<std::string> member = expect_ident();
+    if (!member) return std::nullopt;
+    return branch(expr::Member{std::move(e.expr), std::move(*member)}, ByteSpan{start, last_end_}, e.height);
+  }
+  if (expect_punct("(")) {
+    std::uint32_t height = e.height;
+    std::optional<std::vector<Mql5Expr>> args = parse_arguments(height);
+    if (!args) return std::nullopt;
+    return branch(expr::Call{std::move(e.expr), std::move(*args)}, ByteSpan{start, last_end_}, height);
+  }
+  if (expect_punct("::")) {
+    // What stood before "::" is dropped.
+    std::optional<std::string> name = expect_ident();
+    if (!name) return std::nullopt;
+    return leaf(expr::Name{std::move(*name)}, ByteSpan{start, last_end_});
+  }
+  const double step = at_punct("++") ? 1.0 : -1.0;
+  advance();
+  return branch(expr::IncDec{step, std::move(e.expr)}, ByteSpan{start, last_end_}, e.height);
 }
 
 // The arguments after a call's "(" through its ")"; `height` rises to the highest argument's.
@@ -273,11 +286,10 @@ std::optional<std::vector<Mql5Expr>> Mql5Parser::parse_arguments(std::uint32_t& 
 }
 
 std::optional<std::string> Mql5Parser::parse_type() {
-  while (is_type_qualifier(current())) advance();
+  while (is_type_qualifier(word_at())) advance();
   std::optional<std::string> name = expect_ident();
   if (!name) return std::nullopt;
-  if (*name == "unsigned" && current().kind == TokenKind::Ident && is_type_keyword(current().text))
-    name = expect_ident();
+  if (same_text(*name, "unsigned") && is_type_keyword(word_at())) name = expect_ident();
   for (;;) {
     if (at_punct("::")) {
       if (peek_token(1).kind != TokenKind::Ident) return std::nullopt;
@@ -290,7 +302,7 @@ std::optional<std::string> Mql5Parser::parse_type() {
       break;
     }
   }
-  while (at_ident("const")) advance();
+  while (at_word("const")) advance();
   return name;
 }
 

@@ -11,7 +11,7 @@ namespace {
 
 // The type keywords and CFoo, as if the file declared class CFoo.
 TypeNames file_types() {
-  TypeNames names(kTypeKeywords.begin(), kTypeKeywords.end());
+  TypeNames names(kWords.begin(), kWords.begin() + kTypeKeywordsEnd);
   names.emplace("CFoo");
   return names;
 }

@@ -2,29 +2,22 @@
 #include "mql5/parser/internal/mql5_parser.hpp"
 
 #include <algorithm>
-#include <array>
 
 namespace velmar::mql5 {
-
-namespace {
-
-constexpr std::array<std::string_view, 8> kTypeQualifiers = {"const",  "input",  "final",  "virtual",
-                                                             "static", "extern", "export", "sinput"};
-
-}  // namespace
-
-bool is_type_keyword(std::string_view word) {
-  return std::find(kTypeKeywords.begin(), kTypeKeywords.end(), word) != kTypeKeywords.end();
-}
-
-bool is_type_qualifier(const Mql5Token& t) {
-  return t.kind == TokenKind::Ident &&
-         std::find(kTypeQualifiers.begin(), kTypeQualifiers.end(), t.text) != kTypeQualifiers.end();
-}
 
 Mql5Parser::Mql5Parser(std::vector<Mql5Token> tokens, TypeNames type_names)
     : tokens_(std::move(tokens)), type_names_(std::move(type_names)) {
   if (tokens_.empty() || tokens_.back().kind != TokenKind::Eof) tokens_.emplace_back();  // always ends at Eof
+}
+
+void Mql5Parser::add_declared_type_names() {
+  for (std::size_t row = 0; row < kTypeKeywordsEnd; ++row) type_names_.emplace(kWords[row]);
+  for (std::size_t i = 0; i + 1 < tokens_.size(); ++i) {
+    const std::uint8_t w = tokens_[i].word;
+    const bool declares = Word("enum") == w || Word("class") == w || Word("struct") == w || Word("union") == w ||
+                          Word("interface") == w;
+    if (declares && tokens_[i + 1].kind == TokenKind::Ident) type_names_.insert(tokens_[i + 1].text);
+  }
 }
 
 const Mql5Token& Mql5Parser::peek_token(std::size_t n) const {
@@ -37,7 +30,7 @@ void Mql5Parser::advance() {
   ++pos_;
 }
 
-bool Mql5Parser::expect_punct(std::string_view p) {
+bool Mql5Parser::expect_punct(Op p) {
   if (!at_punct(p)) return false;
   advance();
   return true;
@@ -51,12 +44,11 @@ std::optional<std::string> Mql5Parser::expect_ident() {
 }
 
 void Mql5Parser::skip_balanced() {
-  std::string_view open;
-  std::string_view close;
-  if (at_punct("(")) open = "(", close = ")";
-  else if (at_punct("[")) open = "[", close = "]";
+  Op open = "(";
+  Op close = ")";
+  if (at_punct("[")) open = "[", close = "]";
   else if (at_punct("{")) open = "{", close = "}";
-  else return;
+  else if (!at_punct("(")) return;
   std::size_t open_count = 0;
   while (!at_eof()) {
     if (at_punct(open)) ++open_count;

@@ -12,20 +12,6 @@ namespace velmar::mql5 {
 
 namespace {
 
-bool is_class_keyword(const Mql5Token& t) {
-  return t.is_ident("class") || t.is_ident("struct") || t.is_ident("union") || t.is_ident("interface");
-}
-
-// The type keywords and every identifier that follows enum, class, struct, union or interface,
-// anywhere in the file.
-TypeNames collect_type_names(const std::vector<Mql5Token>& tokens) {
-  TypeNames names(kTypeKeywords.begin(), kTypeKeywords.end());
-  for (std::size_t i = 0; i + 1 < tokens.size(); ++i)
-    if ((tokens[i].is_ident("enum") || is_class_keyword(tokens[i])) && tokens[i + 1].kind == TokenKind::Ident)
-      names.insert(tokens[i + 1].text);
-  return names;
-}
-
 // The #define values that read as one whole expression, parsed from the source text (the
 // preprocessed text blanks their lines) without any type names.
 std::vector<Mql5Define> define_values(std::string_view source, const std::vector<PreprocessorDefine>& defines) {
@@ -45,16 +31,16 @@ void Mql5Parser::parse_top_level() {
     const std::size_t p = pos_;
     if (at_punct("}") || at_punct(";")) {
       advance();  // stray closers and empty declarations
-    } else if (at_ident("enum")) {
+    } else if (at_word("enum")) {
       parse_enum(p);
-    } else if (is_class_keyword(current())) {
+    } else if (at_word("class") || at_word("struct") || at_word("union") || at_word("interface")) {
       parse_class(p);
-    } else if (at_ident("input") || at_ident("sinput")) {
-      if (peek_token(1).is_ident("group") || !parse_declaration(nullptr, true)) recover(p);
-    } else if (at_ident("typedef")) {
+    } else if (at_word("input") || at_word("sinput")) {
+      if (Word("group") == word_at(1) || !parse_declaration(nullptr, true)) recover(p);
+    } else if (at_word("typedef")) {
       advance();
       recover(p);
-    } else if (at_ident("template")) {
+    } else if (at_word("template")) {
       advance();
       if (at_punct("<")) skip_angle_brackets();
     } else if (!parse_declaration(nullptr, false)) {
@@ -118,7 +104,7 @@ void Mql5Parser::parse_class(std::size_t p) {
 // skipped from `p`, what was read of it stays recorded).
 bool Mql5Parser::parse_class_body(const std::string& name, std::size_t p) {
   for (;;) {
-    if ((at_ident("public") || at_ident("private") || at_ident("protected")) && peek_token(1).is_punct(":")) {
+    if ((at_word("public") || at_word("private") || at_word("protected")) && peek_token(1).is_punct(":")) {
       advance();
       advance();
     } else if (at_punct(";")) {
@@ -163,7 +149,7 @@ bool Mql5Parser::parse_declaration(const std::string* class_name, bool is_input)
     name = expect_ident();
     if (!name) return false;
   }
-  if (*name == "operator") return false;
+  if (same_text(*name, "operator")) return false;  // operator overloads are not read
   if (at_punct("(")) return parse_function(std::move(*name), std::move(type), std::move(owner), start);
 
   std::optional<std::vector<Mql5VarDecl>> decls = parse_declarators(type, std::move(*name), name_start);
@@ -182,7 +168,7 @@ bool Mql5Parser::parse_function(std::string name, std::string return_type, std::
                                 std::uint32_t start) {
   advance();
   std::vector<Mql5Param> params;
-  if (at_ident("void") && peek_token(1).is_punct(")")) advance();
+  if (at_word("void") && peek_token(1).is_punct(")")) advance();
   while (!at_punct(")")) {
     if (at_eof()) return false;
     std::optional<Mql5Param> param = parse_param();
@@ -216,7 +202,7 @@ std::optional<Mql5Param> Mql5Parser::parse_param() {
 }
 
 bool Mql5Parser::parse_function_tail(std::optional<std::vector<Mql5Stmt>>& body) {
-  while (at_ident("const") || at_ident("final") || at_ident("override")) advance();
+  while (at_word("const") || at_word("final") || at_word("override")) advance();
   if (at_punct(":")) {
     // A constructor's initializer list.
     while (!at_punct(";") && !at_punct("{")) {
@@ -239,9 +225,8 @@ bool Mql5Parser::parse_function_tail(std::optional<std::vector<Mql5Stmt>>& body)
 
 Mql5Program parse_program(std::string_view source) {
   PreprocessedSource pre = preprocess(source);
-  std::vector<Mql5Token> tokens = tokenize(pre.text, 0, pre.text.size());
-  TypeNames type_names = collect_type_names(tokens);
-  Mql5Parser parser(std::move(tokens), std::move(type_names));
+  Mql5Parser parser(tokenize(pre.text, 0, pre.text.size()), {});
+  parser.add_declared_type_names();
   parser.parse_top_level();
   Mql5Program program = std::move(parser).take_program();
   program.undecided = std::move(pre.undecided);

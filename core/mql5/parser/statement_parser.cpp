@@ -8,15 +8,6 @@ namespace velmar::mql5 {
 
 namespace {
 
-constexpr std::array<std::string_view, 12> kStatementWords = {
-    "if", "do", "for", "new", "else", "case", "break", "while", "return", "delete", "default", "continue"};
-
-bool is_statement_word(const Mql5Token& t) {
-  return std::find(kStatementWords.begin(), kStatementWords.end(), t.text) != kStatementWords.end();
-}
-
-bool is_plain_ident(const Mql5Token& t) { return t.kind == TokenKind::Ident && !is_statement_word(t); }
-
 Mql5Stmt statement(Mql5Stmt::Node node) { return Mql5Stmt{std::move(node), ByteSpan{}}; }
 
 }  // namespace
@@ -38,51 +29,50 @@ Mql5Stmt Mql5Parser::parse_statement() {
 std::optional<Mql5Stmt> Mql5Parser::parse_keyword_statement() {
   if (expect_punct("{")) return statement(stmt::Block{parse_block()});
   if (expect_punct(";")) return statement(stmt::Empty{});
-  if (current().kind != TokenKind::Ident) return parse_simple_statement();
-  const std::string_view word = current().text;
-  if (word == "if") {
+  const std::uint8_t word = word_at();
+  if (Word("if") == word) {
     advance();
     Parsed cond = parse_paren_condition();
     if (!cond) return std::nullopt;
     Mql5Stmt then_branch = parse_statement();
     std::optional<Box<Mql5Stmt>> else_branch;
-    if (at_ident("else")) {
+    if (at_word("else")) {
       advance();
       else_branch = parse_statement();
     }
     return statement(stmt::If{std::move(cond->expr), std::move(then_branch), std::move(else_branch)});
   }
-  if (word == "do") {
+  if (Word("do") == word) {
     advance();
     Mql5Stmt body = parse_statement();
-    if (!at_ident("while")) return std::nullopt;
+    if (!at_word("while")) return std::nullopt;
     advance();
     Parsed cond = parse_paren_condition();
     if (!cond || !expect_punct(";")) return std::nullopt;
     return statement(stmt::DoWhile{std::move(body), std::move(cond->expr)});
   }
-  if (word == "while") {
+  if (Word("while") == word) {
     advance();
     Parsed cond = parse_paren_condition();
     if (!cond) return std::nullopt;
     return statement(stmt::While{std::move(cond->expr), parse_statement()});
   }
-  if (word == "for") return parse_for();
-  if (word == "switch") return parse_switch();
-  if (word == "return") {
+  if (Word("for") == word) return parse_for();
+  if (Word("switch") == word) return parse_switch();
+  if (Word("return") == word) {
     advance();
     if (expect_punct(";")) return statement(stmt::Return{});
     Parsed value = parse_comma_expression();
     if (!value || !expect_punct(";")) return std::nullopt;
     return statement(stmt::Return{std::move(value->expr)});
   }
-  if (word == "break") {
+  if (Word("break") == word) {
     if (!peek_token(1).is_punct(";")) return std::nullopt;
     advance();
     advance();
     return statement(stmt::Break{});
   }
-  if (word == "continue") {
+  if (Word("continue") == word) {
     advance();
     if (!expect_punct(";")) return std::nullopt;
     return statement(stmt::Continue{});
@@ -124,12 +114,12 @@ std::optional<Mql5Stmt> Mql5Parser::parse_switch() {
   if (!subject || !expect_punct("{")) return std::nullopt;
   std::vector<Mql5Case> cases;
   while (!at_punct("}") && !at_eof()) {
-    if (at_ident("case")) {
+    if (at_word("case")) {
       advance();
       Parsed label = parse_conditional();
       if (!label || !expect_punct(":")) return std::nullopt;
       cases.push_back(Mql5Case{std::move(label->expr), {}});
-    } else if (at_ident("default")) {
+    } else if (at_word("default")) {
       if (!peek_token(1).is_punct(":")) return std::nullopt;
       advance();
       advance();
@@ -163,9 +153,9 @@ Parsed Mql5Parser::parse_paren_condition() {
 bool Mql5Parser::starts_declaration() const {
   const Mql5Token& first = current();
   if (first.kind != TokenKind::Ident) return false;
-  if (first.text == "const" || first.text == "static") return true;
+  if (at_word("const") || at_word("static")) return true;
   const Mql5Token& second = peek_token(1);
-  if (!is_statement_word(first) && is_plain_ident(second)) return true;
+  if (!is_statement_word(word_at()) && second.kind == TokenKind::Ident && !is_statement_word(word_at(1))) return true;
   return (second.is_punct("*") || second.is_punct("&")) && peek_token(2).kind == TokenKind::Ident &&
          is_type_name(first.text);
 }
@@ -184,11 +174,7 @@ std::optional<Mql5Stmt> Mql5Parser::parse_simple_statement() {
 
 std::optional<Mql5Stmt> Mql5Parser::parse_declaration_statement() {
   bool is_static = false;
-  for (std::size_t i = 0;; ++i) {
-    const Mql5Token& t = peek_token(i);
-    if (!is_type_qualifier(t)) break;
-    is_static = is_static || t.text == "static";
-  }
+  for (std::size_t i = 0; is_type_qualifier(word_at(i)); ++i) is_static = is_static || Word("static") == word_at(i);
   std::optional<std::string> type = parse_type();
   if (!type) return std::nullopt;
   while (at_punct("&") || at_punct("*")) advance();

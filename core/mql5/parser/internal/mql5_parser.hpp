@@ -35,32 +35,45 @@ struct Built {
 };
 using Parsed = std::optional<Built>;
 
-// The names that are always types.
-inline constexpr std::array<std::string_view, 16> kTypeKeywords = {
-    "void", "bool", "char", "uchar", "short", "ushort", "int", "uint", "long", "ulong",
-    "float", "double", "string", "datetime", "color", "unsigned"};
-[[nodiscard]] bool is_type_keyword(std::string_view word);
-// const, input, final, virtual, static, extern, export, sinput: the words a type may follow.
-[[nodiscard]] bool is_type_qualifier(const Mql5Token& t);
+// A node over children whose highest is `child_height`, built in place; none when the tree would
+// grow past the limit.
+template <class T>
+[[nodiscard]] Parsed branch(T payload, ByteSpan span, std::uint32_t child_height) {
+  Parsed built;
+  if (child_height < kMaxNesting) {
+    built.emplace();
+    built->expr.node.emplace<T>(std::move(payload));
+    built->expr.span = span;
+    built->height = child_height + 1;
+  }
+  return built;
+}
 
-// A node over children whose highest is `child_height`; none when the tree would grow past the limit.
-[[nodiscard]] inline Parsed branch(Mql5Expr::Node node, ByteSpan span, std::uint32_t child_height) {
-  if (child_height >= kMaxNesting) return std::nullopt;
-  return Built{Mql5Expr{std::move(node), span}, child_height + 1};
+// A node without children.
+template <class T>
+[[nodiscard]] Parsed leaf(T payload, ByteSpan span) {
+  return branch(std::move(payload), span, 0);
 }
 
 class Mql5Parser {
  public:
   Mql5Parser(std::vector<Mql5Token> tokens, TypeNames type_names);
 
+  // Adds the type keywords and every identifier that follows enum, class, struct, union or
+  // interface anywhere in the tokens.
+  void add_declared_type_names();
+
   // Token operations. The Eof token is never consumed.
   [[nodiscard]] const Mql5Token& current() const { return tokens_[pos_]; }
   [[nodiscard]] const Mql5Token& peek_token(std::size_t n) const;
-  [[nodiscard]] bool at_punct(std::string_view p) const { return current().is_punct(p); }
-  [[nodiscard]] bool at_ident(std::string_view word) const { return current().is_ident(word); }
+  [[nodiscard]] bool at_punct(Op p) const { return current().is_punct(p); }
+  [[nodiscard]] bool at_ident(std::string_view text) const { return current().is_ident(text); }
+  // The kWords row of the identifier n tokens ahead (kNotAWord for any other token).
+  [[nodiscard]] std::uint8_t word_at(std::size_t n = 0) const { return peek_token(n).word; }
+  [[nodiscard]] bool at_word(Word w) const { return w == word_at(); }
   [[nodiscard]] bool at_eof() const { return current().kind == TokenKind::Eof; }
   void advance();
-  bool expect_punct(std::string_view p);
+  bool expect_punct(Op p);
   std::optional<std::string> expect_ident();
   // Past the bracket group that opens here, counting only its own kind of bracket; stops at Eof.
   void skip_balanced();
@@ -116,8 +129,12 @@ class Mql5Parser {
   [[nodiscard]] std::uint32_t end_from(std::uint32_t start) const { return std::max(start, last_end_); }
   [[nodiscard]] bool is_type_name(std::string_view word) const { return type_names_.contains(word); }
 
-  Parsed parse_prefix(std::string_view op);
+  Parsed parse_assigned_value(Built target);
+  Parsed parse_choice(Built cond);
+  Parsed parse_prefix(Op op);
   Parsed parse_primary();
+  Parsed parse_operand();
+  [[nodiscard]] bool at_postfix() const;
   Parsed parse_postfix(Built e);
   std::optional<std::vector<Mql5Expr>> parse_arguments(std::uint32_t& height);
   Parsed parse_keyword_expression(const Mql5Token& word);
