@@ -36,7 +36,8 @@ void Mql5Parser::parse_top_level() {
     } else if (at_word("class") || at_word("struct") || at_word("union") || at_word("interface")) {
       parse_class(p);
     } else if (at_word("input") || at_word("sinput")) {
-      if (Word("group") == word_at(1) || !parse_declaration(nullptr, true)) recover(p);
+      if (Word("group") == word_at(1)) skip_input_group(p);
+      else if (!parse_declaration(nullptr, true)) recover(p);
     } else if (at_word("typedef")) {
       advance();
       recover(p);
@@ -47,6 +48,17 @@ void Mql5Parser::parse_top_level() {
       recover(p);
     }
   }
+}
+
+// An input group line is recorded as skipped: "input", "group", its title and a ";" if one follows.
+// The line needs no ";", so the skip ends with the title and leaves the next declaration alone.
+void Mql5Parser::skip_input_group(std::size_t p) {
+  advance();
+  advance();
+  if (current().kind != TokenKind::Str) return recover(p);
+  while (current().kind == TokenKind::Str) advance();
+  (void)expect_punct(";");
+  program_.skipped.push_back(ByteSpan{tokens_[p].span.start, last_end_});
 }
 
 void Mql5Parser::parse_enum(std::size_t p) {
@@ -122,13 +134,22 @@ bool Mql5Parser::parse_class_body(const std::string& name, std::size_t p) {
 
 bool Mql5Parser::parse_declaration(const std::string* class_name, bool is_input) {
   const std::uint32_t start = start_offset();
-  if (class_name != nullptr && at_punct("~")) {
-    // A destructor leaves nothing behind.
-    advance();
-    if (!expect_ident()) return false;
-    skip_balanced();
-    std::optional<std::vector<Mql5Stmt>> body;
-    return parse_function_tail(body);
+  if (class_name != nullptr && expect_punct("~")) return parse_destructor();
+  if (class_name == nullptr && current().kind == TokenKind::Ident && peek_token(1).is_punct("::")) {
+    // Outside its class a constructor is C::C(...) and a destructor C::~C(...), without a return type.
+    if (peek_token(2).is_punct("~")) {
+      advance();
+      advance();
+      advance();
+      return parse_destructor();
+    }
+    if (peek_token(2).is_ident(current().text) && peek_token(3).is_punct("(")) {
+      std::string owner = current().text;
+      advance();
+      advance();
+      std::string name = *expect_ident();
+      return parse_function(std::move(name), "", std::move(owner), start);
+    }
   }
   std::string type;
   if (class_name == nullptr || !at_ident(*class_name) || !peek_token(1).is_punct("(")) {
@@ -161,6 +182,14 @@ bool Mql5Parser::parse_declaration(const std::string* class_name, bool is_input)
     for (Mql5VarDecl& d : *decls) program_.globals.push_back(Mql5Global{std::move(d), is_input});
   }
   return true;
+}
+
+// A destructor from its name on; it leaves nothing behind.
+bool Mql5Parser::parse_destructor() {
+  if (!expect_ident()) return false;
+  skip_balanced();
+  std::optional<std::vector<Mql5Stmt>> body;
+  return parse_function_tail(body);
 }
 
 // The parameter list from its "(" and the tail; a function written with a body is recorded.

@@ -57,6 +57,9 @@ TEST(Program, InputsAndGlobals) {
       "input int Period = 14;\n"
       "sinput double Lots = 0.1;\n"
       "input group \"Risk\";\n"
+      "input group \"Exit\" \"rules\"\n"
+      "input int Stop = 40;\n"
+      "input group;\n"
       "extern int X = 1;\n"
       "const double K = 2.5;\n"
       "double a = 1, b[10], c;\n"
@@ -64,12 +67,14 @@ TEST(Program, InputsAndGlobals) {
       "input ENUM_TIMEFRAMES Frame = PERIOD_H1;\n";
   const Mql5Program p = parse_program(source);
   EXPECT_EQ(global_texts(p),
-            (std::vector<std::string>{"input Period: int = 14", "input Lots: double = 0.1", "X: int = 1",
+            (std::vector<std::string>{"input Period: int = 14", "input Lots: double = 0.1", "input Stop: int = 40", "X: int = 1",
                                       "K: double = 2.5", "a: double = 1", "b: double[]", "c: double",
                                       "counter: int", "input Frame: ENUM_TIMEFRAMES = PERIOD_H1"}));
-  EXPECT_EQ(skipped_texts(source, p), (std::vector<std::string>{"input group \"Risk\";"}));
-  EXPECT_EQ(span_text(source, p.globals[5].decl.span), "b[10]");
-  EXPECT_EQ(span_text(source, p.globals[4].decl.span), "a = 1");
+  // A group line needs no ";": its skip ends with the title and leaves the next input alone.
+  EXPECT_EQ(skipped_texts(source, p), (std::vector<std::string>{"input group \"Risk\";", "input group \"Exit\" \"rules\"",
+                                                               "input group;"}));
+  EXPECT_EQ(span_text(source, p.globals[6].decl.span), "b[10]");
+  EXPECT_EQ(span_text(source, p.globals[5].decl.span), "a = 1");
 }
 
 TEST(Program, FunctionsAndPrototypes) {
@@ -122,6 +127,21 @@ TEST(Program, ClassMembersMethodsAndAVariableAfterTheBody) {
   EXPECT_EQ(global_texts(p), (std::vector<std::string>{"c: C"}));
   EXPECT_EQ(span_text(source, p.globals[0].decl.span), "c");
   EXPECT_EQ(skipped_texts(source, p), (std::vector<std::string>{"int operator+(int x);"}));
+}
+
+TEST(Program, ConstructorsAndDestructorsDefinedOutsideTheirClass) {
+  const std::string source =
+      "class CSignal { public: CSignal(void); ~CSignal(void); int m_period; };\n"
+      "CSignal::CSignal(void) : m_period(14) { Reset(); }\n"
+      "CSignal::~CSignal(void) { Release(); }\n"
+      "CSignal::CSignal(int period) { m_period = period; }\n"
+      "void CSignal::Reset() { }\n";
+  const Mql5Program p = parse_program(source);
+  EXPECT_EQ(function_texts(p), (std::vector<std::string>{"CSignal::CSignal() -> ", "CSignal::CSignal(int period) -> ",
+                                                          "CSignal::Reset() -> void"}));
+  EXPECT_EQ(sketch_list(p.functions[0].body), "Expr(Call(Reset, []))");
+  EXPECT_EQ(span_text(source, p.functions[0].span), "CSignal::CSignal(void) : m_period(14) { Reset(); }");
+  EXPECT_TRUE(p.skipped.empty());
 }
 
 TEST(Program, AClassThatRunsToTheEndIsSkippedFromItsKeyword) {

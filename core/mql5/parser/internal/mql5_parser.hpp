@@ -145,11 +145,13 @@ class Mql5Parser {
   std::optional<Mql5Stmt> parse_declaration_statement();
   bool starts_declaration() const;
 
+  void skip_input_group(std::size_t p);
   void parse_enum(std::size_t p);
   void parse_class(std::size_t p);
   bool parse_class_body(const std::string& name, std::size_t p);
   bool parse_function(std::string name, std::string return_type, std::optional<std::string> class_name,
                       std::uint32_t start);
+  bool parse_destructor();
   std::optional<Mql5Param> parse_param();
   void recover(std::size_t p) { (void)skip_to_recovery(p); }
 
