@@ -1,14 +1,19 @@
 // Reading an MQL5 file: preprocess, tokenize and parse a generated Expert Advisor of 2 MB (with the
 // program's release outside the timing, and with it inside), each stage on its own, and the whole
-// over sizes from 256 KB to 4 MB to show the time is linear.
+// over sizes from 256 KB to 4 MB and over the tests' Expert Advisors repeated 1 to 64 times, to
+// show the time is linear in the length.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "mql5/lexer/preprocessor.hpp"
 #include "mql5/lexer/tokenizer.hpp"
 #include "mql5/parser/program_parser.hpp"
+#include "support/files.hpp"
 
 namespace velmar::mql5 {
 namespace {
@@ -117,6 +122,37 @@ void BM_ParseProgramBySize(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseProgramBySize)->RangeMultiplier(2)->Range(256 << 10, 4 << 20)->Complexity(benchmark::oN)
     ->Unit(benchmark::kMillisecond);
+
+// The Expert Advisors of core/mql5/testdata, one after another; empty when they cannot be read.
+const std::string& expert_advisors() {
+  static const std::string text = [] {
+    const std::filesystem::path dir = std::filesystem::path(__FILE__).parent_path() / "../../core/mql5/testdata";
+    std::vector<std::filesystem::path> files;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(dir, error))
+      if (entry.path().extension() == ".mq5") files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    std::string all;
+    for (const auto& file : files)
+      if (auto bytes = support::read_file(file, "bench")) all += *bytes;
+    return all;
+  }();
+  return text;
+}
+
+void BM_ParseExpertAdvisorsRepeated(benchmark::State& state) {
+  if (expert_advisors().empty()) {
+    state.SkipWithError("core/mql5/testdata cannot be read");
+    return;
+  }
+  std::string source;
+  for (std::int64_t i = 0; i < state.range(0); ++i) source += expert_advisors();
+  for (auto _ : state) benchmark::DoNotOptimize(parse_program(source));
+  set_bytes(state, source.size());
+  state.SetComplexityN(static_cast<std::int64_t>(source.size()));
+}
+BENCHMARK(BM_ParseExpertAdvisorsRepeated)->RangeMultiplier(4)->Range(1, 64)->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace velmar::mql5
