@@ -25,47 +25,18 @@ Mql5Stmt Mql5Parser::parse_statement() {
   return std::move(*s);
 }
 
-// The statement at the current token, without its span; none when it cannot be read.
+// The statement at the current token, without its span; none when it cannot be read. Each form
+// has its own function, so that a nested statement costs only that form's frame of stack.
 std::optional<Mql5Stmt> Mql5Parser::parse_keyword_statement() {
   if (expect_punct("{")) return statement(stmt::Block{parse_block()});
   if (expect_punct(";")) return statement(stmt::Empty{});
   const std::uint8_t word = word_at();
-  if (Word("if") == word) {
-    advance();
-    Parsed cond = parse_paren_condition();
-    if (!cond) return std::nullopt;
-    Mql5Stmt then_branch = parse_statement();
-    std::optional<Box<Mql5Stmt>> else_branch;
-    if (at_word("else")) {
-      advance();
-      else_branch = parse_statement();
-    }
-    return statement(stmt::If{std::move(cond->expr), std::move(then_branch), std::move(else_branch)});
-  }
-  if (Word("do") == word) {
-    advance();
-    Mql5Stmt body = parse_statement();
-    if (!at_word("while")) return std::nullopt;
-    advance();
-    Parsed cond = parse_paren_condition();
-    if (!cond || !expect_punct(";")) return std::nullopt;
-    return statement(stmt::DoWhile{std::move(body), std::move(cond->expr)});
-  }
-  if (Word("while") == word) {
-    advance();
-    Parsed cond = parse_paren_condition();
-    if (!cond) return std::nullopt;
-    return statement(stmt::While{std::move(cond->expr), parse_statement()});
-  }
+  if (Word("if") == word) return parse_if();
+  if (Word("do") == word) return parse_do_while();
+  if (Word("while") == word) return parse_while();
   if (Word("for") == word) return parse_for();
   if (Word("switch") == word) return parse_switch();
-  if (Word("return") == word) {
-    advance();
-    if (expect_punct(";")) return statement(stmt::Return{});
-    Parsed value = parse_comma_expression();
-    if (!value || !expect_punct(";")) return std::nullopt;
-    return statement(stmt::Return{std::move(value->expr)});
-  }
+  if (Word("return") == word) return parse_return();
   if (Word("break") == word) {
     if (!peek_token(1).is_punct(";")) return std::nullopt;
     advance();
@@ -78,6 +49,44 @@ std::optional<Mql5Stmt> Mql5Parser::parse_keyword_statement() {
     return statement(stmt::Continue{});
   }
   return parse_simple_statement();
+}
+
+std::optional<Mql5Stmt> Mql5Parser::parse_if() {
+  advance();
+  Parsed cond = parse_paren_condition();
+  if (!cond) return std::nullopt;
+  Mql5Stmt then_branch = parse_statement();
+  std::optional<Box<Mql5Stmt>> else_branch;
+  if (at_word("else")) {
+    advance();
+    else_branch = parse_statement();
+  }
+  return statement(stmt::If{std::move(cond->expr), std::move(then_branch), std::move(else_branch)});
+}
+
+std::optional<Mql5Stmt> Mql5Parser::parse_do_while() {
+  advance();
+  Mql5Stmt body = parse_statement();
+  if (!at_word("while")) return std::nullopt;
+  advance();
+  Parsed cond = parse_paren_condition();
+  if (!cond || !expect_punct(";")) return std::nullopt;
+  return statement(stmt::DoWhile{std::move(body), std::move(cond->expr)});
+}
+
+std::optional<Mql5Stmt> Mql5Parser::parse_while() {
+  advance();
+  Parsed cond = parse_paren_condition();
+  if (!cond) return std::nullopt;
+  return statement(stmt::While{std::move(cond->expr), parse_statement()});
+}
+
+std::optional<Mql5Stmt> Mql5Parser::parse_return() {
+  advance();
+  if (expect_punct(";")) return statement(stmt::Return{});
+  Parsed value = parse_comma_expression();
+  if (!value || !expect_punct(";")) return std::nullopt;
+  return statement(stmt::Return{std::move(value->expr)});
 }
 
 std::optional<Mql5Stmt> Mql5Parser::parse_for() {

@@ -140,6 +140,10 @@ class Mql5Parser {
   Parsed parse_keyword_expression(const Mql5Token& word);
 
   std::optional<Mql5Stmt> parse_keyword_statement();
+  std::optional<Mql5Stmt> parse_if();
+  std::optional<Mql5Stmt> parse_do_while();
+  std::optional<Mql5Stmt> parse_while();
+  std::optional<Mql5Stmt> parse_return();
   std::optional<Mql5Stmt> parse_for();
   std::optional<Mql5Stmt> parse_switch();
   std::optional<Mql5Stmt> parse_declaration_statement();
