@@ -14,9 +14,17 @@ namespace velmar::mql5 {
 namespace {
 
 using support::trim_end_white_space;
-using support::trim_start_white_space;
 using support::trim_white_space;
 using Names = std::set<std::string, std::less<>>;
+
+// Unicode White_Space trimmed from the start, with ASCII white space passed over before the
+// Unicode table is asked: every line of the file goes through here.
+std::string_view trim_start_white_space(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size() && (s[i] == ' ' || (s[i] >= '\t' && s[i] <= '\r'))) ++i;
+  s.remove_prefix(i);
+  return !s.empty() && static_cast<unsigned char>(s[0]) >= 0x80 ? support::trim_start_white_space(s) : s;
+}
 
 // The leading run of Unicode letters, digits and "_".
 std::string_view leading_name(std::string_view s) {

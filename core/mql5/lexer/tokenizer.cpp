@@ -14,9 +14,21 @@ namespace velmar::mql5 {
 
 namespace {
 
-bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_ident_char(char c) { return is_ascii_letter(c) || is_digit(c) || c == '_'; }
+// Classes of bytes, looked up in one table: the tokenizer tests every byte of the text.
+enum ByteClass : std::uint8_t { kSpace = 1, kIdentStart = 2, kDigit = 4 };
+
+constexpr std::array<std::uint8_t, 256> kByteClasses = [] {
+  std::array<std::uint8_t, 256> classes{};
+  for (const char c : {' ', '\t', '\n', '\f', '\r'}) classes[static_cast<unsigned char>(c)] = kSpace;
+  for (int c = 'a'; c <= 'z'; ++c) classes[c] = kIdentStart;
+  for (int c = 'A'; c <= 'Z'; ++c) classes[c] = kIdentStart;
+  classes['_'] = kIdentStart;
+  for (int c = '0'; c <= '9'; ++c) classes[c] = kDigit;
+  return classes;
+}();
+
+bool has_class(char c, std::uint8_t classes) { return (kByteClasses[static_cast<unsigned char>(c)] & classes) != 0; }
+bool is_digit(char c) { return has_class(c, kDigit); }
 
 int hex_value(char c) {
   if (is_digit(c)) return c - '0';
@@ -80,22 +92,27 @@ class Tokenizer {
     return token;
   }
 
-  bool is_space(std::size_t i) const {
-    const char c = text_[i];
-    return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
+  bool is_space(std::size_t i) const { return has_class(text_[i], kSpace); }
+
+  // The end of the run of bytes of the given classes that goes on at `from`.
+  std::size_t run_end(std::size_t from, std::uint8_t classes) const {
+    const char* const begin = text_.data();
+    const char* const end = begin + text_.size();
+    const char* p = begin + from;
+    while (p < end && has_class(*p, classes)) ++p;
+    return static_cast<std::size_t>(p - begin);
   }
 
   void step() {
     const char c = text_[pos_];
     if (is_space(pos_)) {
-      do ++pos_;
-      while (pos_ < text_.size() && is_space(pos_));
+      pos_ = run_end(pos_ + 1, kSpace);
     } else if (c == '/' && at(pos_ + 1, '*')) {
       const std::size_t close = text_.find("*/", pos_ + 2);
       pos_ = close == std::string_view::npos ? text_.size() : close + 2;
     } else if (c == '/' && at(pos_ + 1, '/')) {
       pos_ = std::min(text_.find('\n', pos_ + 2), text_.size());
-    } else if (is_ascii_letter(c) || c == '_') {
+    } else if (has_class(c, kIdentStart)) {
       identifier();
     } else if (c == '"' || c == '\'') {
       quoted(c);
@@ -108,7 +125,7 @@ class Tokenizer {
 
   void identifier() {
     const std::size_t start = pos_;
-    while (pos_ < text_.size() && is_ident_char(text_[pos_])) ++pos_;
+    pos_ = run_end(pos_ + 1, kIdentStart | kDigit);
     const std::string_view run = text_.substr(start, pos_ - start);
     if ((run == "C" || run == "D") && at(pos_, '\'')) {
       // A colour or date literal, C'255,0,0' or D'2024.01.01', reads as the number 0.

@@ -20,22 +20,6 @@ void Mql5Parser::add_declared_type_names() {
   }
 }
 
-const Mql5Token& Mql5Parser::peek_token(std::size_t n) const {
-  return tokens_[std::min(pos_ + n, tokens_.size() - 1)];
-}
-
-void Mql5Parser::advance() {
-  if (at_eof()) return;
-  last_end_ = current().span.end;
-  ++pos_;
-}
-
-bool Mql5Parser::expect_punct(Op p) {
-  if (!at_punct(p)) return false;
-  advance();
-  return true;
-}
-
 std::optional<std::string> Mql5Parser::expect_ident() {
   if (current().kind != TokenKind::Ident) return std::nullopt;
   std::string text = current().text;

@@ -65,15 +65,24 @@ class Mql5Parser {
 
   // Token operations. The Eof token is never consumed.
   [[nodiscard]] const Mql5Token& current() const { return tokens_[pos_]; }
-  [[nodiscard]] const Mql5Token& peek_token(std::size_t n) const;
+  // The token n places ahead, clamped to Eof.
+  [[nodiscard]] const Mql5Token& peek_token(std::size_t n) const { return tokens_[std::min(pos_ + n, tokens_.size() - 1)]; }
   [[nodiscard]] bool at_punct(Op p) const { return current().is_punct(p); }
   [[nodiscard]] bool at_ident(std::string_view text) const { return current().is_ident(text); }
   // The kWords row of the identifier n tokens ahead (kNotAWord for any other token).
   [[nodiscard]] std::uint8_t word_at(std::size_t n = 0) const { return peek_token(n).word; }
   [[nodiscard]] bool at_word(Word w) const { return w == word_at(); }
   [[nodiscard]] bool at_eof() const { return current().kind == TokenKind::Eof; }
-  void advance();
-  bool expect_punct(Op p);
+  void advance() {
+    if (at_eof()) return;
+    last_end_ = current().span.end;
+    ++pos_;
+  }
+  bool expect_punct(Op p) {
+    if (!at_punct(p)) return false;
+    advance();
+    return true;
+  }
   std::optional<std::string> expect_ident();
   // Past the bracket group that opens here, counting only its own kind of bracket; stops at Eof.
   void skip_balanced();
