@@ -68,8 +68,9 @@ TEST(NestingLimit, BlocksAroundAnEmptyStatement) {
 
 TEST(NestingLimit, AChainBuiltByALoopIsHeldToTheSameHeight) {
   const auto sum = [](std::size_t terms) { return in_function("x = a" + repeat(" + a", terms - 1) + ";"); };
+  // x = a + ... + a: 149 terms make a tree 150 high with the assignment; 150 terms one higher.
   EXPECT_EQ(first_statement_kind(sum(149)), StmtKind::Expr);
-  EXPECT_EQ(first_statement_kind(sum(151)), StmtKind::Skipped);
+  EXPECT_EQ(first_statement_kind(sum(150)), StmtKind::Skipped);
 }
 
 struct HostileCase {

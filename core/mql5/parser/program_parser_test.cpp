@@ -225,6 +225,17 @@ TEST(Program, TopLevelRecovery) {
   EXPECT_TRUE(p.functions.empty());
 }
 
+TEST(Program, ACopyOwnsATreeOfItsOwn) {
+  Mql5Program copy;
+  {
+    const Mql5Program original = parse_program("void f() { if (a) x = b[1] + g(c, d); else { y = -z; } }");
+    copy = original;
+  }
+  ASSERT_EQ(copy.functions.size(), 1u);
+  EXPECT_EQ(sketch_list(copy.functions[0].body),
+            "If(a, Expr(Assign(x, Binary(+, Index(b, 1), Call(g, [c, d])))), Block{Expr(Assign(y, Unary(-, z)))})");
+}
+
 TEST(Program, UndecidedSpansComeFromThePreprocessor) {
   const std::string source = "#if __MQL5__\nint a;\n#endif\n#ifdef __MQL5__\nint b;\n#else\nint c;\n#endif\n";
   const Mql5Program p = parse_program(source);
