@@ -188,7 +188,8 @@ class Preprocessor {
     const std::string_view kept = trim_end_white_space(before_line_comment(value));
     if (trim_start_white_space(kept).empty()) return;
     const auto start = static_cast<std::uint32_t>(offset_of(value));
-    out_.defines.push_back(PreprocessorDefine{std::string(name), ByteSpan{start, static_cast<std::uint32_t>(start + kept.size())}});
+    const auto end = static_cast<std::uint32_t>(start + kept.size());
+    out_.defines.push_back(PreprocessorDefine{std::string(name), ByteSpan{start, end}});
   }
 
   void push(CondFrame frame) {

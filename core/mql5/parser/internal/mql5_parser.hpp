@@ -5,9 +5,8 @@
 // failure was noticed, and the statement or declaration around it is skipped and recorded.
 //   Mql5Parser parser(tokenize(text, 0, text.size()), {});
 //   std::optional<Built> e = parser.parse_comma_expression();
-#include <cstddef>
 #include <algorithm>
-#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -66,7 +65,9 @@ class Mql5Parser {
   // Token operations. The Eof token is never consumed.
   [[nodiscard]] const Mql5Token& current() const { return tokens_[pos_]; }
   // The token n places ahead, clamped to Eof.
-  [[nodiscard]] const Mql5Token& peek_token(std::size_t n) const { return tokens_[std::min(pos_ + n, tokens_.size() - 1)]; }
+  [[nodiscard]] const Mql5Token& peek_token(std::size_t n) const {
+    return tokens_[std::min(pos_ + n, tokens_.size() - 1)];
+  }
   [[nodiscard]] bool at_punct(Op p) const { return current().is_punct(p); }
   [[nodiscard]] bool at_ident(std::string_view text) const { return current().is_ident(text); }
   // The kWords row of the identifier n tokens ahead (kNotAWord for any other token).
@@ -103,7 +104,7 @@ class Mql5Parser {
   std::vector<Mql5Stmt> parse_block();
   std::optional<Mql5Stmt> parse_simple_statement();
   Parsed parse_paren_condition();
-  // The declarators after a type and a first name whose token ends at `name_start`'s token.
+  // The declarators after a type and a first name just read; the name's span starts at `name_start`.
   std::optional<std::vector<Mql5VarDecl>> parse_declarators(const std::string& type, std::string name,
                                                             std::uint32_t name_start);
   Parsed parse_initializer();
@@ -115,7 +116,6 @@ class Mql5Parser {
   // What follows a parameter list: false on failure, else the body (none for a prototype).
   bool parse_function_tail(std::optional<std::vector<Mql5Stmt>>& body);
 
-  [[nodiscard]] std::size_t pos() const { return pos_; }
   [[nodiscard]] Mql5Program take_program() && { return std::move(program_); }
 
  private:
