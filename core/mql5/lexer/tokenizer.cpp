@@ -73,7 +73,8 @@ constexpr FirstByteIndex<4> kOperatorIndex{kOperatorTable};  // "<<=", "<=", "<<
 
 class Tokenizer {
  public:
-  Tokenizer(std::string_view text, std::size_t from, std::size_t to) : text_(text.substr(0, to)), pos_(from) {}
+  Tokenizer(std::string_view text, std::size_t from, std::size_t to)
+      : text_(text.substr(0, to)), pos_(std::min(from, text_.size())) {}
 
   std::vector<Mql5Token> run() {
     tokens_.reserve((text_.size() - std::min(pos_, text_.size())) / 4 + 1);

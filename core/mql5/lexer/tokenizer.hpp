@@ -12,8 +12,8 @@
 
 namespace velmar::mql5 {
 
-// The tokens of text[from, to), ending with one Eof token spanning (to, to). Needs from <= to <=
-// text.size(); offsets that split a UTF-8 sequence are tolerated.
+// The tokens of text[from, to), ending with one Eof token spanning (to, to). Offsets past the text
+// are clamped to it (and from to to); offsets that split a UTF-8 sequence are tolerated.
 [[nodiscard]] std::vector<Mql5Token> tokenize(std::string_view text, std::size_t from, std::size_t to);
 
 }  // namespace velmar::mql5

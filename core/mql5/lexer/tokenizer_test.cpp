@@ -118,6 +118,16 @@ TEST(Tokenizer, ARangeGivesOffsetsInTheWholeText) {
   EXPECT_EQ(cut[2].span, (ByteSpan{7, 7}));
 }
 
+TEST(Tokenizer, ARangeOutsideTheTextIsClamped) {
+  const std::vector<Mql5Token> past = tokenize("ab", 1, 9);
+  ASSERT_EQ(past.size(), 2u);
+  EXPECT_EQ(past[0].text, "b");
+  EXPECT_EQ(past[1].span, (ByteSpan{2, 2}));
+  const std::vector<Mql5Token> reversed = tokenize("abc", 2, 1);
+  ASSERT_EQ(reversed.size(), 1u);
+  EXPECT_EQ(reversed[0].span, (ByteSpan{1, 1}));
+}
+
 TEST(Tokenizer, ADecimalTooLargeForADoubleIsInfinite) {
   const std::vector<Mql5Token> tokens = tokenize("1e999 10000e305", 0, 15);
   EXPECT_TRUE(std::isinf(tokens[0].number));
