@@ -105,7 +105,7 @@ std::expected<std::string, std::string> export_file_name(std::string_view reques
 
 std::expected<fs::path, std::string> export_report(const fs::path& folder, std::string_view file_name,
                                                    std::string_view html) {
-  auto reports = support::Folder::create(folder, "report_export");
+  auto reports = support::Folder::create(folder, "report_export", support::Folder::PathEnd::link_followed);
   if (!reports) return std::unexpected("The reports folder could not be created: " + reports.error().message);
   const std::string temporary = "." + std::string(file_name) + "." + support::uuid_v4() + ".tmp";
   auto written = [&] {
@@ -118,7 +118,7 @@ std::expected<fs::path, std::string> export_report(const fs::path& folder, std::
 }
 
 void remove_export_leftovers(const fs::path& folder) {
-  auto reports = support::Folder::open_if_exists(folder, "report_export");
+  auto reports = support::Folder::open_if_exists(folder, "report_export", support::Folder::PathEnd::link_followed);
   if (!reports || !*reports) return;
   const std::lock_guard lock(exports_mutex());
   remove_leftovers_locked(**reports);

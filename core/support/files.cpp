@@ -129,37 +129,34 @@ CodedError Folder::error(int errno_value, std::string_view name) const {
   return os_error(code_, errno_value);
 }
 
-Result<std::optional<Folder>> Folder::open_if_exists(const fs::path& path, std::string_view code) {
+Result<std::optional<Folder>> Folder::open_if_exists(const fs::path& path, std::string_view code, PathEnd end) {
   const fs::path named = path.has_filename() ? path : path.parent_path();
-  const fs::path parent = named.has_parent_path() ? named.parent_path() : fs::path(".");
-  if (!named.has_filename() || named.filename() == "..") {
-    const int fd = ::open(named.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const fs::path last = named.filename();
+  if (end == PathEnd::link_followed || last.empty() || last == "." || last == "..") {
+    const int fd = ::open(named.empty() ? "." : named.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
       if (errno == ENOENT) return std::optional<Folder>();
       return fail(os_error(code, errno));
     }
     return std::optional<Folder>(Folder(fd, named, std::string(code)));
   }
-  Fd parent_fd{::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
-  if (parent_fd.fd < 0) {
-    if (errno == ENOENT) return std::optional<Folder>();
-    return fail(os_error(code, errno));
-  }
-  const Folder holder(parent_fd.release(), parent, std::string(code));
-  return holder.open_folder(named.filename().native());
+  const fs::path parent = named.has_parent_path() ? named.parent_path() : fs::path(".");
+  VELMAR_TRY(std::optional<Folder> above, open_if_exists(parent, code, PathEnd::link_followed));
+  if (!above) return std::optional<Folder>();
+  return above->folder_if_exists(last.native());
 }
 
-Result<Folder> Folder::open(const fs::path& path, std::string_view code) {
-  VELMAR_TRY(std::optional<Folder> folder, open_if_exists(path, code));
+Result<Folder> Folder::open(const fs::path& path, std::string_view code, PathEnd end) {
+  VELMAR_TRY(std::optional<Folder> folder, open_if_exists(path, code, end));
   if (!folder) return fail(os_error(code, ENOENT));
   return std::move(*folder);
 }
 
-Result<Folder> Folder::create(const fs::path& path, std::string_view code) {
+Result<Folder> Folder::create(const fs::path& path, std::string_view code, PathEnd end) {
   std::error_code ec;
   fs::create_directories(path, ec);
   if (ec) return fail(os_error(code, ec));
-  return open(path, code);
+  return open(path, code, end);
 }
 
 Folder::Folder(Folder&& other) noexcept
@@ -179,7 +176,7 @@ Folder::~Folder() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-Result<std::optional<Folder>> Folder::open_folder(std::string_view name) const {
+Result<std::optional<Folder>> Folder::folder_if_exists(std::string_view name) const {
   if (!is_entry_name(name)) return fail(error(kNotAName, name));
   const std::string entry(name);
   const int fd = ::openat(fd_, entry.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -213,8 +210,6 @@ Result<Folder> Folder::folder(std::string_view name) const {
   if (!found) return fail(os_error(code_, ENOENT));
   return std::move(*found);
 }
-
-Result<std::optional<Folder>> Folder::folder_if_exists(std::string_view name) const { return open_folder(name); }
 
 Result<Folder> Folder::make_folder(std::string_view name) const {
   if (!is_entry_name(name)) return fail(error(kNotAName, name));
@@ -361,13 +356,13 @@ void Folder::remove_tree(std::string_view name) const noexcept {
 }
 
 Result<std::string> read_file(const fs::path& path, std::string_view code) {
-  VELMAR_TRY(Folder folder, Folder::open(path.parent_path().empty() ? fs::path(".") : path.parent_path(), code));
+  VELMAR_TRY(Folder folder, Folder::open(path.parent_path(), code, Folder::PathEnd::link_followed));
   return folder.read(path.filename().native());
 }
 
 Result<void> write_file_atomic(const fs::path& path, std::string_view bytes, std::string_view code,
                                std::optional<std::string> temp_name) {
-  VELMAR_TRY(Folder folder, Folder::open(path.parent_path().empty() ? fs::path(".") : path.parent_path(), code));
+  VELMAR_TRY(Folder folder, Folder::open(path.parent_path(), code, Folder::PathEnd::link_followed));
   const std::string name = path.filename().native();
   return folder.replace(name, bytes, temp_name ? *temp_name : "." + name + "." + uuid_v4() + ".tmp");
 }

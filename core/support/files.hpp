@@ -43,14 +43,21 @@ struct FolderEntry {
 // regular file" (a planted pipe cannot stall the caller either).
 class Folder {
  public:
-  // The folder at `path`. The folders above it are taken as the path names them; `path` itself
-  // must be a folder, not a link.
-  [[nodiscard]] static Result<Folder> open(const std::filesystem::path& path, std::string_view code);
+  // Whether the folder's own path may end in a link: a store's folder may not, a folder of the
+  // user's (the reports folder, the folder of one file) may.
+  enum class PathEnd { no_link, link_followed };
+
+  // The folder at `path`. The folders above it are taken as the path names them, and so is `path`
+  // itself when `end` allows it.
+  [[nodiscard]] static Result<Folder> open(const std::filesystem::path& path, std::string_view code,
+                                           PathEnd end = PathEnd::no_link);
   // None when `path` does not exist.
   [[nodiscard]] static Result<std::optional<Folder>> open_if_exists(const std::filesystem::path& path,
-                                                                    std::string_view code);
+                                                                    std::string_view code,
+                                                                    PathEnd end = PathEnd::no_link);
   // Creates `path` and the missing folders above it, then opens it.
-  [[nodiscard]] static Result<Folder> create(const std::filesystem::path& path, std::string_view code);
+  [[nodiscard]] static Result<Folder> create(const std::filesystem::path& path, std::string_view code,
+                                             PathEnd end = PathEnd::no_link);
 
   Folder(Folder&& other) noexcept;
   Folder& operator=(Folder&& other) noexcept;
@@ -101,7 +108,6 @@ class Folder {
  private:
   Folder(int fd, std::filesystem::path path, std::string code) : fd_(fd), path_(std::move(path)), code_(std::move(code)) {}
   [[nodiscard]] Result<std::optional<int>> open_file(std::string_view name, int flags) const;
-  [[nodiscard]] Result<std::optional<Folder>> open_folder(std::string_view name) const;
   [[nodiscard]] CodedError error(int errno_value, std::string_view name) const;
 
   int fd_ = -1;
@@ -109,10 +115,11 @@ class Folder {
   std::string code_;
 };
 
-// Folder::open of the file's folder, then Folder::read of the file.
+// The file's folder opened as the path names it, then Folder::read of the file (never a link).
 [[nodiscard]] Result<std::string> read_file(const std::filesystem::path& path, std::string_view code);
 // Writes `bytes` through a temporary beside `path` that is renamed over it: by default a unique
-// ".<name>.<uuid>.tmp", else `temp_name` (one entry of the same folder).
+// ".<name>.<uuid>.tmp", else `temp_name` (one entry of the same folder). The file's folder is
+// opened as the path names it; the file and the temporary are never links.
 [[nodiscard]] Result<void> write_file_atomic(const std::filesystem::path& path, std::string_view bytes,
                                              std::string_view code,
                                              std::optional<std::string> temp_name = std::nullopt);

@@ -158,6 +158,16 @@ TEST(Folder, OpensItsOwnPathOnlyWhenItIsNoLink) {
   EXPECT_EQ(Folder::create(d.path() / "linked", "disk").error().message, "linked is a symbolic link, which is not followed");
   EXPECT_EQ(Folder::open_if_exists(d.path() / "linked", "disk").error().message,
             "linked is a symbolic link, which is not followed");
+  // A folder of the user's may be a link; the files in it still may not.
+  EXPECT_TRUE(Folder::open(d.path() / "linked", "disk", Folder::PathEnd::link_followed));
+  ASSERT_TRUE(write_file_atomic(d.path() / "linked" / "q1.html", "q1", "io"));
+  EXPECT_EQ(read_file(d.path() / "linked" / "q1.html", "io").value(), "q1");
+  fs::create_symlink(d.path() / "real" / "workspace" / "q1.html", d.path() / "real" / "q2.html");
+  EXPECT_EQ(read_file(d.path() / "above" / "q2.html", "io").error().message, "q2.html is a symbolic link, which is not followed");
+  const fs::path here = fs::current_path();
+  fs::current_path(d.path() / "linked");
+  EXPECT_EQ(read_file("q1.html", "io").value(), "q1");
+  fs::current_path(here);
 }
 
 TEST(Folder, APlantedPipeOrFolderIsNotReadAsAFile) {
