@@ -145,6 +145,18 @@ TEST_F(RunCompletion, AFailedAppendLeavesTheReportStored) {
   EXPECT_EQ((*loaded)["tries"]["runs"], 1);
 }
 
+TEST_F(RunCompletion, AJournalLinkedOutsideIsRefusedBeforeAnythingIsStored) {
+  const fs::path outside = root.path() / "outside.jsonl";
+  fs::create_directories(root.path() / "runs");
+  std::ofstream(outside) << "{\"kept\":1}\n";
+  fs::create_symlink(outside, journal());
+  auto run = finish_run_report(root.path(), backtest(), tries(), clock);
+  ASSERT_FALSE(run);
+  EXPECT_EQ(run.error().display(), "dataset_storage: tries.jsonl is a symbolic link, which is not followed");
+  EXPECT_EQ(support::read_file(outside, "test").value(), "{\"kept\":1}\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(root.path() / "runs"), fs::directory_iterator()), 1);  // the link alone
+}
+
 // Runs of one strategy finishing together: each counts every run appended before it, so the 200
 // answers hold every "runs" value once, and each of the 20 graphs keeps one variant number.
 TEST_F(RunCompletion, ConcurrentRunsOfOneStrategyCountEveryEarlierRun) {
