@@ -19,20 +19,30 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Downloads/{VELMAR reports/{q1.html, sub/a.html, out -> ../VELMAR reports old}, VELMAR reports old/x.html}
-const fs::path& reports() {
-  static const fs::path folder = [] {
-    const fs::path downloads = fs::temp_directory_path() / ("velmar-fuzz-reports-" + support::uuid_v4());
-    const fs::path inside = downloads / app::reports_folder_name;
+// Downloads/{VELMAR reports/{q1.html, sub/a.html, out -> ../VELMAR reports old}, VELMAR reports old/x.html},
+// removed when the run ends.
+struct Downloads {
+  fs::path path = fs::temp_directory_path() / ("velmar-fuzz-reports-" + support::uuid_v4());
+  fs::path reports;
+  Downloads() {
+    const fs::path inside = path / app::reports_folder_name;
     fs::create_directories(inside / "sub");
-    fs::create_directories(downloads / "VELMAR reports old");
+    fs::create_directories(path / "VELMAR reports old");
     std::ofstream(inside / "q1.html") << "q1";
     std::ofstream(inside / "sub" / "a.html") << "a";
-    std::ofstream(downloads / "VELMAR reports old" / "x.html") << "x";
-    fs::create_directory_symlink(downloads / "VELMAR reports old", inside / "out");
-    return fs::canonical(inside);
-  }();
-  return folder;
+    std::ofstream(path / "VELMAR reports old" / "x.html") << "x";
+    fs::create_directory_symlink(path / "VELMAR reports old", inside / "out");
+    reports = fs::canonical(inside);
+  }
+  ~Downloads() {
+    std::error_code ignored;
+    fs::remove_all(path, ignored);
+  }
+};
+
+const fs::path& reports() {
+  static const Downloads downloads;
+  return downloads.reports;
 }
 
 void check_export_name(std::string_view requested, std::string_view extension) {
