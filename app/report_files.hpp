@@ -33,15 +33,21 @@ inline constexpr std::size_t max_report_bytes = 20'971'520;
                                                                        std::string_view extension);
 
 // Writes `html` as `file_name` directly inside `folder` (created when missing) through a
-// temporary beside it that is renamed over the target, so that a failed write leaves an earlier
-// file of that name whole. The path written, or the text of the first failure.
+// temporary ".<file_name>.<uuid>.tmp" beside it that is renamed over the target, so that a failed
+// write leaves an earlier file of that name whole; leftovers of earlier exports are removed first.
+// The path written, or a text that says which step failed and why.
 [[nodiscard]] std::expected<std::filesystem::path, std::string> export_report(const std::filesystem::path& folder,
                                                                               std::string_view file_name,
                                                                               std::string_view html);
 
+// Removes the temporaries that exports interrupted by a crash left in `folder`, leaving those of
+// exports in progress; called at start-up and before every export. Errors are ignored.
+void remove_export_leftovers(const std::filesystem::path& folder);
+
 // The canonical form of `path` when it lies inside the canonical `folder` (compared component
-// by component, the folder itself included); the platform's text when either cannot be
-// resolved, "Only exported reports can be shown." when it lies outside.
+// by component, the folder itself included); a text naming what could not be found, with the
+// platform's reason, when either cannot be resolved; "Only exported reports can be shown." when it
+// lies outside or holds a NUL character.
 [[nodiscard]] std::expected<std::filesystem::path, std::string> exported_file(const std::filesystem::path& folder,
                                                                               std::string_view path);
 

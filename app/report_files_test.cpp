@@ -2,13 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
-#include <csignal>
+#include <fstream>
 
 #include "app/testing/recording_launcher.hpp"
 #include "app/testing/running_app.hpp"
 #include "support/files.hpp"
+#include "support/testing/full_disk.hpp"
 
 namespace velmar::app {
 namespace {
@@ -91,23 +90,17 @@ TEST_F(ReportCommands, ExportWritesUpTo20MiBAndReplacesAnEarlierFile) {
 
 TEST_F(ReportCommands, AFailedExportLeavesTheEarlierFileWhole) {
   ASSERT_TRUE(call("report_export", {{"fileName", "q1"}, {"html", "<p>first</p>"}}).ok);
-  // Writes beyond 1 KiB fail with EFBIG while the limit holds.
-  auto previous = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit saved{};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-  rlimit small = saved;
-  small.rlim_cur = 1024;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  const Settlement failed = call("report_export", {{"fileName", "q1"}, {"html", std::string(4096, 'y')}});
-  ::setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, previous);
-  EXPECT_EQ(failed, rejected("File too large"));
+  const Settlement failed = [&] {
+    const support::testing::FileSizeLimit limit(1024);
+    return call("report_export", {{"fileName", "q1"}, {"html", std::string(4096, 'y')}});
+  }();
+  EXPECT_EQ(failed, rejected("q1.html could not be written to the reports folder: File too large"));
   EXPECT_EQ(support::read_file(folder() / "q1.html", "test").value(), "<p>first</p>");
   EXPECT_EQ(std::distance(fs::directory_iterator(folder()), fs::directory_iterator()), 1);
 }
 
 TEST_F(ReportCommands, RevealShowsOnlyExportedFiles) {
-  EXPECT_EQ(reveal(folder() / "q1.html"), rejected("No such file or directory"));  // nothing exported yet
+  EXPECT_EQ(reveal(folder() / "q1.html"), rejected("Could not find the file to show: No such file or directory"));
   ASSERT_TRUE(call("report_export", {{"fileName", "q1"}, {"html", "<p>q1</p>"}}).ok);
   const fs::path sibling = folder().parent_path() / "VELMAR reports old";
   fs::create_directories(sibling);
@@ -119,7 +112,10 @@ TEST_F(ReportCommands, RevealShowsOnlyExportedFiles) {
   EXPECT_EQ(reveal(sibling / "q1.html"), rejected(outside));
   EXPECT_EQ(reveal(folder() / "link.html"), rejected(outside));
   EXPECT_EQ(reveal(folder() / ".."), rejected(outside));
-  EXPECT_EQ(reveal(folder() / "missing.html"), rejected("No such file or directory"));
+  EXPECT_EQ(reveal(folder() / "missing.html"), rejected("Could not find the file to show: No such file or directory"));
+  // Resolved only up to the NUL, this would be the folder's "sub".
+  fs::create_directories(folder() / "sub");
+  EXPECT_EQ(reveal(folder() / std::string("sub/\0../../..", 13)), rejected(outside));
   EXPECT_TRUE(launcher->launches().empty());
 
   EXPECT_EQ(reveal(folder() / "." / "q1.html"), answered("null"));
@@ -142,6 +138,48 @@ TEST_F(ReportCommands, AnUnknownDownloadsFolderIsTheCommandsAnswer) {
   Dispatcher without(app.app().runtime(), CallEnv{other, lost, app.app().outbox()});
   EXPECT_EQ(app.dispatch(without, "report_export", R"({"fileName":"a","html":""})"), rejected("unknown path"));
   EXPECT_EQ(app.dispatch(without, "report_reveal", R"({"path":"/tmp"})"), rejected("unknown path"));
+}
+
+TEST_F(ReportCommands, AnExportRemovesTheTemporariesThatCrashedExportsLeft) {
+  fs::create_directories(folder() / "keep.tmp");
+  fs::create_directories(folder() / ".q1.html.0b6f1c2e-8d1a-4f7e-9a55-2f1e0c3b4d5a.tmp");  // a folder: not ours
+  const std::vector<std::string> leftovers = {".q1.html.3f0c1b9e-7a2d-4c41-9e8f-0b6a5d4c3b2a.tmp",
+                                              ".Q1 review- BTC-USDT.csv.9e8f0b6a-5d4c-4b2a-8c41-3f0c1b9e7a2d.tmp"};
+  const std::vector<std::string> others = {".notes.tmp", ".q1.html.not-a-uuid.tmp", "q1.html.3f0c1b9e-7a2d-4c41-9e8f-0b6a5d4c3b2a.tmp",
+                                           ".q1.html.3F0C1B9E-7A2D-4C41-9E8F-0B6A5D4C3B2A.tmp"};
+  for (const auto& name : leftovers) std::ofstream(folder() / name) << std::string(1000, 'x');
+  for (const auto& name : others) std::ofstream(folder() / name) << "not an export's";
+  fs::create_symlink(folder() / others[0], folder() / ".link.html.1b9e7a2d-0b6a-4c41-9e8f-5d4c3b2a3f0c.tmp");
+
+  ASSERT_TRUE(call("report_export", {{"fileName", "q2"}, {"html", "<p>q2</p>"}}).ok);
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder())) names.push_back(entry.path().filename().string());
+  std::ranges::sort(names);
+  std::vector<std::string> expected = others;
+  expected.insert(expected.end(), {".link.html.1b9e7a2d-0b6a-4c41-9e8f-5d4c3b2a3f0c.tmp",
+                                   ".q1.html.0b6f1c2e-8d1a-4f7e-9a55-2f1e0c3b4d5a.tmp", "keep.tmp", "q2.html"});
+  std::ranges::sort(expected);
+  EXPECT_EQ(names, expected);
+
+  std::ofstream(folder() / leftovers[0]) << "left again";
+  remove_export_leftovers(folder());  // what start-up does
+  EXPECT_FALSE(fs::exists(folder() / leftovers[0]));
+  remove_export_leftovers(folder() / "missing");  // no folder yet: nothing to do
+}
+
+TEST(ExportReport, AFullDiskSaysWhatFailedAndKeepsTheEarlierFile) {
+  const auto answer = support::testing::on_small_disk([](const fs::path& tmp) {
+    const fs::path folder = tmp / "VELMAR reports";
+    if (!export_report(folder, "q1.html", "<p>first</p>")) return std::string("setup failed");
+    support::testing::fill_disk(tmp);
+    const auto written = export_report(folder, "q1.html", std::string(8192, 'y'));
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder)) ++files;
+    return (written ? std::string("written") : written.error()) + "|" + support::read_file(folder / "q1.html", "t").value_or("?") +
+           "|" + std::to_string(files);
+  });
+  if (!answer) GTEST_SKIP() << "no private mount namespace for a small disk";
+  EXPECT_EQ(*answer, "q1.html could not be written to the reports folder: No space left on device|<p>first</p>|1");
 }
 
 }  // namespace

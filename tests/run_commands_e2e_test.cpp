@@ -27,6 +27,7 @@
 #include "support/digest.hpp"
 #include "support/files.hpp"
 #include "support/random.hpp"
+#include "support/testing/full_disk.hpp"
 
 extern char** environ;
 
@@ -315,10 +316,18 @@ TEST_F(RunCommands, RefusalsComeBeforeAnyWork) {
 }
 
 TEST_F(RunCommands, AFailedJournalAppendLeavesTheReportStored) {
+  // A journal that reads, but whose next line passes the file size limit the host is started with.
   fs::create_directories(root() / "runs");
-  fs::create_symlink(dir / "gone" / "tries.jsonl", journal());  // reads as empty, cannot be created
+  const std::string blank_line = std::string(4 << 20, ' ') + "\n";
+  std::ofstream(journal(), std::ios::binary) << blank_line;
+  host.reset();
+  {
+    const support::testing::FileSizeLimit limit(blank_line.size());  // inherited by the host
+    host = std::make_unique<PageHost>(dir / "data", dir / "downloads");
+  }
+
   const Reply failed = host->call("strategy_backtest_csv", backtest_args("env-1"));
-  EXPECT_EQ(failed.value(), "dataset_storage: No such file or directory");
+  EXPECT_EQ(failed.value(), "dataset_storage: The try could not be added to the tries journal: File too large");
   std::vector<std::string> ids;
   for (const auto& entry : fs::directory_iterator(root() / "runs"))
     if (entry.path().extension() == ".json") ids.push_back(entry.path().stem().string());

@@ -3,6 +3,7 @@
 #include "app/states/datasets_state.hpp"
 #include "binance/archive_download.hpp"
 #include "datasets/dataset_store.hpp"
+#include "datasets/import_spec.hpp"
 #include "datasets/run_series.hpp"
 #include "runs/dataset_value.hpp"
 #include "support/clock.hpp"
@@ -12,24 +13,8 @@ namespace velmar::app {
 namespace {
 
 namespace decode = support::decode;
-using datasets::ImportSpec;
-using datasets::TimestampFormat;
 
 constexpr decode::KeyPolicy kStrict{decode::UnknownKeys::refuse, decode::DuplicateFields::refuse};
-
-const auto& import_spec_reader() {
-  static const auto reader = decode::record<ImportSpec>(
-      "ImportSpec", kStrict, decode::field("symbol", &ImportSpec::symbol, decode::string),
-      decode::field("venue", &ImportSpec::venue, decode::string),
-      decode::field("baseCurrency", &ImportSpec::base_currency, decode::string),
-      decode::field("quoteCurrency", &ImportSpec::quote_currency, decode::string),
-      decode::field("intervalSeconds", &ImportSpec::interval_seconds, decode::u32),
-      decode::field("timestampFormat", &ImportSpec::timestamp_format,
-                    decode::variant<TimestampFormat>(
-                        {{"unix_millis", TimestampFormat::unix_millis}, {"rfc3339", TimestampFormat::rfc3339}})),
-      decode::field("source", &ImportSpec::source, decode::string));
-  return reader;
-}
 
 const auto& request_reader() {
   using binance::Request;
@@ -78,7 +63,7 @@ Answer dataset_closes(DatasetsState* state, const std::string& id) {
 Answer dataset_import(DatasetsState* state, const std::string& csv, const std::string& file_name,
                       const nlohmann::json& spec_value) {
   if (!state->folder) return reject(state->folder.error());
-  auto spec = decode::from_value(import_spec_reader(), spec_value);
+  auto spec = decode::from_value(datasets::import_spec_reader(), spec_value);
   if (!spec) return reject(spec.error().message);
   auto dataset = datasets::store_dataset(*state->folder, csv, file_name, std::move(*spec));
   if (!dataset) return reject(dataset.error().display());

@@ -257,9 +257,16 @@ TEST_F(DatasetCommands, TheListingPassesOverStrayEntriesAndRefusesTheFirstDamage
   };
   damage(stored[2]);
   damage(stored[3]);
-  EXPECT_EQ(rejection("dataset_list", "{}"),
-            "dataset_storage: Stored dataset failed its integrity check. It was not modified.");
+  EXPECT_EQ(rejection("dataset_list", "{}"), "dataset_storage: Dataset " + stored[2]["id"].get<std::string>() +
+                                                 ": Stored dataset failed its integrity check. It was not modified.");
   EXPECT_EQ(answer("dataset_closes", json{{"datasetId", stored[1]["id"]}}.dump()).substr(0, 11), R"({"closes":[)");
+  // A linked dataset folder is left out of the listing and does not open by its id either.
+  EXPECT_EQ(rejection("dataset_closes", json{{"datasetId", std::string(64, 'c')}}.dump()),
+            "dataset_storage: " + std::string(64, 'c') + " is a symbolic link, which is not followed");
+  // An empty folder named like a dataset is named with the file it lacks.
+  fs::create_directories(root_ / std::string(64, '0'));
+  EXPECT_EQ(rejection("dataset_list", "{}"),
+            "dataset_storage: Dataset " + std::string(64, '0') + ": manifest.json: No such file or directory");
 }
 
 TEST(DatasetListing, SideBySideMatchesTheStoresOwnListingAndNamesTheFirstFailureInIdOrder) {
@@ -288,7 +295,8 @@ TEST(DatasetListing, SideBySideMatchesTheStoresOwnListingAndNamesTheFirstFailure
   for (std::size_t damaged : {std::size_t{9}, std::size_t{4}}) std::ofstream(root / ids[damaged] / "manifest.json") << "{";
   auto refused = list_verified_datasets(root, spawn);
   ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error(), datasets::open_dataset(root, ids[4]).error());
+  EXPECT_EQ(refused.error(), datasets::open_dataset(root, ids[4]).error().in_context("Dataset " + ids[4]));
+  EXPECT_EQ(refused.error(), datasets::list_stored_datasets(root).error());
   for (auto& t : threads) t.join();
   fs::remove_all(root);
 }

@@ -147,5 +147,45 @@ TEST(ExplorerCommands, AFailedStartIsAnsweredByEveryCommand) {
   std::filesystem::remove_all(data);
 }
 
+// Links planted in the workspace folder, each pointing to a file outside it: the temporaries are
+// replaced and the stored files refused, never followed, and the outside file keeps its bytes.
+TEST(ExplorerCommands, LinksPlantedInTheWorkspaceAreNeverFollowed) {
+  RunningApp app;
+  namespace fs = std::filesystem;
+  const fs::path workspace = app.app().call_env().app.paths.data_dir.value() / "workspace";
+  const fs::path outside = workspace.parent_path() / "outside.txt";
+  fs::create_directories(workspace / "environments");
+  std::ofstream(outside) << "outside";
+  const auto outside_kept = [&] {
+    std::string text;
+    std::getline(std::ifstream(outside), text);
+    return text == "outside";
+  };
+  fs::create_symlink(outside, workspace / "explorer.json.tmp");
+  const std::string env_id = value_of(app.call_page("explorer_create", R"({"kind":"environment","name":"E"})"))["id"];
+  EXPECT_TRUE(outside_kept());
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(workspace / "explorer.json")));
+
+  const fs::path graph_file = workspace / "environments" / (env_id + ".json");
+  fs::create_symlink(outside, graph_file.string() + ".tmp");
+  const std::string graph = R"({"id":")" + env_id + R"(","graph":[1,[],[]]})";
+  EXPECT_EQ(app.call_page("environment_save", graph), answered("null"));
+  EXPECT_TRUE(outside_kept());
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(graph_file)));
+
+  fs::remove(graph_file);
+  fs::create_symlink(outside, graph_file);
+  EXPECT_EQ(app.call_page("environment_load", args({{"id", env_id}})),
+            rejected("disk error: " + env_id + ".json is a symbolic link, which is not followed"));
+
+  fs::remove_all(workspace / "environments");
+  fs::create_directory_symlink(workspace.parent_path(), workspace / "environments");
+  EXPECT_EQ(app.call_page("environment_save", graph),
+            rejected("disk error: environments/" + env_id +
+                     ".json could not be written: environments is a symbolic link, which is not followed"));
+  EXPECT_TRUE(outside_kept());
+  EXPECT_FALSE(fs::exists(workspace.parent_path() / (env_id + ".json")));
+}
+
 }  // namespace
 }  // namespace velmar::app

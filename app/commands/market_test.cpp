@@ -318,7 +318,8 @@ TEST_F(MarketCommands, ExportSettlesTheFolderAndTheNameBeforeTheCandles) {
 
   fs::create_directories(dir_ / "downloads");
   std::ofstream(dir_ / "downloads" / "VELMAR reports") << "a file where the folder should be";
-  EXPECT_EQ(call("market_export_candles", export_args("chart", "[]")), rejected("Not a directory"));
+  EXPECT_EQ(call("market_export_candles", export_args("chart", "[]")),
+            rejected("The reports folder could not be created: Not a directory"));
 }
 
 class MarketCommandsWithoutDownloads : public MarketCommands {

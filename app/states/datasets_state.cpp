@@ -9,7 +9,6 @@
 #include <thread>
 
 #include "datasets/dataset_store.hpp"
-#include "datasets/hex_digest.hpp"
 #include "datasets/storage_error.hpp"
 
 namespace velmar::app {
@@ -21,24 +20,6 @@ using support::Result;
 
 // Each verification holds one CSV of up to 20 MiB and its candles in memory.
 constexpr std::size_t kMaxSideBySide = 8;
-
-// The ids of the dataset folders below `root`, sorted.
-Result<std::vector<std::string>> dataset_ids(const fs::path& root) {
-  std::vector<std::string> ids;
-  std::error_code ec;
-  if (!fs::exists(fs::status(root, ec)) || ec) return ids;
-  fs::directory_iterator entries(root, ec);
-  for (; !ec && entries != fs::directory_iterator(); entries.increment(ec)) {
-    std::string name = entries->path().filename().string();
-    if (!datasets::is_hex_digest(name)) continue;
-    const bool folder = fs::is_directory(entries->symlink_status(ec));
-    if (ec) break;
-    if (folder) ids.push_back(std::move(name));
-  }
-  if (ec) return support::fail(datasets::storage_io_error(ec));
-  std::ranges::sort(ids);
-  return ids;
-}
 
 // The verification of ids[i] on whichever thread takes it; ids are taken in order, and after a
 // failure no further one is started. Helpers share it, so one that starts late finds it closed.
@@ -85,8 +66,7 @@ class Verification {
   }
   Result<DatasetManifest> verify(const std::string& id) noexcept {
     try {
-      VELMAR_TRY(datasets::Dataset dataset, datasets::open_dataset(root_, id));
-      return std::move(dataset.manifest);
+      return datasets::verify_listed_dataset(root_, id);
     } catch (const std::exception& e) {
       return support::fail(datasets::storage_error(e.what()));
     }
@@ -112,7 +92,7 @@ std::unique_ptr<DatasetsState> DatasetsState::create(const AppHandle& app, Spawn
 }
 
 Result<std::vector<DatasetManifest>> list_verified_datasets(const fs::path& root, const SpawnBlocking& side_by_side) {
-  VELMAR_TRY(std::vector<std::string> ids, dataset_ids(root));
+  VELMAR_TRY(std::vector<std::string> ids, datasets::stored_dataset_ids(root));
   const std::size_t count = ids.size();
   auto verification = std::make_shared<Verification>(root, std::move(ids));
   if (side_by_side && count > 1) {

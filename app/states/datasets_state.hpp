@@ -31,7 +31,7 @@ struct DatasetsState {
 
 // The manifests of every stored dataset, in ascending id order, each opened and verified in full; the
 // datasets are verified side by side, and the first one in id order that fails is the answer.
-// Only folders (not links) named by 64 lowercase hexadecimal digits count; a missing root is empty.
+// The datasets are those of datasets::stored_dataset_ids, each checked by verify_listed_dataset.
 [[nodiscard]] support::Result<std::vector<datasets::DatasetManifest>> list_verified_datasets(
     const std::filesystem::path& root, const SpawnBlocking& side_by_side);
 

@@ -1,12 +1,12 @@
 #include "app/states/explorer_files.hpp"
 
 #include <limits>
-#include <system_error>
 
 #include "support/files.hpp"
 #include "support/json_decode.hpp"
 #include "support/json_reader.hpp"
 #include "support/json_writer.hpp"
+#include "support/random.hpp"
 #include "support/text.hpp"
 
 namespace velmar::app {
@@ -25,7 +25,7 @@ constexpr decode::KeyPolicy kLenient{decode::UnknownKeys::ignore, decode::Duplic
 constexpr auto item_id = decode::reader_fn<std::string>(
     [](const Json& v, const decode::DecodeContext& cx) -> decode::DecodeResult<std::string> {
       auto id = decode::string.read(v, cx);
-      if (id && !is_lowercase_uuid(*id))
+      if (id && !support::is_lowercase_uuid(*id))
         return std::unexpected(decode::invalid_value("string " + decode::debug_string(*id), "a lowercase UUID"));
       return id;
     });
@@ -94,7 +94,12 @@ void write_items(support::JsonWriter& w, const std::vector<Item>& items) {
   w.end_array();
 }
 
-ExplorerError disk_error(const std::error_code& ec) { return ExplorerError::disk(ec.message()); }
+using FolderIfAny = support::Result<std::optional<support::Folder>>;
+
+FolderIfAny some(support::Result<support::Folder> folder) {
+  if (!folder) return std::unexpected(std::move(folder).error());
+  return std::optional<support::Folder>(std::move(*folder));
+}
 
 }  // namespace
 
@@ -130,46 +135,49 @@ ExplorerResult<strategy::GraphDocument> read_document_text(std::string_view text
   return read_stored(text, strategy::graph_document_reader);
 }
 
-bool is_lowercase_uuid(std::string_view id) {
-  if (id.size() != 36) return false;
-  for (std::size_t i = 0; i < id.size(); ++i) {
-    const char c = id[i];
-    const bool hyphen_place = i == 8 || i == 13 || i == 18 || i == 23;
-    if (hyphen_place ? c != '-' : !((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-  }
-  return true;
-}
-
 fs::path WorkspaceFiles::environment_path(std::string_view id) {
   return fs::path("environments") / (std::string(id) + ".json");
 }
 
+ExplorerResult<std::optional<support::Folder>> WorkspaceFiles::folder_of(const fs::path& relative, bool create) const {
+  FolderIfAny folder = create ? some(support::Folder::create(root_, "disk")) : support::Folder::open_if_exists(root_, "disk");
+  for (const fs::path& part : relative.parent_path()) {
+    if (!folder || !*folder) break;
+    const support::Folder& at = **folder;
+    folder = create ? some(at.make_folder(part.native())) : at.folder_if_exists(part.native());
+  }
+  if (!folder) return std::unexpected(ExplorerError::disk(std::move(folder).error().message));
+  return std::move(*folder);
+}
+
 ExplorerResult<std::optional<std::string>> WorkspaceFiles::read_file_if_exists(const fs::path& relative) const {
-  const fs::path path = root_ / relative;
-  std::error_code ec;
-  if (fs::status(path, ec).type() == fs::file_type::not_found) return std::optional<std::string>();
-  auto bytes = support::read_file(path, "disk");
+  VELMAR_TRY(std::optional<support::Folder> folder, folder_of(relative, false));
+  if (!folder) return std::optional<std::string>();
+  auto bytes = folder->read_if_exists(relative.filename().native());
   if (!bytes) return std::unexpected(ExplorerError::disk(bytes.error().message));
-  if (!support::is_valid_utf8(*bytes)) return std::unexpected(ExplorerError::disk("the file is not valid UTF-8"));
-  return std::optional<std::string>(std::move(*bytes));
+  if (*bytes && !support::is_valid_utf8(**bytes)) return std::unexpected(ExplorerError::disk("the file is not valid UTF-8"));
+  return std::move(*bytes);
 }
 
 ExplorerResult<void> WorkspaceFiles::write_file_atomic(const fs::path& relative, std::string_view bytes) const {
-  const fs::path path = root_ / relative;
-  std::error_code ec;
-  fs::create_directories(path.parent_path(), ec);
-  if (ec) return std::unexpected(disk_error(ec));
-  fs::path temporary = path;
-  temporary.replace_extension(".json.tmp");
-  auto written = support::write_file_atomic(path, bytes, "disk", temporary);
-  if (!written) return std::unexpected(ExplorerError::disk(written.error().message));
+  const auto failed = [&](const std::string& why) {
+    return std::unexpected(ExplorerError::disk(relative.generic_string() + " could not be written: " + why));
+  };
+  auto folder = folder_of(relative, true);
+  if (!folder) return failed(folder.error().detail);
+  const std::string name = relative.filename().native();
+  // The temporary has a fixed name; one left by an interrupted save is replaced, never followed.
+  auto written = (*folder)->replace(name, bytes, name + ".tmp");
+  if (!written) return failed(written.error().message);
   return {};
 }
 
 ExplorerResult<void> WorkspaceFiles::remove_file_if_exists(const fs::path& relative) const {
-  std::error_code ec;
-  fs::remove(root_ / relative, ec);
-  if (ec) return std::unexpected(disk_error(ec));
+  VELMAR_TRY(std::optional<support::Folder> folder, folder_of(relative, false));
+  if (!folder) return {};
+  auto removed = folder->remove(relative.filename().native());
+  if (!removed)
+    return std::unexpected(ExplorerError::disk(relative.generic_string() + " could not be removed: " + removed.error().message));
   return {};
 }
 

@@ -14,6 +14,7 @@
 
 #include "app/states/explorer_error.hpp"
 #include "strategy/graph_document.hpp"
+#include "support/files.hpp"
 #include "support/json_decode.hpp"
 
 namespace velmar::app {
@@ -57,11 +58,9 @@ inline constexpr std::uint32_t kWorkspaceFormat = 1;
 [[nodiscard]] ExplorerResult<ExplorerIndex> read_index_text(std::string_view text);
 [[nodiscard]] ExplorerResult<strategy::GraphDocument> read_document_text(std::string_view text);
 
-// True for the 36-character lowercase hyphenated form of a UUID.
-[[nodiscard]] bool is_lowercase_uuid(std::string_view id);
-
-// The "workspace" folder's file steps; paths are relative to it and every failure is a disk error
-// with the system's description.
+// The "workspace" folder's file steps; paths are relative to it and are walked from the folder's
+// descriptor without following links. Every failure is a disk error with the system's description;
+// a failed write or removal also names its file.
 class WorkspaceFiles {
  public:
   explicit WorkspaceFiles(std::filesystem::path root) : root_(std::move(root)) {}
@@ -73,7 +72,8 @@ class WorkspaceFiles {
 
   // The whole file as text; none when it does not exist. Bytes that are not UTF-8 are an error.
   [[nodiscard]] ExplorerResult<std::optional<std::string>> read_file_if_exists(const std::filesystem::path& relative) const;
-  // Creates the missing folders, writes `<name>.json.tmp` beside the target and renames it over the target.
+  // Creates the missing folders, writes `<name>.json.tmp` beside the target (created exclusively,
+  // after removing one left over) and renames it over the target.
   [[nodiscard]] ExplorerResult<void> write_file_atomic(const std::filesystem::path& relative, std::string_view bytes) const;
   // A file that does not exist is no error.
   [[nodiscard]] ExplorerResult<void> remove_file_if_exists(const std::filesystem::path& relative) const;
@@ -83,6 +83,10 @@ class WorkspaceFiles {
   [[nodiscard]] ExplorerResult<ExplorerIndex> load_index() const;
 
  private:
+  // The folder that holds `relative`; none when it does not exist, unless `create` makes it.
+  [[nodiscard]] ExplorerResult<std::optional<support::Folder>> folder_of(const std::filesystem::path& relative,
+                                                                        bool create) const;
+
   std::filesystem::path root_;
 };
 

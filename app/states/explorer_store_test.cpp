@@ -8,6 +8,8 @@
 #include <sstream>
 
 #include "app/states/explorer_state.hpp"
+#include "support/random.hpp"
+#include "support/testing/full_disk.hpp"
 
 namespace velmar::app {
 namespace {
@@ -57,7 +59,7 @@ TEST_F(ExplorerStoreTest, FirstStartIsEmptyAndTheFirstCreateWritesTheIndex) {
   EXPECT_TRUE(explorer.explorer_list().empty());
   EXPECT_FALSE(fs::exists(root));
   const Item folder = explorer.explorer_create(std::nullopt, ItemKind::folder, "  Ideas\t").value();
-  EXPECT_TRUE(is_lowercase_uuid(folder.id)) << folder.id;
+  EXPECT_TRUE(support::is_lowercase_uuid(folder.id)) << folder.id;
   EXPECT_EQ(folder.name, "Ideas");
   EXPECT_EQ(read("explorer.json"),
             R"({"formatVersion":1,"items":[{"id":")" + folder.id + R"(","parent":null,"kind":"folder","name":"Ideas"}]})");
@@ -271,7 +273,7 @@ TEST_F(ExplorerStoreTest, AFailedIndexWriteLeavesMemoryAsTheFileIs) {
   const std::string file = read("explorer.json");
   fs::create_directory(root / "explorer.json.tmp");  // the temporary cannot be written
 
-  const std::string disk = "disk error: Is a directory";
+  const std::string disk = "disk error: explorer.json could not be written: Is a directory";
   EXPECT_EQ(outcome(explorer.explorer_create(std::nullopt, ItemKind::folder, "New")), disk);
   EXPECT_EQ(outcome(explorer.explorer_rename(folder.id, "Renamed")), disk);
   EXPECT_EQ(outcome(explorer.explorer_move(env.id, std::nullopt)), disk);
@@ -284,7 +286,8 @@ TEST_F(ExplorerStoreTest, AFailedIndexWriteLeavesMemoryAsTheFileIs) {
   fs::remove(root / "explorer.json.tmp");
   fs::remove(root / env_file(env));
   fs::create_directories(root / env_file(env) / "inside");
-  EXPECT_EQ(outcome(explorer.explorer_delete(folder.id)), "disk error: Directory not empty");
+  EXPECT_EQ(outcome(explorer.explorer_delete(folder.id)),
+            "disk error: " + env_file(env).generic_string() + " could not be removed: Is a directory");
   EXPECT_EQ(explorer.explorer_list(), std::vector<Item>{last});
   EXPECT_EQ(open().explorer_list(), std::vector<Item>{last});
 }
@@ -309,6 +312,31 @@ TEST_F(ExplorerStoreTest, AStoreThatCannotOpenAnswersItsTextToEveryCall) {
     EXPECT_EQ(state.call([](Explorer& e) { return e.environment_save("x", {}); }).error(), c.text);
     EXPECT_EQ(read("explorer.json"), c.index);  // never repaired or overwritten
   }
+}
+
+// A sound index outside the workspace, linked in as the index or as the workspace itself, is not read.
+TEST_F(ExplorerStoreTest, ALinkedIndexOrWorkspaceKeepsTheStoreClosed) {
+  const fs::path outside = data / "outside";
+  fs::create_directories(outside);
+  std::ofstream(outside / "explorer.json") << R"({"formatVersion":1,"items":[]})";
+  fs::create_directories(root);
+  fs::create_symlink(outside / "explorer.json", root / "explorer.json");
+  EXPECT_EQ(Explorer::open(root).error().display(), "disk error: explorer.json is a symbolic link, which is not followed");
+  fs::remove_all(root);
+  fs::create_directory_symlink(outside, root);
+  EXPECT_EQ(Explorer::open(root).error().display(), "disk error: workspace is a symbolic link, which is not followed");
+}
+
+TEST_F(ExplorerStoreTest, AFullDiskNamesTheFileThatCouldNotBeWritten) {
+  const auto answer = support::testing::on_small_disk([](const fs::path& tmp) {
+    auto explorer = Explorer::open(tmp / "workspace");
+    if (!explorer || !explorer->explorer_create(std::nullopt, ItemKind::folder, "F")) return std::string("setup failed");
+    support::testing::fill_disk(tmp);
+    auto created = explorer->explorer_create(std::nullopt, ItemKind::folder, std::string(100, 'n'));
+    return created ? std::string("created") : created.error().display();
+  });
+  if (!answer) GTEST_SKIP() << "no private mount namespace for a small disk";
+  EXPECT_EQ(*answer, "disk error: explorer.json could not be written: No space left on device");
 }
 
 TEST_F(ExplorerStoreTest, AnOperationThatThrowsPoisonsTheLock) {

@@ -1,13 +1,13 @@
 #include "datasets/dataset_store.hpp"
 
 #include <algorithm>
+#include <cerrno>
+#include <optional>
 #include <string>
-#include <system_error>
 #include <utility>
 
 #include "datasets/csv_import.hpp"
 #include "datasets/hex_digest.hpp"
-#include "datasets/internal/paths.hpp"
 #include "datasets/manifest_json.hpp"
 #include "datasets/storage_error.hpp"
 #include "support/files.hpp"
@@ -16,54 +16,67 @@
 namespace velmar::datasets {
 
 namespace fs = std::filesystem;
+using support::Folder;
 
 namespace {
+
+constexpr std::string_view kStoring = "The dataset could not be stored";
 
 // Removes a temporary folder and its contents when it goes out of scope, ignoring errors; nothing
 // is left to remove once the folder has been renamed to its id.
 class TemporaryFolder {
  public:
-  explicit TemporaryFolder(fs::path path) : path_(std::move(path)) {}
+  TemporaryFolder(const Folder& root, std::string name) : root_(root), name_(std::move(name)) {}
   TemporaryFolder(const TemporaryFolder&) = delete;
   TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-  ~TemporaryFolder() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  [[nodiscard]] const fs::path& path() const { return path_; }
+  ~TemporaryFolder() { root_.remove_tree(name_); }
 
  private:
-  fs::path path_;
+  const Folder& root_;
+  std::string name_;
 };
 
-Result<void> create_folder(const fs::path& path) {
-  std::error_code ec;
-  if (!fs::create_directory(path, ec)) {
-    return fail(storage_io_error(ec ? ec : std::make_error_code(std::errc::file_exists)));
+// The file, at most `limit` bytes; a missing file is named, since its folder exists.
+Result<std::string> read_bounded(const Folder& folder, std::string_view name, std::size_t limit,
+                                 std::string_view over_limit_message) {
+  VELMAR_TRY(std::optional<support::BoundedRead> read, folder.read_bounded_if_exists(name, limit));
+  if (!read) return fail(support::os_error(kStorageCode, ENOENT).in_context(name));
+  if (read->over_limit) return fail(storage_error(over_limit_message));
+  return std::move(read->bytes);
+}
+
+Result<Dataset> open_dataset_in(const Folder& root, std::string_view id) {
+  VELMAR_TRY(Folder folder, root.folder(id));
+  VELMAR_TRY(std::string manifest_text,
+             read_bounded(folder, "manifest.json", kMaxManifestBytes, "Dataset manifest exceeds its size limit."));
+  auto manifest = manifest_from_json(manifest_text);
+  if (!manifest) return fail(storage_json_error(manifest.error()));
+  if (manifest->format_version != 1 || manifest->id != id) {
+    return fail(storage_error("Unsupported or mismatched dataset manifest."));
   }
-  return {};
+  VELMAR_TRY(std::string csv,
+             read_bounded(folder, "original.csv", kMaxCsvBytes, "Stored CSV exceeds its size limit."));
+  VELMAR_TRY(Dataset dataset, import_csv(csv, manifest->file_name, manifest->spec));
+  if (dataset.manifest != *manifest) {
+    return fail(storage_error("Stored dataset failed its integrity check. It was not modified."));
+  }
+  return dataset;
 }
 
-Result<std::string> read_bounded(const fs::path& path, std::size_t limit, std::string_view over_limit_message) {
-  VELMAR_TRY(support::BoundedRead read, support::read_file_bounded(path, limit, kStorageCode));
-  if (read.over_limit) return fail(storage_error(over_limit_message));
-  return std::move(read.bytes);
-}
-
-// Writes both files into a fresh temporary folder and renames it to the id.
-Result<Dataset> write_dataset(const fs::path& root, std::string_view bytes, Dataset dataset) {
-  const fs::path target = root / dataset.manifest.id;
+// Both files written into a fresh temporary folder, renamed to the id; false when the id's folder
+// appeared meanwhile.
+Result<bool> write_dataset(const Folder& root, std::string_view bytes, const Dataset& dataset) {
   auto manifest_text = manifest_to_json(dataset.manifest);
   if (!manifest_text) return fail(storage_json_error(manifest_text.error()));
-
-  const fs::path temp_path = root / (".import-" + support::uuid_v4());
-  VELMAR_CHECK(create_folder(temp_path));
-  const TemporaryFolder temp(temp_path);
-  VELMAR_CHECK(support::write_new_file(temp.path() / "original.csv", bytes, kStorageCode));
-  VELMAR_CHECK(support::write_new_file(temp.path() / "manifest.json", *manifest_text, kStorageCode));
-  auto renamed = support::rename_no_replace(temp.path(), target, kStorageCode);
-  if (renamed) return dataset;
-  if (internal::exists_no_follow(target)) return open_dataset(root, dataset.manifest.id);
+  const std::string temp_name = ".import-" + support::uuid_v4();
+  VELMAR_TRY(Folder temp, root.make_new_folder(temp_name));
+  const TemporaryFolder removal(root, temp_name);
+  VELMAR_CHECK(temp.write_new("original.csv", bytes));
+  VELMAR_CHECK(temp.write_new("manifest.json", *manifest_text));
+  auto renamed = root.rename_no_replace(temp_name, dataset.manifest.id);
+  if (renamed) return true;
+  VELMAR_TRY(std::optional<Folder> existing, root.folder_if_exists(dataset.manifest.id));
+  if (existing) return false;
   return fail(std::move(renamed).error());
 }
 
@@ -72,51 +85,48 @@ Result<Dataset> write_dataset(const fs::path& root, std::string_view bytes, Data
 Result<Dataset> store_dataset(const fs::path& root, std::string_view bytes, std::string_view file_name,
                               ImportSpec spec) {
   VELMAR_TRY(Dataset dataset, import_csv(bytes, file_name, std::move(spec)));
-  std::error_code ec;
-  fs::create_directories(root, ec);
-  if (ec) return fail(storage_io_error(ec));
-  if (internal::exists_no_follow(root / dataset.manifest.id)) return open_dataset(root, dataset.manifest.id);
-  return write_dataset(root, bytes, std::move(dataset));
+  auto folder = Folder::create(root, kStorageCode);
+  if (!folder) return fail(std::move(folder).error().in_context(kStoring));
+  VELMAR_TRY(std::optional<Folder> existing, folder->folder_if_exists(dataset.manifest.id));
+  if (existing) return open_dataset_in(*folder, dataset.manifest.id);
+  auto written = write_dataset(*folder, bytes, dataset);
+  if (!written) return fail(std::move(written).error().in_context(kStoring));
+  if (!*written) return open_dataset_in(*folder, dataset.manifest.id);
+  return dataset;
 }
 
 Result<Dataset> open_dataset(const fs::path& root, std::string_view id) {
   if (!is_hex_digest(id)) return fail("dataset_id", "Invalid dataset identifier.");
-  const fs::path folder = root / std::string(id);
-  VELMAR_TRY(std::string manifest_text,
-             read_bounded(folder / "manifest.json", kMaxManifestBytes, "Dataset manifest exceeds its size limit."));
-  auto manifest = manifest_from_json(manifest_text);
-  if (!manifest) return fail(storage_json_error(manifest.error()));
-  if (manifest->format_version != 1 || manifest->id != id) {
-    return fail(storage_error("Unsupported or mismatched dataset manifest."));
+  VELMAR_TRY(Folder folder, Folder::open(root, kStorageCode));
+  return open_dataset_in(folder, id);
+}
+
+Result<std::vector<std::string>> stored_dataset_ids(const fs::path& root) {
+  VELMAR_TRY(std::optional<Folder> folder, Folder::open_if_exists(root, kStorageCode));
+  std::vector<std::string> ids;
+  if (!folder) return ids;
+  VELMAR_TRY(std::vector<support::FolderEntry> entries, folder->entries());
+  for (support::FolderEntry& entry : entries) {
+    if (entry.kind == support::EntryKind::folder && is_hex_digest(entry.name)) ids.push_back(std::move(entry.name));
   }
-  VELMAR_TRY(std::string csv,
-             read_bounded(folder / "original.csv", kMaxCsvBytes, "Stored CSV exceeds its size limit."));
-  VELMAR_TRY(Dataset dataset, import_csv(csv, manifest->file_name, manifest->spec));
-  if (dataset.manifest != *manifest) {
-    return fail(storage_error("Stored dataset failed its integrity check. It was not modified."));
-  }
-  return dataset;
+  std::ranges::sort(ids);
+  return ids;
+}
+
+Result<DatasetManifest> verify_listed_dataset(const fs::path& root, std::string_view id) {
+  auto dataset = open_dataset(root, id);
+  if (!dataset) return fail(std::move(dataset).error().in_context("Dataset " + std::string(id)));
+  return std::move(dataset->manifest);
 }
 
 Result<std::vector<DatasetManifest>> list_stored_datasets(const fs::path& root) {
-  std::error_code ec;
-  if (!fs::exists(fs::status(root, ec)) || ec) return std::vector<DatasetManifest>{};
-  fs::directory_iterator entries(root, ec);
-  if (ec) return fail(storage_io_error(ec));
+  VELMAR_TRY(std::vector<std::string> ids, stored_dataset_ids(root));
   std::vector<DatasetManifest> manifests;
-  for (; entries != fs::directory_iterator(); entries.increment(ec)) {
-    if (ec) return fail(storage_io_error(ec));
-    const std::string name = entries->path().filename().string();
-    if (!is_hex_digest(name)) continue;
-    const fs::file_status status = entries->symlink_status(ec);
-    if (ec) return fail(storage_io_error(ec));
-    if (!fs::is_directory(status)) continue;
-    VELMAR_TRY(Dataset dataset, open_dataset(root, name));
-    manifests.push_back(std::move(dataset.manifest));
+  manifests.reserve(ids.size());
+  for (const std::string& id : ids) {
+    VELMAR_TRY(DatasetManifest manifest, verify_listed_dataset(root, id));
+    manifests.push_back(std::move(manifest));
   }
-  if (ec) return fail(storage_io_error(ec));
-  std::sort(manifests.begin(), manifests.end(),
-            [](const DatasetManifest& a, const DatasetManifest& b) { return a.id < b.id; });
   return manifests;
 }
 

@@ -7,6 +7,7 @@
 //   VELMAR_TRY(auto manifests, list_stored_datasets(root));   // sorted by id
 #include <cstddef>
 #include <filesystem>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -22,7 +23,15 @@ inline constexpr std::size_t kMaxManifestBytes = 16'384;
                                             std::string_view file_name, ImportSpec spec);
 // Re-imports the stored CSV and checks that it yields the stored manifest.
 [[nodiscard]] Result<Dataset> open_dataset(const std::filesystem::path& root, std::string_view id);
-// The manifests of every dataset folder, in ascending id order; one damaged dataset fails the whole.
+// The manifests of every dataset folder, in ascending id order; one damaged dataset fails the whole
+// with verify_listed_dataset's error.
 [[nodiscard]] Result<std::vector<DatasetManifest>> list_stored_datasets(const std::filesystem::path& root);
+
+// Which entries of the root are datasets: folders (not links) named by 64 lowercase hexadecimal
+// digits, in ascending order; none when the root does not exist.
+[[nodiscard]] Result<std::vector<std::string>> stored_dataset_ids(const std::filesystem::path& root);
+// The manifest of a listed dataset, opened and verified; a failure names the dataset
+// ("Dataset <id>: Row 6, OHLC: ...").
+[[nodiscard]] Result<DatasetManifest> verify_listed_dataset(const std::filesystem::path& root, std::string_view id);
 
 }  // namespace velmar::datasets

@@ -10,7 +10,7 @@
 #include "datasets/csv_import.hpp"
 #include "datasets/manifest_json.hpp"
 #include "datasets/test_fixtures.hpp"
-#include "support/files.hpp"
+#include "support/testing/full_disk.hpp"
 
 namespace velmar::datasets {
 namespace {
@@ -31,7 +31,11 @@ void overwrite(const fs::path& path, std::string_view bytes) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
-std::string read_all(const fs::path& path) { return *support::read_file(path, "test"); }
+// The bytes as the test sees them, through links too.
+std::string read_all(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 TEST(StoreDataset, WritesBothFilesUnderTheIdAndOpensThemAgain) {
   TemporaryRoot root;
@@ -143,6 +147,16 @@ TEST(OpenDataset, DetectsDamageAndChangesNothing) {
          overwrite(folder / "manifest.json", text.replace(text.rfind('}'), 1, ",\"extra\": 1}"));
        },
        CodedError::make("dataset_storage", "unknown field `extra`, expected one of")},
+      {"manifest removed",
+       [](const fs::path&, const fs::path& folder) { fs::remove(folder / "manifest.json"); },
+       CodedError::make("dataset_storage", "manifest.json: No such file or directory")},
+      {"manifest replaced by a link to a copy outside",
+       [](const fs::path& root, const fs::path& folder) {
+         fs::copy_file(folder / "manifest.json", root / "manifest-copy.json");
+         fs::remove(folder / "manifest.json");
+         fs::create_symlink(root / "manifest-copy.json", folder / "manifest.json");
+       },
+       CodedError::make("dataset_storage", "manifest.json is a symbolic link, which is not followed")},
       {"CSV over 20 MiB",
        [](const fs::path&, const fs::path& folder) {
          overwrite(folder / "original.csv", std::string(kMaxCsvBytes + 1, '1'));
@@ -166,7 +180,7 @@ TEST(OpenDataset, DetectsDamageAndChangesNothing) {
     EXPECT_THAT(opened.error().message, ::testing::StartsWith(damage.expected.message));
     auto listed = list_stored_datasets(root.path());
     ASSERT_FALSE(listed.has_value());
-    EXPECT_EQ(listed.error(), opened.error());
+    EXPECT_EQ(listed.error(), opened.error().in_context("Dataset " + id));
     EXPECT_EQ(read_all(root.path() / id / "manifest.json"), manifest_before);
     EXPECT_EQ(read_all(root.path() / id / "original.csv"), csv_before);
   }
@@ -206,6 +220,48 @@ TEST(ListStoredDatasets, SkipsEverythingButDatasetFoldersAndSortsById) {
   std::vector<std::string> listed_ids;
   for (const auto& manifest : *listed) listed_ids.push_back(manifest.id);
   EXPECT_EQ(listed_ids, ids);
+}
+
+// Links planted in the datasets folder: at a dataset's id, and as the datasets folder itself. None
+// is followed; the dataset they point to stays as it was.
+TEST(DatasetStore, RefusesPlantedLinks) {
+  TemporaryRoot root;
+  const fs::path outside = root.path() / "outside";
+  auto sound = store_dataset(outside, hourly_csv(3), "btc.csv", hourly_spec());
+  ASSERT_TRUE(sound.has_value());
+  const std::string id = sound->manifest.id;
+  const fs::path datasets = root.path() / "datasets";
+  fs::create_directories(datasets);
+  fs::create_directory_symlink(outside / id, datasets / id);
+
+  const auto linked_id = CodedError::make("dataset_storage", id + " is a symbolic link, which is not followed");
+  EXPECT_TRUE(list_stored_datasets(datasets)->empty());
+  EXPECT_TRUE(stored_dataset_ids(datasets)->empty());
+  EXPECT_EQ(open_dataset(datasets, id).error(), linked_id);
+  EXPECT_EQ(store_dataset(datasets, hourly_csv(3), "btc.csv", hourly_spec()).error(), linked_id);
+
+  fs::create_directory_symlink(outside, root.path() / "linked");
+  const std::string linked_root = "linked is a symbolic link, which is not followed";
+  EXPECT_EQ(list_stored_datasets(root.path() / "linked").error().message, linked_root);
+  EXPECT_EQ(open_dataset(root.path() / "linked", id).error().message, linked_root);
+  EXPECT_EQ(store_dataset(root.path() / "linked", hourly_csv(4), "btc.csv", hourly_spec()).error().message,
+            "The dataset could not be stored: " + linked_root);
+  EXPECT_EQ(entries_of(outside), std::vector<std::string>{id});
+  EXPECT_TRUE(open_dataset(outside, id).has_value());
+}
+
+TEST(StoreDataset, AFullDiskSaysWhatFailedAndLeavesNoTemporary) {
+  const auto answer = support::testing::on_small_disk([](const fs::path& tmp) {
+    const fs::path datasets = tmp / "datasets";
+    fs::create_directories(datasets);
+    support::testing::fill_disk(tmp);
+    auto stored = store_dataset(datasets, hourly_csv(200), "btc.csv", hourly_spec());
+    std::string left;
+    for (const auto& entry : fs::directory_iterator(datasets)) left += entry.path().filename().string() + " ";
+    return (stored ? std::string("stored") : stored.error().display()) + "|" + left;
+  });
+  if (!answer) GTEST_SKIP() << "no private mount namespace for a small disk";
+  EXPECT_EQ(*answer, "dataset_storage: The dataset could not be stored: No space left on device|");
 }
 
 }  // namespace

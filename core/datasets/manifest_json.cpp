@@ -12,20 +12,6 @@ namespace {
 
 constexpr decode::KeyPolicy kStrict{decode::UnknownKeys::refuse, decode::DuplicateFields::refuse};
 
-const auto& spec_reader() {
-  static const auto reader = decode::record<ImportSpec>(
-      "ImportSpec", kStrict, decode::field("symbol", &ImportSpec::symbol, decode::string),
-      decode::field("venue", &ImportSpec::venue, decode::string),
-      decode::field("baseCurrency", &ImportSpec::base_currency, decode::string),
-      decode::field("quoteCurrency", &ImportSpec::quote_currency, decode::string),
-      decode::field("intervalSeconds", &ImportSpec::interval_seconds, decode::u32),
-      decode::field("timestampFormat", &ImportSpec::timestamp_format,
-                    decode::variant<TimestampFormat>(
-                        {{"rfc3339", TimestampFormat::rfc3339}, {"unix_millis", TimestampFormat::unix_millis}})),
-      decode::field("source", &ImportSpec::source, decode::string));
-  return reader;
-}
-
 const auto& manifest_reader() {
   static const auto reader = decode::record<DatasetManifest>(
       "DatasetManifest", kStrict, decode::field("formatVersion", &DatasetManifest::format_version, decode::u32),
@@ -35,7 +21,7 @@ const auto& manifest_reader() {
       decode::field("state", &DatasetManifest::state, decode::string),
       decode::field("marketKind", &DatasetManifest::market_kind, decode::string),
       decode::field("timestampMeaning", &DatasetManifest::timestamp_meaning, decode::string),
-      decode::field("spec", &DatasetManifest::spec, decode::ref(spec_reader())),
+      decode::field("spec", &DatasetManifest::spec, decode::ref(import_spec_reader())),
       decode::field("rows", &DatasetManifest::rows, decode::u64),
       decode::field("firstTimestamp", &DatasetManifest::first_timestamp, decode::i64),
       decode::field("lastTimestamp", &DatasetManifest::last_timestamp, decode::i64));

@@ -1,9 +1,9 @@
 #include "datasets/run_store.hpp"
 
-#include <system_error>
+#include <optional>
+#include <string>
 
 #include "datasets/hex_digest.hpp"
-#include "datasets/internal/paths.hpp"
 #include "datasets/storage_error.hpp"
 #include "support/digest.hpp"
 #include "support/files.hpp"
@@ -18,22 +18,36 @@ namespace {
 
 constexpr std::string_view kTooLarge = "Run report exceeds 32 MiB.";
 
-fs::path report_path(const fs::path& root, std::string_view run_id) {
-  return root / "runs" / (std::string(run_id) + ".json");
-}
-
-void remove_ignoring_errors(const fs::path& path) {
-  std::error_code ignored;
-  fs::remove(path, ignored);
-}
+std::string report_name(std::string_view run_id) { return std::string(run_id) + ".json"; }
 
 // After the final name was refused: the same bytes stored before are a success.
-Result<void> check_existing_report(const fs::path& path, std::string_view bytes) {
-  VELMAR_TRY(support::BoundedRead existing, support::read_file_bounded(path, kMaxRunReportBytes, kStorageCode));
+Result<void> check_existing_report(const support::Folder& runs, const std::string& name, std::string_view bytes) {
+  VELMAR_TRY(support::BoundedRead existing, runs.read_bounded(name, kMaxRunReportBytes));
   if (existing.over_limit || existing.bytes != bytes) {
     return fail(storage_error("Existing run report differs. Nothing was overwritten."));
   }
   return {};
+}
+
+// Writes the bytes to a fresh temporary and links it to `name`, never replacing it; false when
+// something already has that name.
+Result<bool> link_new_report(const support::Folder& runs, const std::string& name, std::string_view bytes) {
+  const std::string temp = ".run-" + support::uuid_v4();
+  if (auto written = runs.write_new(temp, bytes); !written) {
+    (void)runs.remove(temp);
+    return fail(std::move(written).error());
+  }
+  auto linked = runs.link_no_replace(temp, name);
+  (void)runs.remove(temp);
+  if (linked) return true;
+  VELMAR_TRY(std::optional<support::BoundedRead> existing, runs.read_bounded_if_exists(name, 0));
+  if (!existing) return fail(std::move(linked).error());
+  return false;
+}
+
+Result<support::Folder> runs_folder(const fs::path& root) {
+  VELMAR_TRY(support::Folder folder, support::Folder::create(root, kStorageCode));
+  return folder.make_folder("runs");
 }
 
 }  // namespace
@@ -45,37 +59,32 @@ Result<std::string> save_run_report(const fs::path& root, const support::Json& r
 }
 
 Result<std::string> save_run_report_bytes(const fs::path& root, std::string_view bytes) {
+  constexpr std::string_view storing = "The run report could not be stored";
   if (bytes.size() > kMaxRunReportBytes) return fail(storage_error(kTooLarge));
   std::string run_id = support::sha256_hex(bytes);
-
-  std::error_code ec;
-  fs::create_directories(root / "runs", ec);
-  if (ec) return fail(storage_io_error(ec));
-  const fs::path temp = root / "runs" / (".run-" + support::uuid_v4());
-  if (auto written = support::write_new_file(temp, bytes, kStorageCode); !written) {
-    remove_ignoring_errors(temp);
-    return fail(std::move(written).error());
-  }
-  const fs::path target = report_path(root, run_id);
-  auto linked = support::hard_link_no_replace(temp, target, kStorageCode);
-  remove_ignoring_errors(temp);
-  if (linked) return run_id;
-  if (!internal::exists_no_follow(target)) return fail(std::move(linked).error());
-  VELMAR_CHECK(check_existing_report(target, bytes));
+  const std::string name = report_name(run_id);
+  auto runs = runs_folder(root);
+  if (!runs) return fail(std::move(runs).error().in_context(storing));
+  auto linked = link_new_report(*runs, name, bytes);
+  if (!linked) return fail(std::move(linked).error().in_context(storing));
+  if (!*linked) VELMAR_CHECK(check_existing_report(*runs, name, bytes));
   return run_id;
 }
 
 Result<support::Json> load_run(const fs::path& root, std::string_view run_id) {
   if (!is_hex_digest(run_id)) return fail("run_id", "Unknown run id.");
-  const fs::path path = report_path(root, run_id);
-  std::error_code ec;
-  if (!fs::exists(fs::status(path, ec)) || ec) return fail("run_missing", "This run is no longer stored.");
-  VELMAR_TRY(support::BoundedRead read, support::read_file_bounded(path, kMaxRunReportBytes, kStorageCode));
-  if (read.over_limit) return fail(storage_error(kTooLarge));
-  if (support::sha256_hex(read.bytes) != run_id) {
+  const auto missing = [] { return fail("run_missing", "This run is no longer stored."); };
+  VELMAR_TRY(std::optional<support::Folder> folder, support::Folder::open_if_exists(root, kStorageCode));
+  if (!folder) return missing();
+  VELMAR_TRY(std::optional<support::Folder> runs, folder->folder_if_exists("runs"));
+  if (!runs) return missing();
+  VELMAR_TRY(std::optional<support::BoundedRead> read, runs->read_bounded_if_exists(report_name(run_id), kMaxRunReportBytes));
+  if (!read) return missing();
+  if (read->over_limit) return fail(storage_error(kTooLarge));
+  if (support::sha256_hex(read->bytes) != run_id) {
     return fail("run_damaged", "The stored run differs from its fingerprint. It was not opened.");
   }
-  auto report = support::parse_json(read.bytes);
+  auto report = support::parse_json(read->bytes);
   if (!report) return fail(storage_json_error(report.error()));
   if (!report->is_object()) return fail(storage_error("The stored run is not a JSON object."));
   (*report)["runId"] = std::string(run_id);

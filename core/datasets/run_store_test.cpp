@@ -7,6 +7,7 @@
 #include "datasets/test_fixtures.hpp"
 #include "support/digest.hpp"
 #include "support/files.hpp"
+#include "support/testing/full_disk.hpp"
 
 namespace velmar::datasets {
 namespace {
@@ -90,12 +91,43 @@ TEST(LoadRun, RefusesBadIdsMissingAndDamagedReports) {
   const fs::path path = root.path() / "runs" / (*id + ".json");
   std::string bytes = *support::read_file(path, "test");
   // A copy under another name is not its digest.
-  ASSERT_TRUE(support::write_new_file(root.path() / "runs" / (std::string(64, 'e') + ".json"), bytes, "test"));
+  ASSERT_TRUE(support::write_file_atomic(root.path() / "runs" / (std::string(64, 'e') + ".json"), bytes, "test"));
   EXPECT_EQ(load_run(root.path(), std::string(64, 'e')).error(), damaged);
   // One changed byte.
   bytes[bytes.size() / 2] ^= 0x01;
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
   EXPECT_EQ(load_run(root.path(), *id).error(), damaged);
+}
+
+// Links planted in the runs folder, or as the folder itself, pointing to a copy of a stored report.
+TEST(RunStore, RefusesPlantedLinks) {
+  for (const bool folder : {false, true}) {
+    SCOPED_TRACE(folder ? "runs linked" : "report linked");
+    TemporaryRoot root;
+    const fs::path outside = root.path() / "outside";
+    const std::string id = save_run_report(outside, sample_report()).value();
+    const fs::path datasets = root.path() / "datasets";
+    fs::create_directories(folder ? datasets : datasets / "runs");
+    if (folder) fs::create_directory_symlink(outside / "runs", datasets / "runs");
+    else fs::create_symlink(outside / "runs" / (id + ".json"), datasets / "runs" / (id + ".json"));
+    const std::string link = (folder ? "runs" : id + ".json") + " is a symbolic link, which is not followed";
+
+    EXPECT_EQ(save_run_report(datasets, sample_report()).error(),
+              CodedError::make("dataset_storage", "The run report could not be stored: " + link));
+    EXPECT_EQ(load_run(datasets, id).error(), CodedError::make("dataset_storage", link));
+    EXPECT_EQ(files_in(outside / "runs"), 1u);
+  }
+}
+
+TEST(SaveRunReport, AFullDiskSaysWhatFailedAndLeavesNoTemporary) {
+  const auto answer = support::testing::on_small_disk([](const fs::path& tmp) {
+    fs::create_directories(tmp / "datasets" / "runs");
+    support::testing::fill_disk(tmp);
+    auto saved = save_run_report(tmp / "datasets", Json{{"pad", std::string(8192, 'p')}});
+    return (saved ? std::string("saved") : saved.error().display()) + "|" + std::to_string(files_in(tmp / "datasets" / "runs"));
+  });
+  if (!answer) GTEST_SKIP() << "no private mount namespace for a small disk";
+  EXPECT_EQ(*answer, "dataset_storage: The run report could not be stored: No space left on device|0");
 }
 
 }  // namespace

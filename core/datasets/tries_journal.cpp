@@ -1,13 +1,10 @@
 #include "datasets/tries_journal.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <mutex>
+#include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <system_error>
 
 #include "datasets/storage_error.hpp"
 #include "support/files.hpp"
@@ -20,52 +17,55 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Appends of this process, so that two runs finishing together write whole lines one after the other.
-std::mutex& journal_mutex() {
-  static std::mutex mutex;
-  return mutex;
+constexpr std::string_view kJournal = "tries.jsonl";
+
+// One mutex per journal file of this process, never released.
+std::mutex& journal_mutex(const fs::path& root) {
+  static std::mutex guard;
+  static std::map<std::string, std::unique_ptr<std::mutex>> mutexes;
+  std::error_code ignored;
+  const std::string key = fs::absolute(root, ignored).lexically_normal().string();
+  const std::lock_guard lock(guard);
+  std::unique_ptr<std::mutex>& mutex = mutexes[key];
+  if (!mutex) mutex = std::make_unique<std::mutex>();
+  return *mutex;
 }
 
-fs::path journal_path(const fs::path& root) { return root / "runs" / "tries.jsonl"; }
+Result<std::optional<std::string>> journal_text(const fs::path& root) {
+  VELMAR_TRY(std::optional<support::Folder> folder, support::Folder::open_if_exists(root, kStorageCode));
+  if (!folder) return std::optional<std::string>();
+  VELMAR_TRY(std::optional<support::Folder> runs, folder->folder_if_exists("runs"));
+  if (!runs) return std::optional<std::string>();
+  return runs->read_if_exists(kJournal);
+}
 
-// True when the journal exists, is not empty and its last byte is not a line feed. A journal that
-// cannot be read counts as ended.
-bool lacks_final_line_feed(const fs::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat info {};
-  char last = '\n';
-  if (::fstat(fd, &info) == 0 && info.st_size > 0 && ::pread(fd, &last, 1, info.st_size - 1) != 1) last = '\n';
-  ::close(fd);
-  return last != '\n';
+Result<void> append_line(const fs::path& root, std::string_view line) {
+  VELMAR_TRY(support::Folder folder, support::Folder::create(root, kStorageCode));
+  VELMAR_TRY(support::Folder runs, folder.make_folder("runs"));
+  return runs.append_line(kJournal, line);
 }
 
 }  // namespace
 
-Result<void> append_try(const fs::path& root, const support::Json& record) {
-  std::error_code ec;
-  fs::create_directories(root / "runs", ec);
-  if (ec) return fail(storage_io_error(ec));
+TriesJournal TriesJournal::hold(const fs::path& root) { return TriesJournal(root, std::unique_lock(journal_mutex(root))); }
+
+Result<void> TriesJournal::append_try(const support::Json& record) const {
   auto bytes = support::json_to_vec(record);
   if (!bytes) return fail(storage_json_error(bytes.error()));
   if (bytes->find('\n') != std::string::npos) return fail(storage_error("A try must fit on one line."));
   bytes->push_back('\n');
-
-  const fs::path path = journal_path(root);
-  const std::lock_guard lock(journal_mutex());
-  if (lacks_final_line_feed(path)) bytes->insert(bytes->begin(), '\n');
-  return support::append_to_file(path, *bytes, kStorageCode);
+  auto appended = append_line(root_, *bytes);
+  if (!appended) return fail(std::move(appended).error().in_context("The try could not be added to the tries journal"));
+  return {};
 }
 
-Result<std::vector<support::Json>> read_tries(const fs::path& root) {
-  const fs::path path = journal_path(root);
-  std::error_code ec;
-  if (!fs::exists(fs::status(path, ec)) || ec) return std::vector<support::Json>{};
-  VELMAR_TRY(std::string text, support::read_file(path, kStorageCode));
+Result<std::vector<support::Json>> TriesJournal::read_tries() const {
+  VELMAR_TRY(std::optional<std::string> text, journal_text(root_));
   std::vector<support::Json> values;
-  for (std::size_t start = 0; start < text.size();) {
-    const std::size_t end = std::min(text.find('\n', start), text.size());
-    std::string_view line(text.data() + start, end - start);
+  if (!text) return values;
+  for (std::size_t start = 0; start < text->size();) {
+    const std::size_t end = std::min(text->find('\n', start), text->size());
+    std::string_view line(text->data() + start, end - start);
     if (line.ends_with('\r')) line.remove_suffix(1);
     if (support::is_valid_utf8(line)) {
       if (auto value = support::parse_json(line)) values.push_back(std::move(*value));

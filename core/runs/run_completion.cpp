@@ -4,6 +4,7 @@
 
 #include "build_info.hpp"
 #include "datasets/run_store.hpp"
+#include "datasets/tries_journal.hpp"
 #include "runs/tries.hpp"
 
 namespace velmar::runs {
@@ -36,10 +37,14 @@ std::string with_run_id(std::string bytes, std::size_t gap, std::string_view run
 support::Result<FinishedRun> finish_run_report(const std::filesystem::path& root, BacktestReport report,
                                                const std::optional<TryContext>& tries, const support::Clock& clock) {
   stamp(report);
+  // Held from the reading of the earlier tries to the appending of this one, so that every run of
+  // this process counts all the runs appended before it.
+  std::optional<datasets::TriesJournal> journal;
   std::optional<TryOutcome> outcome;
   if (tries) {
+    journal.emplace(datasets::TriesJournal::hold(root));
     const std::int64_t at = std::max<std::int64_t>(0, clock.now_millis());
-    VELMAR_TRY(TryOutcome recorded, record_try(root, tries->strategy_id, tries->dataset, tries->signature,
+    VELMAR_TRY(TryOutcome recorded, record_try(*journal, tries->strategy_id, tries->dataset, tries->signature,
                                                report.json_keys(), at));
     report["tries"] = recorded.summary;
     outcome = std::move(recorded);
@@ -48,7 +53,7 @@ support::Result<FinishedRun> finish_run_report(const std::filesystem::path& root
   auto bytes = report.to_bytes(kRunIdKey, gap);
   if (!bytes) return std::unexpected(support::json_coded_error("dataset_storage", bytes.error()));
   VELMAR_TRY(std::string run_id, datasets::save_run_report_bytes(root, *bytes));
-  if (outcome) VELMAR_CHECK(append_try_with_run_id(std::move(outcome->record), root, run_id));
+  if (outcome) VELMAR_CHECK(append_try_with_run_id(std::move(outcome->record), *journal, run_id));
   std::string answer = with_run_id(std::move(*bytes), gap, run_id);
   return FinishedRun{std::move(run_id), std::move(answer)};
 }

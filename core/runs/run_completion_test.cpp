@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <map>
+#include <numeric>
+#include <set>
+#include <thread>
 
 #include "datasets/csv_import.hpp"
 #include "datasets/run_store.hpp"
@@ -14,6 +19,7 @@
 #include "support/digest.hpp"
 #include "support/files.hpp"
 #include "support/json_reader.hpp"
+#include "support/testing/full_disk.hpp"
 
 namespace velmar::runs {
 namespace {
@@ -94,7 +100,7 @@ TEST_F(RunCompletion, ATryIsCountedStoredWithTheReportAndAppendedWithItsRunId) {
   EXPECT_EQ(answer["tries"]["since"], 1'700'000'000'123);
   EXPECT_EQ(answer["tries"]["market"], "BTCUSDT 1h");
 
-  const auto lines = datasets::read_tries(root.path()).value();
+  const auto lines = datasets::TriesJournal::hold(root.path()).read_tries().value();
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[2]["runId"], run->run_id);
   EXPECT_EQ(lines[2]["at"], 1'700'000'001'123);
@@ -105,7 +111,7 @@ TEST_F(RunCompletion, ATryIsCountedStoredWithTheReportAndAppendedWithItsRunId) {
 TEST_F(RunCompletion, AClockBefore1970GivesTime0) {
   clock.set(-5'000);
   ASSERT_TRUE(finish_run_report(root.path(), backtest(), tries(), clock));
-  EXPECT_EQ(datasets::read_tries(root.path()).value().at(0)["at"], 0);
+  EXPECT_EQ(datasets::TriesJournal::hold(root.path()).read_tries().value().at(0)["at"], 0);
 }
 
 TEST_F(RunCompletion, AnUnknownStrategyStoresNothing) {
@@ -119,12 +125,17 @@ TEST_F(RunCompletion, AnUnknownStrategyStoresNothing) {
 }
 
 TEST_F(RunCompletion, AFailedAppendLeavesTheReportStored) {
-  // A journal that reads as empty but cannot be created.
+  // A journal that reads, but whose next line would pass the file size limit set below.
   fs::create_directories(root.path() / "runs");
-  fs::create_symlink(root.path() / "missing" / "tries.jsonl", journal());
-  auto run = finish_run_report(root.path(), backtest(), tries(), clock);
+  const std::string blank_line = std::string(4 << 20, ' ') + "\n";
+  std::ofstream(journal(), std::ios::binary) << blank_line;
+  auto run = [&] {
+    const support::testing::FileSizeLimit limit(blank_line.size());
+    return finish_run_report(root.path(), backtest(), tries(), clock);
+  }();
+
   ASSERT_FALSE(run);
-  EXPECT_EQ(run.error().display(), "dataset_storage: No such file or directory");
+  EXPECT_EQ(run.error().display(), "dataset_storage: The try could not be added to the tries journal: File too large");
   std::vector<fs::path> stored;
   for (const auto& entry : fs::directory_iterator(root.path() / "runs"))
     if (entry.path().extension() == ".json") stored.push_back(entry.path());
@@ -132,6 +143,52 @@ TEST_F(RunCompletion, AFailedAppendLeavesTheReportStored) {
   auto loaded = datasets::load_run(root.path(), stored[0].stem().string());
   ASSERT_TRUE(loaded) << loaded.error().display();
   EXPECT_EQ((*loaded)["tries"]["runs"], 1);
+}
+
+TEST_F(RunCompletion, AJournalLinkedOutsideIsRefusedBeforeAnythingIsStored) {
+  const fs::path outside = root.path() / "outside.jsonl";
+  fs::create_directories(root.path() / "runs");
+  std::ofstream(outside) << "{\"kept\":1}\n";
+  fs::create_symlink(outside, journal());
+  auto run = finish_run_report(root.path(), backtest(), tries(), clock);
+  ASSERT_FALSE(run);
+  EXPECT_EQ(run.error().display(), "dataset_storage: tries.jsonl is a symbolic link, which is not followed");
+  EXPECT_EQ(support::read_file(outside, "test").value(), "{\"kept\":1}\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(root.path() / "runs"), fs::directory_iterator()), 1);  // the link alone
+}
+
+// Runs of one strategy finishing together: each counts every run appended before it, so the 200
+// answers hold every "runs" value once, and each of the 20 graphs keeps one variant number.
+TEST_F(RunCompletion, ConcurrentRunsOfOneStrategyCountEveryEarlierRun) {
+  constexpr int kRuns = 200;
+  constexpr int kGraphs = 20;
+  const BacktestReport report = backtest();
+  std::vector<Json> summaries(kRuns);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kRuns; ++i) {
+    threads.emplace_back([&, i] {
+      auto run = finish_run_report(root.path(), report, TryContext{"env-1", dataset.manifest, "sig-" + std::to_string(i % kGraphs)}, clock);
+      if (run) summaries[i] = support::parse_json(run->bytes).value()["tries"];
+    });
+  }
+  for (auto& thread : threads) thread.join();
+
+  std::vector<std::uint64_t> runs;
+  std::map<std::string, std::set<std::uint64_t>> variants_of_graph;
+  std::set<std::uint64_t> variant_numbers;
+  for (int i = 0; i < kRuns; ++i) {
+    ASSERT_TRUE(summaries[i].is_object()) << "run " << i << " failed";
+    runs.push_back(summaries[i]["runs"].get<std::uint64_t>());
+    variants_of_graph["sig-" + std::to_string(i % kGraphs)].insert(summaries[i]["variant"].get<std::uint64_t>());
+    variant_numbers.insert(summaries[i]["variant"].get<std::uint64_t>());
+  }
+  std::ranges::sort(runs);
+  std::vector<std::uint64_t> every(kRuns);
+  std::iota(every.begin(), every.end(), 1);
+  EXPECT_EQ(runs, every);
+  for (const auto& [graph, numbers] : variants_of_graph) EXPECT_EQ(numbers.size(), 1u) << graph;
+  EXPECT_EQ(variant_numbers.size(), static_cast<std::size_t>(kGraphs));
+  EXPECT_EQ(datasets::TriesJournal::hold(root.path()).read_tries().value().size(), static_cast<std::size_t>(kRuns));
 }
 
 TEST_F(RunCompletion, AJsonReportIsStampedAndStored) {

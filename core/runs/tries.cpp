@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "composition/timeframe.hpp"
-#include "datasets/tries_journal.hpp"
 #include "support/text.hpp"
 
 namespace velmar::runs {
@@ -93,7 +92,7 @@ Json summarize(const std::vector<Json>& tries, const std::string& signature, std
 
 }  // namespace
 
-support::Result<TryOutcome> record_try(const std::filesystem::path& root, std::string_view strategy_id,
+support::Result<TryOutcome> record_try(const datasets::TriesJournal& journal, std::string_view strategy_id,
                                        const datasets::DatasetManifest& manifest, std::string signature,
                                        const Json& report, std::int64_t at_ms) {
   if (!valid_strategy_id(strategy_id)) return support::fail("strategy_id", "Unknown strategy.");
@@ -105,15 +104,15 @@ support::Result<TryOutcome> record_try(const std::filesystem::path& root, std::s
               {"signature", signature},
               {"returnPct", total_return(report)},
               {"at", at_ms}};
-  VELMAR_TRY(std::vector<Json> journal, datasets::read_tries(root));
-  const std::vector<Json> considered = same_strategy_market(std::move(journal), record);
+  VELMAR_TRY(std::vector<Json> tries, journal.read_tries());
+  const std::vector<Json> considered = same_strategy_market(std::move(tries), record);
   Json summary = summarize(considered, signature, std::move(label));
   return TryOutcome{std::move(record), std::move(summary)};
 }
 
-support::Result<void> append_try_with_run_id(Json record, const std::filesystem::path& root, std::string_view run_id) {
+support::Result<void> append_try_with_run_id(Json record, const datasets::TriesJournal& journal, std::string_view run_id) {
   record["runId"] = run_id;
-  return datasets::append_try(root, record);
+  return journal.append_try(record);
 }
 
 }  // namespace velmar::runs

@@ -25,23 +25,25 @@ class Tries : public ::testing::Test {
   // Records one try and appends it; returns its summary.
   Json run(std::string_view strategy, std::string signature, Json total, std::int64_t at,
            const datasets::DatasetManifest& m = manifest()) {
-    auto t = record_try(root.path(), strategy, m, std::move(signature), report(std::move(total)), at);
+    auto t = record_try(journal(), strategy, m, std::move(signature), report(std::move(total)), at);
     EXPECT_TRUE(t) << t.error();
-    EXPECT_TRUE(append_try_with_run_id(t->record, root.path(), "run"));
+    EXPECT_TRUE(append_try_with_run_id(t->record, journal(), "run"));
     return t->summary;
   }
+  // The journal, held for one statement.
+  datasets::TriesJournal journal() const { return datasets::TriesJournal::hold(root.path()); }
   datasets::testing::TemporaryRoot root;
 };
 
 TEST_F(Tries, FirstTryAndRecordShape) {
-  auto t = record_try(root.path(), "env", manifest(), "sig", report(2.5), 1000);
+  auto t = record_try(journal(), "env", manifest(), "sig", report(2.5), 1000);
   ASSERT_TRUE(t);
   EXPECT_EQ(t->record, (Json{{"at", 1000}, {"market", "Example Exchange|BTCUSDT|3600"}, {"returnPct", 2.5},
                              {"signature", "sig"}, {"strategy", "env"}}));
   EXPECT_EQ(t->summary, (Json{{"bestReturnPct", 2.5}, {"market", "BTCUSDT 1h"}, {"runs", 1}, {"since", 1000},
                               {"variant", 1}, {"variants", 1}}));
-  ASSERT_TRUE(append_try_with_run_id(t->record, root.path(), "abc"));
-  EXPECT_EQ(datasets::read_tries(root.path()).value().at(0)["runId"], "abc");
+  ASSERT_TRUE(append_try_with_run_id(t->record, journal(), "abc"));
+  EXPECT_EQ(journal().read_tries().value().at(0)["runId"], "abc");
 }
 
 TEST_F(Tries, VariantsBestReturnAndSince) {
@@ -62,18 +64,18 @@ TEST_F(Tries, VariantsBestReturnAndSince) {
 }
 
 TEST_F(Tries, MissingReturnsGiveNull) {
-  auto t = record_try(root.path(), "env", manifest(), "sig", Json{{"metrics", {{"totalReturnPct", "x"}}}}, 5);
+  auto t = record_try(journal(), "env", manifest(), "sig", Json{{"metrics", {{"totalReturnPct", "x"}}}}, 5);
   ASSERT_TRUE(t);
   EXPECT_TRUE(t->record["returnPct"].is_null());
   EXPECT_TRUE(t->summary["bestReturnPct"].is_null());
-  EXPECT_TRUE(record_try(root.path(), "env", manifest(), "sig", Json::object(), 5)->record["returnPct"].is_null());
+  EXPECT_TRUE(record_try(journal(), "env", manifest(), "sig", Json::object(), 5)->record["returnPct"].is_null());
 }
 
 TEST_F(Tries, StrangeJournalRecordsNeverFail) {
-  ASSERT_TRUE(datasets::append_try(root.path(), Json{{"strategy", "env"}, {"market", "Example Exchange|BTCUSDT|3600"},
+  ASSERT_TRUE(journal().append_try(Json{{"strategy", "env"}, {"market", "Example Exchange|BTCUSDT|3600"},
                                                      {"returnPct", "high"}, {"at", 1.5}}));
-  ASSERT_TRUE(datasets::append_try(root.path(), Json::array({1, 2})));
-  auto t = record_try(root.path(), "env", manifest(), "sig", report(1.0), 50);
+  ASSERT_TRUE(journal().append_try(Json::array({1, 2})));
+  auto t = record_try(journal(), "env", manifest(), "sig", report(1.0), 50);
   ASSERT_TRUE(t);
   EXPECT_EQ(t->summary["runs"], 2);
   EXPECT_EQ(t->summary["variants"], 2);  // the empty signature, then "sig"
@@ -89,7 +91,7 @@ TEST_F(Tries, StrategyIds) {
       {"a\xC2\x85", false},          {"\xE6\x97\xA5\xE6\x9C\xAC", true},
   };
   for (const auto& [id, ok] : cases) {
-    auto t = record_try(root.path(), id, manifest(), "sig", report(1.0), 0);
+    auto t = record_try(journal(), id, manifest(), "sig", report(1.0), 0);
     EXPECT_EQ(t.has_value(), ok) << id;
     if (!ok) {
       EXPECT_EQ(t.error(), support::CodedError::make("strategy_id", "Unknown strategy."));

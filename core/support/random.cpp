@@ -43,6 +43,16 @@ std::string uuid_v4() {
   return uuid_v4_from_bytes(std::span<const std::uint8_t, 16>(b, 16));
 }
 
+bool is_lowercase_uuid(std::string_view text) {
+  if (text.size() != 36) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    const bool hyphen_place = i == 8 || i == 13 || i == 18 || i == 23;
+    if (hyphen_place ? c != '-' : !((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
+}
+
 std::string RandomSource::uuid_v4() {
   std::uint8_t b[16];
   fill(b);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace velmar::support {
 
@@ -15,6 +16,8 @@ void random_bytes(std::span<std::uint8_t> out);
 [[nodiscard]] std::string random_token_hex(std::size_t n);
 // A random version-4 UUID in its hyphenated lowercase form (36 characters).
 [[nodiscard]] std::string uuid_v4();
+// True for the 36-character lowercase hyphenated form of a UUID.
+[[nodiscard]] bool is_lowercase_uuid(std::string_view text);
 // The UUID text of 16 given bytes with the version and variant bits set (for tests and sources).
 [[nodiscard]] std::string uuid_v4_from_bytes(std::span<const std::uint8_t, 16> bytes);
 

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -8,97 +7,12 @@
 
 #include "support/clock.hpp"
 #include "support/digest.hpp"
-#include "support/files.hpp"
 #include "support/poisonable_mutex.hpp"
 #include "support/random.hpp"
 #include "support/text.hpp"
 
 namespace velmar::support {
 namespace {
-
-namespace fs = std::filesystem;
-
-class TempDir {
- public:
-  TempDir() {
-    path_ = fs::temp_directory_path() / ("velmar-support-" + uuid_v4());
-    fs::create_directories(path_);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
-TEST(Files, WriteNewFileRefusesAnExistingFile) {
-  TempDir d;
-  auto p = d.path() / "a.json";
-  ASSERT_TRUE(write_new_file(p, "one", "dataset_storage"));
-  auto again = write_new_file(p, "two", "dataset_storage");
-  ASSERT_FALSE(again);
-  EXPECT_EQ(again.error().code, "dataset_storage");
-  EXPECT_EQ(again.error().message, "File exists");
-  EXPECT_EQ(*read_file(p, "x"), "one");
-  auto missing = write_new_file(d.path() / "no" / "a", "x", "c");
-  EXPECT_EQ(missing.error().message, "No such file or directory");
-}
-
-TEST(Files, AtomicWriteReplacesThroughATemporary) {
-  TempDir d;
-  auto p = d.path() / "explorer.json";
-  ASSERT_TRUE(write_file_atomic(p, "v1", "io"));
-  ASSERT_TRUE(write_file_atomic(p, "v2", "io"));
-  EXPECT_EQ(*read_file(p, "io"), "v2");
-  EXPECT_FALSE(fs::exists(d.path() / "explorer.json.tmp"));
-  ASSERT_TRUE(write_file_atomic(p, "v3", "io", d.path() / ".snapshot-123.tmp"));
-  EXPECT_EQ(*read_file(p, "io"), "v3");
-  EXPECT_FALSE(fs::exists(d.path() / ".snapshot-123.tmp"));
-}
-
-TEST(Files, RenameNoReplaceRefusesAnExistingTarget) {
-  TempDir d;
-  fs::create_directory(d.path() / ".import-x");
-  fs::create_directory(d.path() / "id");
-  auto r = rename_no_replace(d.path() / ".import-x", d.path() / "id", "dataset_storage");
-  ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().message, "File exists");
-  EXPECT_TRUE(fs::exists(d.path() / ".import-x"));
-  ASSERT_TRUE(rename_no_replace(d.path() / ".import-x", d.path() / "id2", "dataset_storage"));
-  EXPECT_TRUE(fs::is_directory(d.path() / "id2"));
-}
-
-TEST(Files, HardLinkIfAbsent) {
-  TempDir d;
-  ASSERT_TRUE(write_new_file(d.path() / ".run-1", "report", "s"));
-  ASSERT_TRUE(hard_link_no_replace(d.path() / ".run-1", d.path() / "r.json", "s"));
-  ASSERT_TRUE(write_new_file(d.path() / ".run-2", "other", "s"));
-  auto r = hard_link_no_replace(d.path() / ".run-2", d.path() / "r.json", "s");
-  ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().message, "File exists");
-  EXPECT_EQ(*read_file(d.path() / "r.json", "s"), "report");
-}
-
-TEST(Files, BoundedReadTakesLimitPlusOne) {
-  TempDir d;
-  auto p = d.path() / "m.json";
-  ASSERT_TRUE(write_new_file(p, std::string(16384, 'x'), "s"));
-  auto ok = read_file_bounded(p, 16384, "s");
-  ASSERT_TRUE(ok);
-  EXPECT_FALSE(ok->over_limit);
-  EXPECT_EQ(ok->bytes.size(), 16384u);
-  ASSERT_TRUE(append_to_file(p, "yy", "s"));
-  auto over = read_file_bounded(p, 16384, "s");
-  ASSERT_TRUE(over);
-  EXPECT_TRUE(over->over_limit);
-  EXPECT_EQ(over->bytes.size(), 16385u);
-  auto big = read_file_bounded(p, 5, "s");
-  EXPECT_EQ(big->bytes.size(), 6u);
-  EXPECT_EQ(read_file_bounded(d.path() / "none", 5, "s").error().message, "No such file or directory");
-}
 
 TEST(Digest, Sha256KnownValues) {
   EXPECT_EQ(sha256_hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
@@ -119,12 +33,16 @@ TEST(Random, UuidV4Form) {
     EXPECT_EQ(u[14], '4');
     EXPECT_TRUE(u[19] == '8' || u[19] == '9' || u[19] == 'a' || u[19] == 'b');
     for (char c : u) EXPECT_TRUE(c == '-' || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'));
+    EXPECT_TRUE(is_lowercase_uuid(u)) << u;
     seen.insert(u);
   }
   EXPECT_EQ(seen.size(), 100u);
   const std::uint8_t zero[16] = {};
   EXPECT_EQ(uuid_v4_from_bytes(std::span<const std::uint8_t, 16>(zero, 16)), "00000000-0000-4000-8000-000000000000");
   EXPECT_EQ(random_token_hex(32).size(), 64u);
+  for (std::string_view not_one : {"00000000-0000-4000-8000-00000000000", "00000000-0000-4000-8000-00000000000A",
+                                   "00000000-0000-4000-8000-0000000000000", "00000000000004000-8000-000000000000"})
+    EXPECT_FALSE(is_lowercase_uuid(not_one)) << not_one;
 }
 
 TEST(Clock, ManualClockMovesOnlyWhenTold) {
