@@ -19,15 +19,14 @@ std::unexpected<std::error_code> read_failure(std::errc reason) { return std::un
 
 // The whole file, or why it could not be read; a link or a folder in its place is not followed.
 runs::CutoffFileRead read_cutoff_file(const fs::path& path) {
-  std::error_code ec;
-  const fs::file_status status = fs::symlink_status(path, ec);
-  if (status.type() == fs::file_type::not_found) return read_failure(std::errc::no_such_file_or_directory);
-  if (ec) return std::unexpected(ec);
-  if (status.type() != fs::file_type::regular) return read_failure(std::errc::invalid_argument);
-  auto read = support::read_file_bounded(path, max_file_bytes, "ai_cutoff");
-  if (!read) return read_failure(std::errc::io_error);
-  if (read->over_limit) return read_failure(std::errc::file_too_large);
-  return std::move(read->bytes);
+  const auto folder = support::Folder::open_if_exists(path.parent_path(), "ai_cutoff");
+  if (!folder) return read_failure(std::errc::invalid_argument);
+  if (!*folder) return read_failure(std::errc::no_such_file_or_directory);
+  auto read = (*folder)->read_bounded_if_exists(path.filename().string(), max_file_bytes);
+  if (!read) return read_failure(std::errc::invalid_argument);
+  if (!*read) return read_failure(std::errc::no_such_file_or_directory);
+  if ((*read)->over_limit) return read_failure(std::errc::file_too_large);
+  return std::move((*read)->bytes);
 }
 
 HeldCutoff load_setting(const FolderOrError& file) {

@@ -32,11 +32,18 @@ std::shared_ptr<const WorldSnapshot> fetched_again(const WorldSnapshot& kept, st
   return copy;
 }
 
-// The file's bytes when it is there and within `limit`.
-std::optional<std::string> read_stored(const fs::path& path, std::size_t limit) {
-  auto read = support::read_file_bounded(path, limit, kErrorCode);
-  if (!read || read->over_limit) return std::nullopt;
-  return std::move(read->bytes);
+// The file's bytes when it is there, within `limit` and reached without following a link.
+std::optional<std::string> read_stored(const fs::path& folder, std::string_view name, std::size_t limit) {
+  const auto opened = support::Folder::open_if_exists(folder, kErrorCode);
+  if (!opened || !*opened) return std::nullopt;
+  auto read = (*opened)->read_bounded_if_exists(name, limit);
+  if (!read || !*read || (*read)->over_limit) return std::nullopt;
+  return std::move((*read)->bytes);
+}
+
+// Writes one file of the store through its own temporary ("snapshot.tmp", "saved.tmp"), renamed over it.
+support::Result<void> write_stored(const support::Folder& folder, std::string_view name, std::string_view bytes) {
+  return folder.replace(name, bytes, fs::path(name).replace_extension("tmp").string());
 }
 
 }  // namespace
@@ -171,11 +178,11 @@ std::expected<WorldData, std::string> PublicDataClient::kept_world_data(const Wo
 }
 
 std::optional<WorldSnapshot> PublicDataClient::load_saved_snapshot(std::int64_t now) const {
-  const auto saved_text = read_stored(folder_ / kSavedFile, kSavedLimit);
+  const auto saved_text = read_stored(folder_, kSavedFile, kSavedLimit);
   if (!saved_text) return std::nullopt;
   const auto saved = read_saved(*saved_text);
   if (!saved) return std::nullopt;
-  const auto body = read_stored(folder_ / kSnapshotFile, kBodyLimit);
+  const auto body = read_stored(folder_, kSnapshotFile, kBodyLimit);
   if (!body) return std::nullopt;
   auto snapshot = verify_snapshot(*body, saved->signature, key_, service_.attribution(), now);
   if (!snapshot) return std::nullopt;
@@ -185,28 +192,23 @@ std::optional<WorldSnapshot> PublicDataClient::load_saved_snapshot(std::int64_t 
 
 support::Result<void> PublicDataClient::save_snapshot(std::string_view body, std::string_view signature,
                                                       std::int64_t fetched_at) const {
-  std::error_code ec;
-  fs::create_directories(folder_, ec);
-  if (ec) return support::fail(support::os_error(kErrorCode, ec));
   auto saved = saved_json(Saved{std::string(signature), fetched_at});
   if (!saved) return support::fail(support::json_coded_error(kErrorCode, saved.error()));
-  VELMAR_CHECK(write_snapshot_file(folder_ / kSnapshotFile, body));
-  return write_snapshot_file(folder_ / kSavedFile, *saved);
+  VELMAR_TRY(const support::Folder folder, support::Folder::create(folder_, kErrorCode));
+  VELMAR_CHECK(write_stored(folder, kSnapshotFile, body));
+  return write_stored(folder, kSavedFile, *saved);
 }
 
 support::Result<void> PublicDataClient::touch_saved(std::int64_t fetched_at) const {
-  const auto text = read_stored(folder_ / kSavedFile, kSavedLimit);
+  const auto text = read_stored(folder_, kSavedFile, kSavedLimit);
   if (!text) return support::fail(kErrorCode, "saved.json could not be read");
   auto saved = read_saved(*text);
   if (!saved) return support::fail(kErrorCode, saved.error());
   saved->fetched_at = fetched_at;
   auto encoded = saved_json(*saved);
   if (!encoded) return support::fail(support::json_coded_error(kErrorCode, encoded.error()));
-  return write_snapshot_file(folder_ / kSavedFile, *encoded);
-}
-
-support::Result<void> PublicDataClient::write_snapshot_file(const fs::path& path, std::string_view bytes) {
-  return support::write_file_atomic(path, bytes, kErrorCode, fs::path(path).replace_extension("tmp"));
+  VELMAR_TRY(const support::Folder folder, support::Folder::open(folder_, kErrorCode));
+  return write_stored(folder, kSavedFile, *encoded);
 }
 
 }  // namespace velmar::public_data

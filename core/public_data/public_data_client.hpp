@@ -59,9 +59,6 @@ class PublicDataClient {
                                                     std::int64_t fetched_at) const;
   // Rewrites "saved.json" with a new fetched_at; "snapshot.json" stays as it is.
   [[nodiscard]] support::Result<void> touch_saved(std::int64_t fetched_at) const;
-  // Through the temporary named like `path` with the extension "tmp", renamed over `path`.
-  [[nodiscard]] static support::Result<void> write_snapshot_file(const std::filesystem::path& path,
-                                                                 std::string_view bytes);
 
   [[nodiscard]] const std::filesystem::path& folder() const { return folder_; }
   [[nodiscard]] const SnapshotService& service() const { return service_; }
