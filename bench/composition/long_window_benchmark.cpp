@@ -93,7 +93,8 @@ void reference_stddev(const Columns& c, std::vector<double>& out, std::size_t p)
 }
 
 // Fast %K over p candles from trailing extremes kept by index (a rescan only when the extreme
-// leaves the window), then its simple mean over the smoothing.
+// leaves the window; the index updates are selects, which compilers make of the usual branches),
+// then its simple mean over the smoothing.
 void reference_stochastic_k(const Columns& c, std::vector<double>& out, std::size_t p, std::size_t smoothing) {
   const std::size_t n = c.close.size();
   std::vector<double> fast(n);
@@ -104,14 +105,14 @@ void reference_stochastic_k(const Columns& c, std::vector<double>& out, std::siz
     if (highest < first) {
       highest = first;
       for (std::size_t j = first + 1; j <= i; ++j) highest = c.high[j] >= c.high[highest] ? j : highest;
-    } else if (c.high[i] >= c.high[highest]) {
-      highest = i;
+    } else {
+      highest = c.high[i] >= c.high[highest] ? i : highest;
     }
     if (lowest < first) {
       lowest = first;
       for (std::size_t j = first + 1; j <= i; ++j) lowest = c.low[j] <= c.low[lowest] ? j : lowest;
-    } else if (c.low[i] <= c.low[lowest]) {
-      lowest = i;
+    } else {
+      lowest = c.low[i] <= c.low[lowest] ? i : lowest;
     }
     const double range = c.high[highest] - c.low[lowest];
     fast[i] = range != 0.0 ? (c.close[i] - c.low[lowest]) / range * 100.0 : 50.0;
