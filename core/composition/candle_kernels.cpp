@@ -8,6 +8,7 @@
 
 #include "composition/candle_trend_kernels.hpp"
 #include "composition/internal/candle_columns.hpp"
+#include "composition/internal/exact_window_kernels.hpp"
 #include "composition/internal/finite_watch.hpp"
 #include "composition/internal/lanes.hpp"
 #include "composition/internal/window_groups.hpp"
@@ -287,13 +288,15 @@ Observations stochastic_percent_values(const Candles& candles, std::size_t p) {
 
 Observations cci_values(const Observations& values, std::size_t p) {
   const double* v = values.values().data();
+  internal::ExactMeans exact(v, values.size(), p);
   return internal::per_full_window<kVectors>(
       values.size(), p, both_known(values, values), [&](auto group, std::size_t first) {
         using Group = decltype(group);
         using V = typename Group::Vector;
         const double* w = v + first;
-        std::array<V, Group::vectors> means =
-            internal::window_means<Group>(v, first, p, internal::covered_values<Group>(v, first, p));
+        std::array<V, Group::vectors> means = exact.means(group, first, [&] {
+          return internal::window_means<Group>(v, first, p, internal::covered_values<Group>(v, first, p));
+        });
         std::array<V, Group::vectors> deviations;
         deviations.fill(splat<V>(-0.0));
         for (std::size_t k = 0; k < p; ++k) {

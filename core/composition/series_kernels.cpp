@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "composition/internal/element_wise.hpp"
+#include "composition/internal/exact_window_kernels.hpp"
 #include "composition/internal/exponential_mean.hpp"
 #include "composition/internal/lanes.hpp"
 #include "composition/internal/rolling_mean.hpp"
@@ -51,11 +52,13 @@ constexpr std::size_t kVectors = 4;
 // computed mean is an ulp off.
 Observations window_stdev_values(const Observations& values, std::size_t p) {
   const double* v = values.values().data();
+  internal::ExactMeans exact(v, values.size(), p);
   return internal::per_full_window<kVectors>(values.size(), p, known_at(values), [&](auto group, std::size_t first) {
     using Group = decltype(group);
     using V = typename Group::Vector;
     internal::CoveredValues values = internal::covered_values<Group>(v, first, p);
-    std::array<V, Group::vectors> means = internal::window_means<Group>(v, first, p, values);
+    std::array<V, Group::vectors> means =
+        exact.means(group, first, [&] { return internal::window_means<Group>(v, first, p, values); });
     std::array<V, Group::vectors> totals = internal::compensated_sums<Group>(
         p, internal::square_terms(values), [&, w = v + first](std::size_t k, std::size_t j) {
           V deviation = Group::at(w + k, j) - means[j];
@@ -85,12 +88,14 @@ Observations linreg_values(const Observations& values, std::size_t p, bool end) 
     double dx = static_cast<double>(i) - x_mean;
     sxx += dx * dx;
   }
+  internal::ExactMeans exact(v, values.size(), p);
   return internal::per_full_window<kVectors>(values.size(), p, known_at(values), [&](auto group, std::size_t first) {
     using Group = decltype(group);
     using V = typename Group::Vector;
     const double* w = v + first;
-    std::array<V, Group::vectors> y_means =
-        internal::window_means<Group>(v, first, p, internal::covered_values<Group>(v, first, p));
+    std::array<V, Group::vectors> y_means = exact.means(group, first, [&] {
+      return internal::window_means<Group>(v, first, p, internal::covered_values<Group>(v, first, p));
+    });
     std::array<V, Group::vectors> sxy{};
     for (std::size_t i = 0; i < p; ++i) {
       V dx = splat<V>(static_cast<double>(i) - x_mean);
@@ -284,7 +289,7 @@ Observations trailing_mean_values(const Observations& values, std::size_t p) {
 Observations weighted_mean_values(const Observations& values, std::size_t p) {
   double denominator = static_cast<double>(static_cast<std::uint64_t>(p) * (p + 1)) / 2.0;
   const double* v = values.values().data();
-  return internal::per_full_window<kVectors>(values.size(), p, known_at(values), [&](auto group, std::size_t first) {
+  auto compensated = [&](auto group, std::size_t first) {
     using Group = decltype(group);
     using V = typename Group::Vector;
     // Positive weights keep the signs of the values.
@@ -296,6 +301,13 @@ Observations weighted_mean_values(const Observations& values, std::size_t p) {
 #pragma GCC unroll 8
     for (V& sum : sums) sum /= splat<V>(denominator);
     return typename Group::Results{sums};
+  };
+  internal::ExactWeightedMeans exact(v, values.size(), p);
+  return internal::per_full_window<kVectors>(values.size(), p, known_at(values), [&](auto group, std::size_t first) {
+    using Group = decltype(group);
+    auto single = [&](std::size_t w) { return compensated(internal::Single<typename Group::Vector>{}, w).value[0][0]; };
+    if (typename Group::Results r; exact.means(group, first, denominator, r, single)) return r;
+    return compensated(group, first);
   });
 }
 
