@@ -161,7 +161,7 @@ TEST(ExactWindowKernels, GiveTheBitsOfTheCompensatedSums) {
   };
   for (const auto& [data, values] : series()) {
     for (const auto& [name, kernel] : kernels) {
-      for (std::size_t p : {31u, 32u, 64u, 65u, 200u, 257u}) {
+      for (std::size_t p : {63u, 64u, 80u, 81u, 200u, 257u}) {
         Observations exact = testing::with_width(LaneWidth::avx2, [&] { return kernel(values, p); });
         Observations compensated = testing::with_width(LaneWidth::sse2, [&] { return kernel(values, p); });
         EXPECT_TRUE(exact.same_bits(compensated)) << name << " p=" << p << " on " << data;

@@ -152,8 +152,8 @@ CertifiedTotals<Group> certified_totals(RollingWindowSums& sums, std::size_t fir
 // rounded products fl(k·x_k) is the rounding of Σ k·X_k less the products' rounding errors.
 class ExactWeightedMeans {
  public:
-  // Shorter windows are summed faster by the compensated sums themselves.
-  static constexpr std::size_t kShortest = 64;
+  // Shorter windows are summed as fast by the compensated sums themselves.
+  static constexpr std::size_t kShortest = 80;
 
   ExactWeightedMeans(const double* v, std::size_t n, std::size_t p)
       : v_(v), p_(p), sums_(v, p < kShortest ? 0 : n, p, true) {}
@@ -191,8 +191,8 @@ class ExactWeightedMeans {
 // of Σ X_k.
 class ExactMeans {
  public:
-  // Shorter windows are summed faster by the compensated sums themselves.
-  static constexpr std::size_t kShortest = 32;
+  // Shorter windows are summed as fast by the compensated sums themselves.
+  static constexpr std::size_t kShortest = 64;
 
   ExactMeans(const double* v, std::size_t n, std::size_t p) : v_(v), p_(p), sums_(v, p < kShortest ? 0 : n, p, false) {}
 
