@@ -139,7 +139,25 @@ CertifiedTotals<Group> certified_totals(RollingWindowSums& sums, std::size_t fir
   sums.keep(first + Group::windows - 1, sum, weighted);
   std::array<double, Group::vectors * 4> rounded{};
   CertifiedTotals<Group> out;
-  for (std::size_t i = 0; i < Group::windows; ++i) {
+  std::uint32_t scalar = (1U << Group::windows) - 1;
+  if constexpr (Group::windows > 1) {
+    // Four at a time where they lie between 2^64 and 2^116, the rest one by one.
+    scalar = 0;
+    for (std::size_t j = 0; j < Group::vectors; ++j) {
+      Words high;
+      Words low;
+      for (std::size_t l = 0; l < 4; ++l) {
+        high[l] = static_cast<std::uint64_t>(totals[4 * j + l] >> 64);
+        low[l] = static_cast<std::uint64_t>(totals[4 * j + l]);
+      }
+      std::uint32_t refused = 0;
+      Words bits = round_within_lanes(high, low, sums.slack(), sums.scale().shift, refused);
+      std::memcpy(&rounded[4 * j], &bits, sizeof bits);
+      scalar |= refused << (4 * j);
+    }
+  }
+  for (std::uint32_t left = scalar; left != 0; left &= left - 1) {
+    auto i = static_cast<std::size_t>(std::countr_zero(left));
     std::optional<double> total = round_within(totals[i], sums.slack(), sums.scale().shift);
     out.uncertified |= static_cast<std::uint32_t>(!total) << i;
     rounded[i] = total.value_or(0);

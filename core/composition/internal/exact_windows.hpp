@@ -12,6 +12,8 @@
 #include <optional>
 #include <vector>
 
+#include "composition/internal/lanes.hpp"
+
 namespace velmar::composition::internal {
 
 using Int128 = __int128;
@@ -73,6 +75,40 @@ class TileScales {
   std::uint64_t m = ((high << 1) << (63 - s) | low >> s) + (r > half ? 1 : 0);
   std::uint64_t bits = (static_cast<std::uint64_t>(1074 + exponent) << 52) + m;
   return std::bit_cast<double>(bits | (static_cast<std::uint64_t>(sign) << 63));
+}
+
+// round_within for four integers, each given by its high and low 64-bit words, with one slack
+// and shift, where 2^64 ≤ n < 2^116: their doubles, and a bit set for each lane that is outside
+// that range, within the slack of a midpoint, or not normal, whose double is then 0.
+typedef std::uint64_t Words __attribute__((vector_size(32)));
+typedef std::int64_t SignedWords __attribute__((vector_size(32)));
+[[gnu::target("avx2")]] [[nodiscard]] inline Words round_within_lanes(Words high, Words low, std::uint64_t slack,
+                                                                      int shift, std::uint32_t& refused) {
+  const Words one = {1, 1, 1, 1};
+  // Below 2^52 the high word converts to a double exactly, whose exponent gives its length.
+  const Words magic = {0x4330'0000'0000'0000ULL, 0x4330'0000'0000'0000ULL, 0x4330'0000'0000'0000ULL,
+                       0x4330'0000'0000'0000ULL};
+  auto as_doubles = [](const Words& w) { return __builtin_bit_cast(Quad, w); };
+  Words exponent = __builtin_bit_cast(Words, as_doubles(high | magic) - as_doubles(magic)) >> 52;
+  // s = length(n) - 53 = (exponent - 1023 + 1) + 64 - 53.
+  Words s = exponent - Words{1011, 1011, 1011, 1011};
+  Words grid = one << s;
+  Words r = low & (grid - one);
+  Words half = grid >> 1;
+  auto signed_words = [](const Words& w) { return __builtin_bit_cast(SignedWords, w); };
+  SignedWords above = signed_words(r) > signed_words(half);
+  Words from_midpoint = above ? r - half : half - r;
+  Words gap = Words{slack, slack, slack, slack};
+  auto bad = signed_words(high) < SignedWords{1, 1, 1, 1} ||
+             signed_words(high) >= SignedWords{1LL << 52, 1LL << 52, 1LL << 52, 1LL << 52} ||
+             signed_words(from_midpoint) < signed_words(gap) || signed_words(grid) < signed_words(gap << 2);
+  // m · 2^(s - shift), the exponent within the normal range.
+  SignedWords e = signed_words(s) - SignedWords{shift, shift, shift, shift};
+  bad = bad || e < SignedWords{-1000, -1000, -1000, -1000} || e > SignedWords{900, 900, 900, 900};
+  Words m = ((high << 1) << (Words{63, 63, 63, 63} - s) | low >> s) - __builtin_bit_cast(Words, above);
+  Words bits = (__builtin_bit_cast(Words, e + SignedWords{1074, 1074, 1074, 1074}) << 52) + m;
+  refused = static_cast<std::uint32_t>(_mm256_movemask_pd(__builtin_bit_cast(__m256d, bad)));
+  return bits & ~__builtin_bit_cast(Words, bad);
 }
 
 // A bound on the rounding error of a sum of `terms` terms added one after the other, relative to
