@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -78,6 +80,49 @@ TEST(RoundWithin, AgreesWithTheCorrectlyRoundedConversion) {
     ASSERT_EQ(rounded.has_value(), !near && grid >= 4 * static_cast<Int128>(slack)) << i;
     if (rounded) {
       EXPECT_EQ(*rounded, std::ldexp(static_cast<double>(n), -7)) << i;
+    }
+  }
+}
+
+// Four at a time, the lanes round as round_within does, and refuse only what it refuses or what
+// lies below 2^64 or at 2^116 and above.
+TEST(RoundWithin, FourLanesRoundAsOne) {
+  if (internal::lane_width() != LaneWidth::avx2) GTEST_SKIP() << "no AVX2";
+  std::mt19937_64 random(12);
+  for (int i = 0; i < 5'000; ++i) {
+    std::array<Int128, 4> n;
+    internal::Words high;
+    internal::Words low;
+    for (std::size_t l = 0; l < 4; ++l) {
+      int length = 50 + static_cast<int>(random() % 70);
+      Int128 bits = static_cast<Int128>(random()) << 64 | random();
+      n[l] = (kOne << (length - 1)) | (bits & ((kOne << (length - 1)) - 1));
+      Int128 grid = kOne << std::max(1, length - 53);
+      if (random() % 3 == 0) n[l] = (n[l] & ~(grid - 1)) + grid / 2 + static_cast<Int128>(random() % 3) - 1;
+      high[l] = static_cast<std::uint64_t>(n[l] >> 64);
+      low[l] = static_cast<std::uint64_t>(n[l]);
+    }
+    std::uint64_t slack = 1 + random() % 2;
+    int shift = static_cast<int>(random() % 200) - 100;
+    std::uint32_t refused = 0;
+    // Vectors of four words pass between functions compiled for AVX2 only.
+    std::array<std::uint64_t, 4> rounded;
+    auto body = [&](auto) {
+      internal::Words words = internal::round_within_lanes(high, low, slack, shift, refused);
+      std::memcpy(rounded.data(), &words, sizeof words);
+      return 0;
+    };
+    internal::with_avx2(body);
+    for (std::size_t l = 0; l < 4; ++l) {
+      std::optional<double> one = round_within(n[l], slack, shift);
+      bool in_range = n[l] >= (kOne << 64) && n[l] < (kOne << 116);
+      if ((refused >> l & 1) != 0) {
+        EXPECT_TRUE(!one || !in_range) << i << " lane " << l;
+      } else {
+        ASSERT_TRUE(one) << i << " lane " << l;
+        EXPECT_EQ(std::bit_cast<double>(rounded[l]), *one) << i << " lane " << l;
+        EXPECT_TRUE(in_range) << i << " lane " << l;
+      }
     }
   }
 }

@@ -99,9 +99,11 @@ typedef std::int64_t SignedWords __attribute__((vector_size(32)));
   SignedWords above = signed_words(r) > signed_words(half);
   Words from_midpoint = above ? r - half : half - r;
   Words gap = Words{slack, slack, slack, slack};
+  // A grid of 2^63 (negative as a signed word) exceeds every slack.
   auto bad = signed_words(high) < SignedWords{1, 1, 1, 1} ||
              signed_words(high) >= SignedWords{1LL << 52, 1LL << 52, 1LL << 52, 1LL << 52} ||
-             signed_words(from_midpoint) < signed_words(gap) || signed_words(grid) < signed_words(gap << 2);
+             signed_words(from_midpoint) < signed_words(gap) ||
+             (signed_words(grid) > SignedWords{} && signed_words(grid) < signed_words(gap << 2));
   // m · 2^(s - shift), the exponent within the normal range.
   SignedWords e = signed_words(s) - SignedWords{shift, shift, shift, shift};
   bad = bad || e < SignedWords{-1000, -1000, -1000, -1000} || e > SignedWords{900, 900, 900, 900};
