@@ -3,7 +3,7 @@
 // per candle and window element ("per_element").
 #include <benchmark/benchmark.h>
 
-#include "bench/composition/candle_walk.hpp"
+#include "composition/testing/candle_walk.hpp"
 #include "composition/candle_evaluation.hpp"
 #include "composition/candle_kernels.hpp"
 #include "composition/candle_trend_kernels.hpp"
@@ -13,10 +13,10 @@
 namespace velmar::composition {
 namespace {
 
-using bench::kCandles;
+using testing::kCandles;
 
 const Candles& candles() {
-  static const Candles c = bench::candle_walk();
+  static const Candles c = testing::candle_walk();
   return c;
 }
 

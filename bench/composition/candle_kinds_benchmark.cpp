@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/composition/candle_walk.hpp"
+#include "composition/testing/candle_walk.hpp"
 #include "composition/candle_kernels.hpp"
 #include "composition/candle_trend_kernels.hpp"
 #include "composition/graph_resolution.hpp"
@@ -30,7 +30,7 @@ const Registry& registry() {
 }
 
 const Candles& candles() {
-  static const Candles c = bench::candle_walk();
+  static const Candles c = testing::candle_walk();
   return c;
 }
 

@@ -53,8 +53,7 @@ Observations percent_of_close(const Observations& values, const Observations& cl
 Result<Observations> stochastic_k(const Candles& c, const ParamValues& params) {
   VELMAR_TRY(std::uint32_t p, integer_param(params, "period"));
   VELMAR_TRY(std::uint32_t smoothing, integer_param(params, "k_smoothing"));
-  Observations fraction = map_known(stochastic_fraction_values(c, p), [](double f) { return f * 100; });
-  return trailing_mean_values(fraction, smoothing);
+  return trailing_mean_values(stochastic_percent_values(c, p), smoothing);
 }
 
 Result<CandleResult> keltner(const Candles& c, const ParamValues& params, double sign) {
@@ -109,7 +108,7 @@ Result<CandleResult> period_op(CandleOp op, const Candles& c, std::uint32_t p) {
     case CandleOp::natr:
       return ratio(percent_of_close(atr_values(c, p), c.close));
     case CandleOp::williams_r:
-      return ratio(map_known(stochastic_fraction_values(c, p), [](double f) { return f * 100 - 100; }));
+      return ratio(map_known(stochastic_percent_values(c, p), [](double f) { return f - 100; }));
     case CandleOp::cci:
       return ratio(cci_values(typical_price_values(c), p));
     case CandleOp::plus_di:

@@ -8,6 +8,7 @@
 
 #include "composition/candle_trend_kernels.hpp"
 #include "composition/internal/candle_columns.hpp"
+#include "composition/internal/exact_window_kernels.hpp"
 #include "composition/internal/finite_watch.hpp"
 #include "composition/internal/lanes.hpp"
 #include "composition/internal/window_groups.hpp"
@@ -248,11 +249,15 @@ Observations window_max_values(const Observations& values, std::size_t p) {
   return window_statistic_values(values, p, WindowStatistic::max);
 }
 
-Observations stochastic_fraction_values(const Candles& candles, std::size_t p) {
+namespace {
+
+// f(the stochastic fraction) where it is known.
+template <class F>
+Observations map_stochastic_fraction(const Candles& candles, std::size_t p, F f) {
   Observations hh = window_max_values(candles.high, p);
   Observations ll = window_min_values(candles.low, p);
   std::size_t n = candles.close.size();
-  Observations out = Observations::unknown(n);
+  Observations out = Observations::for_overwrite(n);
   const double* highest = hh.values().data();
   const double* lowest = ll.values().data();
   const double* close = candles.close.values().data();
@@ -264,22 +269,34 @@ Observations stochastic_fraction_values(const Candles& candles, std::size_t p) {
   for (std::size_t i = 0; i < n; ++i) {
     bool known = (highest_known[i] & lowest_known[i] & close_known[i]) != 0;
     double fraction = (close[i] - lowest[i]) / (highest[i] - lowest[i]);
-    double value = highest[i] == lowest[i] ? 0.5 : fraction;
+    double value = f(highest[i] == lowest[i] ? 0.5 : fraction);
     out_v[i] = known ? value : 0.0;
     out_k[i] = known;
   }
   return out;
 }
 
+}  // namespace
+
+Observations stochastic_fraction_values(const Candles& candles, std::size_t p) {
+  return map_stochastic_fraction(candles, p, [](double f) { return f; });
+}
+
+Observations stochastic_percent_values(const Candles& candles, std::size_t p) {
+  return map_stochastic_fraction(candles, p, [](double f) { return f * 100; });
+}
+
 Observations cci_values(const Observations& values, std::size_t p) {
   const double* v = values.values().data();
+  internal::ExactMeans exact(v, values.size(), p);
   return internal::per_full_window<kVectors>(
       values.size(), p, both_known(values, values), [&](auto group, std::size_t first) {
         using Group = decltype(group);
         using V = typename Group::Vector;
         const double* w = v + first;
-        std::array<V, Group::vectors> means =
-            internal::window_means<Group>(v, first, p, internal::covered_values<Group>(v, first, p));
+        std::array<V, Group::vectors> means = exact.means(group, first, [&] {
+          return internal::window_means<Group>(v, first, p, internal::covered_values<Group>(v, first, p));
+        });
         std::array<V, Group::vectors> deviations;
         deviations.fill(splat<V>(-0.0));
         for (std::size_t k = 0; k < p; ++k) {

@@ -51,6 +51,8 @@ template <class F>
 
 // (close - lowest low) / (highest high - lowest low) over p candles; 0.5 for a flat window.
 [[nodiscard]] Observations stochastic_fraction_values(const Candles& candles, std::size_t p);
+// The stochastic fraction × 100, in one pass.
+[[nodiscard]] Observations stochastic_percent_values(const Candles& candles, std::size_t p);
 // (y - mean) / (MAD × 0.015) over each full known window; unknown for a flat window.
 [[nodiscard]] Observations cci_values(const Observations& values, std::size_t p);
 // 100 × positive flow / (positive + negative flow) over p typical-price changes; 50 without flow.

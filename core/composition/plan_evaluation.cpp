@@ -195,23 +195,56 @@ Result<NodeValue> evaluate_definition(const Registry& registry, std::string_view
   return result;
 }
 
-}  // namespace
+// How many input ports of later instances read each instance's value.
+using ReaderCounts = std::map<std::string_view, std::size_t, std::less<>>;
 
-Result<ValueMap> evaluate_plan(ExecutionPlan plan) {
+ReaderCounts reader_counts(const ExecutionPlan& plan) {
+  ReaderCounts readers;
+  for (const NodeInstance& instance : plan.instances) {
+    readers.try_emplace(instance.id, 0);
+    for (const auto& [port, source] : instance.inputs) ++readers[source];
+  }
+  return readers;
+}
+
+// After `instance` has run: the values it was the last to read, and its own when nothing reads
+// it, go unless kept.
+void let_go_of_read_values(const NodeInstance& instance, const InstanceIds& kept, ReaderCounts& readers,
+                           ValueMap& values) {
+  auto let_go = [&](std::string_view id) {
+    if (kept.contains(id)) return;
+    if (auto found = values.find(id); found != values.end()) values.erase(found);
+  };
+  for (const auto& [port, source] : instance.inputs) {
+    if (--readers[source] == 0) let_go(source);
+  }
+  if (readers[instance.id] == 0) let_go(instance.id);
+}
+
+// The walk of evaluate_plan; with `kept`, values go after their last reader.
+Result<ValueMap> evaluate_instances(const ExecutionPlan& plan, const InstanceIds* kept) {
   if (plan.signatures.size() != plan.instances.size()) {
     return fail("missing_input", "Incomplete graphs cannot execute.");
   }
+  ReaderCounts readers = kept != nullptr ? reader_counts(plan) : ReaderCounts{};
   ValueMap values;
   for (const NodeInstance& instance : plan.instances) {
     if (auto bound = plan.bound.find(instance.id); bound != plan.bound.end()) {
       values.insert_or_assign(instance.id, bound->second);
-      continue;
+    } else {
+      VELMAR_TRY(NodeValue value, evaluate_instance(plan, instance, values));
+      values.insert_or_assign(instance.id, std::move(value));
     }
-    VELMAR_TRY(NodeValue value, evaluate_instance(plan, instance, values));
-    values.insert_or_assign(instance.id, std::move(value));
+    if (kept != nullptr) let_go_of_read_values(instance, *kept, readers, values);
   }
   return values;
 }
+
+}  // namespace
+
+Result<ValueMap> evaluate_plan(ExecutionPlan plan) { return evaluate_instances(plan, nullptr); }
+
+Result<ValueMap> evaluate_plan(ExecutionPlan plan, const InstanceIds& kept) { return evaluate_instances(plan, &kept); }
 
 Result<NodeValue> execute_definition(const Registry& registry, std::string_view kind, const NodeInputs& inputs,
                                      const ParamValues& params) {

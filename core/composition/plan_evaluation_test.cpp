@@ -227,6 +227,42 @@ TEST(EvaluatePlan, BoundSourcesAndASmallStrategy) {
   EXPECT_EQ(observed(values->at("entry")), (Observed{u, u, u, 0, 1, 0, 0, 1}));
 }
 
+// Kept values come out as a full walk gives them, and nothing else does; a value read twice, once on
+// two ports of one reader, lasts until its last reader, through back to run too; an instance that
+// nothing reads still runs, and its failure still ends the walk.
+TEST(EvaluatePlan, KeptValuesAlone) {
+  Alignment hours = test_axis(72, 3600);
+  Series closes = series_on(hours, Observed(72, 10.0));
+  std::vector<NodeInstance> graph = {
+      node("close", "official.price_series@1"),
+      node("daily", "official.to_timeframe@1", {{"series", "close"}}, {{"timeframe", "1d"}}),
+      node("back", "official.back_to_run_timeframe@1", {{"series", "daily"}}),
+      node("diff", "math.subtract@1", {{"left", "close"}, {"right", "close"}}),
+      node("rsi", "official.rsi@1", {{"series", "close"}}, {{"period", 3}}),
+      node("oversold", "official.compare_level@1", {{"series", "rsi"}}, {{"level", 90}, {"operator", "lt"}}),
+      node("sma", "official.sma@1", {{"series", "diff"}}, {{"period", 2}}),
+  };
+  auto plan = [&] { return resolve_graph(builtin(), graph, true, {{"close", NodeValue(closes)}}).value(); };
+  const ValueMap all = evaluate_plan(plan()).value();
+  for (const InstanceIds& kept : {InstanceIds{"oversold"}, InstanceIds{"back", "rsi", "nowhere"},
+                                  InstanceIds{"close", "sma"}, InstanceIds{}}) {
+    auto values = evaluate_plan(plan(), kept);
+    ASSERT_TRUE(values) << values.error();
+    ValueMap expected;
+    for (const std::string& id : kept) {
+      if (all.contains(id)) expected.emplace(id, all.at(id));
+    }
+    EXPECT_EQ(*values, expected);
+  }
+
+  std::vector<NodeInstance> overflow = {node("close", "official.price_series@1"),
+                                        node("sma", "official.sma@1", {{"series", "close"}}, {{"period", 2}})};
+  Series big = series_of({1e308, 1e308, 1e308});
+  auto failed = evaluate_plan(resolve_graph(builtin(), overflow, true, {{"close", NodeValue(big)}}).value(), {"close"});
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().code, "numeric_overflow");
+}
+
 TEST(EvaluatePlan, UnboundSourcesComputeTheirSample) {
   std::vector<NodeInstance> graph = {node("close", "official.price_series@1", {}, {{"instrument", "SAMPLE:BETA"}})};
   auto values = evaluate_plan(resolve_graph_unbound(builtin(), graph, true).value());

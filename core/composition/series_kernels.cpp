@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "composition/internal/element_wise.hpp"
+#include "composition/internal/exact_window_kernels.hpp"
 #include "composition/internal/exponential_mean.hpp"
 #include "composition/internal/lanes.hpp"
 #include "composition/internal/rolling_mean.hpp"
@@ -51,11 +52,13 @@ constexpr std::size_t kVectors = 4;
 // computed mean is an ulp off.
 Observations window_stdev_values(const Observations& values, std::size_t p) {
   const double* v = values.values().data();
+  internal::ExactMeans exact(v, values.size(), p);
   return internal::per_full_window<kVectors>(values.size(), p, known_at(values), [&](auto group, std::size_t first) {
     using Group = decltype(group);
     using V = typename Group::Vector;
     internal::CoveredValues values = internal::covered_values<Group>(v, first, p);
-    std::array<V, Group::vectors> means = internal::window_means<Group>(v, first, p, values);
+    std::array<V, Group::vectors> means =
+        exact.means(group, first, [&] { return internal::window_means<Group>(v, first, p, values); });
     std::array<V, Group::vectors> totals = internal::compensated_sums<Group>(
         p, internal::square_terms(values), [&, w = v + first](std::size_t k, std::size_t j) {
           V deviation = Group::at(w + k, j) - means[j];
@@ -85,12 +88,14 @@ Observations linreg_values(const Observations& values, std::size_t p, bool end) 
     double dx = static_cast<double>(i) - x_mean;
     sxx += dx * dx;
   }
+  internal::ExactMeans exact(v, values.size(), p);
   return internal::per_full_window<kVectors>(values.size(), p, known_at(values), [&](auto group, std::size_t first) {
     using Group = decltype(group);
     using V = typename Group::Vector;
     const double* w = v + first;
-    std::array<V, Group::vectors> y_means =
-        internal::window_means<Group>(v, first, p, internal::covered_values<Group>(v, first, p));
+    std::array<V, Group::vectors> y_means = exact.means(group, first, [&] {
+      return internal::window_means<Group>(v, first, p, internal::covered_values<Group>(v, first, p));
+    });
     std::array<V, Group::vectors> sxy{};
     for (std::size_t i = 0; i < p; ++i) {
       V dx = splat<V>(static_cast<double>(i) - x_mean);
@@ -110,29 +115,68 @@ Observations linreg_values(const Observations& values, std::size_t p, bool end) 
 // The newer of two window elements when it is at least as large (small) as the older one: the
 // trailing extreme is the newest element equal to it, which decides between -0.0 and +0.0. The
 // choice is associative, so a window may be split into an older and a newer part. For finite
-// values `a > b ? a : b` is that choice with b the newer, and compiles to maxsd.
+// values `a > b ? a : b` is that choice with b the newer, and compiles to maxsd (maxpd on vectors).
 struct NewerMaximum {
-  static double pick(double older, double newer) { return older > newer ? older : newer; }
+  template <class T>
+  static T pick(const T& older, const T& newer) {
+    return older > newer ? older : newer;
+  }
 };
 struct NewerMinimum {
-  static double pick(double older, double newer) { return older < newer ? older : newer; }
+  template <class T>
+  static T pick(const T& older, const T& newer) {
+    return older < newer ? older : newer;
+  }
 };
 
-// Exact trailing maximum (or minimum) by van Herk / Gil-Werman: in blocks of p positions, the
-// extreme of each prefix and of each suffix of its block; a window is a block suffix followed by
-// the next block's prefix (or one whole block), so its extreme is one pick of the two. Unknown
-// positions enter only the blocks of windows that are not output.
+// Windows up to this width are folded element by element in vector lanes (p picks per window);
+// longer ones take van Herk / Gil-Werman's three picks per position.
+constexpr std::size_t kFoldedExtremeWidth = 32;
+
+// out[t] = the extreme of v[t + 1 - p .. t] for t from p - 1 on, folded oldest first; four vectors
+// of windows at a time, so that their picks do not wait for one another.
 template <class Extreme>
-Observations window_extreme_values(const Observations& values, std::size_t p) {
-  std::size_t n = values.size();
-  Observations out = Observations::unknown(n);
-  if (p == 0 || n < p) return out;
-  const double* v = values.values().data();
-  const std::uint8_t* known = values.known().data();
-  double* out_v = out.values().data();
-  std::uint8_t* out_k = out.known().data();
+void fold_window_extremes(const double* v, double* out, std::size_t n, std::size_t p) {
+  internal::with_widest_lanes([&](auto lanes) {
+    using V = typename decltype(lanes)::type;
+    constexpr std::size_t kLanes = internal::lane_count<V>;
+    constexpr std::size_t kVectors = 4;
+    std::size_t t = p - 1;
+    for (; t + kVectors * kLanes <= n; t += kVectors * kLanes) {
+      const double* w = v + t + 1 - p;
+      std::array<V, kVectors> extreme;
+#pragma GCC unroll 4
+      for (std::size_t j = 0; j < kVectors; ++j) extreme[j] = internal::load<V>(w + j * kLanes);
+      for (std::size_t k = 1; k < p; ++k) {
+#pragma GCC unroll 4
+        for (std::size_t j = 0; j < kVectors; ++j) {
+          extreme[j] = Extreme::pick(extreme[j], internal::load<V>(w + j * kLanes + k));
+        }
+      }
+      std::memcpy(out + t, extreme.data(), sizeof extreme);
+    }
+    for (; t + kLanes <= n; t += kLanes) {
+      const double* w = v + t + 1 - p;
+      V extreme = internal::load<V>(w);
+      for (std::size_t k = 1; k < p; ++k) extreme = Extreme::pick(extreme, internal::load<V>(w + k));
+      std::memcpy(out + t, &extreme, sizeof extreme);
+    }
+    for (; t < n; ++t) {
+      const double* w = v + t + 1 - p;
+      double extreme = w[0];
+      for (std::size_t k = 1; k < p; ++k) extreme = Extreme::pick(extreme, w[k]);
+      out[t] = extreme;
+    }
+  });
+}
+
+// out[t] by van Herk / Gil-Werman: in blocks of p positions, the extreme of each prefix and of
+// each suffix of its block; a window is a block suffix followed by the next block's prefix (or one
+// whole block), so its extreme is one pick of the two.
+template <class Extreme>
+void block_window_extremes(const double* v, double* out, std::size_t n, std::size_t p) {
   // The prefix extremes go straight to the output, the window's newer part.
-  double* prefix = out_v;
+  double* prefix = out;
   std::vector<double> suffix(n);
   for (std::size_t block = 0; block < n; block += p) {
     std::size_t last = std::min(block + p, n) - 1;
@@ -143,17 +187,41 @@ Observations window_extreme_values(const Observations& values, std::size_t p) {
       suffix[last - k] = Extreme::pick(v[last - k], suffix[last - k + 1]);
     }
   }
-  std::uint32_t run = 0;
-  for (std::size_t t = 0; t + 1 < p; ++t) {
-    run = known[t] ? run + 1 : 0;
-    out_v[t] = 0.0;
+  for (std::size_t t = p - 1; t < n; ++t) out[t] = Extreme::pick(suffix[t + 1 - p], prefix[t]);
+}
+
+// Exact trailing maximum (or minimum). Unknown positions enter only the windows that are not
+// output.
+template <class Extreme>
+Observations window_extreme_values(const Observations& values, std::size_t p) {
+  std::size_t n = values.size();
+  if (p == 0 || n < p) return Observations::unknown(n);
+  Observations out = Observations::for_overwrite(n);
+  const double* v = values.values().data();
+  const std::uint8_t* known = values.known().data();
+  double* out_v = out.values().data();
+  std::uint8_t* out_k = out.known().data();
+  if (p <= kFoldedExtremeWidth) {
+    fold_window_extremes<Extreme>(v, out_v, n, p);
+  } else {
+    block_window_extremes<Extreme>(v, out_v, n, p);
   }
-  for (std::size_t t = p - 1; t < n; ++t) {
-    run = known[t] ? run + 1 : 0;
-    bool full = run >= p;
-    double extreme = Extreme::pick(suffix[t + 1 - p], prefix[t]);
-    out_v[t] = full ? extreme : 0.0;
-    out_k[t] = full;
+  if (auto start = values.known_from()) {
+    // The windows are full from start + p - 1 on.
+    out.known_only_from(*start + p - 1);
+  } else {
+    std::uint32_t run = 0;
+    for (std::size_t t = 0; t + 1 < p; ++t) {
+      run = known[t] ? run + 1 : 0;
+      out_v[t] = 0.0;
+      out_k[t] = 0;
+    }
+    for (std::size_t t = p - 1; t < n; ++t) {
+      run = known[t] ? run + 1 : 0;
+      bool full = run >= p;
+      out_v[t] = full ? out_v[t] : 0.0;
+      out_k[t] = full;
+    }
   }
   // Each known result is one of the known values.
   if (values.found_all_known_finite()) out.vouch_all_known_finite();
@@ -221,7 +289,7 @@ Observations trailing_mean_values(const Observations& values, std::size_t p) {
 Observations weighted_mean_values(const Observations& values, std::size_t p) {
   double denominator = static_cast<double>(static_cast<std::uint64_t>(p) * (p + 1)) / 2.0;
   const double* v = values.values().data();
-  return internal::per_full_window<kVectors>(values.size(), p, known_at(values), [&](auto group, std::size_t first) {
+  auto compensated = [&](auto group, std::size_t first) {
     using Group = decltype(group);
     using V = typename Group::Vector;
     // Positive weights keep the signs of the values.
@@ -233,6 +301,13 @@ Observations weighted_mean_values(const Observations& values, std::size_t p) {
 #pragma GCC unroll 8
     for (V& sum : sums) sum /= splat<V>(denominator);
     return typename Group::Results{sums};
+  };
+  internal::ExactWeightedMeans exact(v, values.size(), p);
+  return internal::per_full_window<kVectors>(values.size(), p, known_at(values), [&](auto group, std::size_t first) {
+    using Group = decltype(group);
+    auto single = [&](std::size_t w) { return compensated(internal::Single<typename Group::Vector>{}, w).value[0][0]; };
+    if (typename Group::Results r; exact.means(group, first, denominator, r, single)) return r;
+    return compensated(group, first);
   });
 }
 

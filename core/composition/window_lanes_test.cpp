@@ -13,6 +13,7 @@
 #include "composition/internal/lanes.hpp"
 #include "composition/series_kernels.hpp"
 #include "composition/testing/candle_fixture.hpp"
+#include "composition/testing/lane_widths.hpp"
 
 namespace velmar::composition {
 namespace {
@@ -55,19 +56,6 @@ Candles random_candles(std::size_t n) {
   return testing::candles_of(bars);
 }
 
-// Runs f with the window kernels on vectors of the given width, then restores the CPU's choice.
-Observations with_width(LaneWidth width, const std::function<Observations()>& f) {
-  LaneWidth chosen = internal::lane_width();
-  internal::lane_width() = width;
-  Observations out = f();
-  internal::lane_width() = chosen;
-  return out;
-}
-
-bool same_bits(const Observations& a, const Observations& b) {
-  return a.size() == b.size() && std::memcmp(a.values().data(), b.values().data(), a.size() * sizeof(double)) == 0 &&
-         std::memcmp(a.known().data(), b.known().data(), a.size()) == 0;
-}
 
 // The window kernels and Parabolic SAR give the same bits, values and unknowns, on SSE2 and on AVX2
 // vectors.
@@ -98,9 +86,9 @@ TEST(WindowLanes, AvxAndSseGiveTheSameBits) {
   };
   for (const auto& [name, kernel] : kernels) {
     for (std::size_t p : {1u, 2u, 5u, 14u, 20u, 33u}) {
-      Observations sse = with_width(LaneWidth::sse2, [&] { return kernel(p); });
-      Observations avx = with_width(LaneWidth::avx2, [&] { return kernel(p); });
-      EXPECT_TRUE(same_bits(sse, avx)) << name << " p=" << p;
+      Observations sse = testing::with_width(LaneWidth::sse2, [&] { return kernel(p); });
+      Observations avx = testing::with_width(LaneWidth::avx2, [&] { return kernel(p); });
+      EXPECT_TRUE(sse.same_bits(avx)) << name << " p=" << p;
     }
   }
 }
@@ -122,10 +110,10 @@ TEST(WindowLanes, TrueRangeInLanesGivesTheScalarBits) {
       if (columns.true_range(i, own_range_first, tr)) expected.set(i, tr);
     }
     for (LaneWidth width : widths) {
-      Observations lanes = with_width(width, [&] { return true_range_values(candles, own_range_first); });
-      EXPECT_TRUE(same_bits(lanes, expected)) << "width " << static_cast<int>(width) << " " << own_range_first;
+      Observations lanes = testing::with_width(width, [&] { return true_range_values(candles, own_range_first); });
+      EXPECT_TRUE(lanes.same_bits(expected)) << "width " << static_cast<int>(width) << " " << own_range_first;
       EXPECT_TRUE(lanes.found_all_known_finite());
-      Observations overflow = with_width(width, [&] { return true_range_values(huge, own_range_first); });
+      Observations overflow = testing::with_width(width, [&] { return true_range_values(huge, own_range_first); });
       EXPECT_FALSE(overflow.found_all_known_finite());
       EXPECT_FALSE(overflow.all_known_finite());
     }

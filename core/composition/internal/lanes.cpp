@@ -5,7 +5,7 @@ namespace velmar::composition::internal {
 LaneWidth& lane_width() {
   static LaneWidth width = [] {
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") ? LaneWidth::avx2 : LaneWidth::sse2;
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") ? LaneWidth::avx2 : LaneWidth::sse2;
   }();
   return width;
 }

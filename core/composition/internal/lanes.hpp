@@ -62,6 +62,15 @@ template <class V>
 [[nodiscard]] inline Pair sqrt(const Pair& v) { return _mm_sqrt_pd(v); }
 [[gnu::target("avx")]] [[nodiscard]] inline Quad sqrt(const Quad& v) { return _mm256_sqrt_pd(v); }
 
+// a·b - product in each lane, rounded once: for product = a·b rounded, its exact rounding error
+// (short of underflow). With AVX2 only, whose width comes with FMA.
+[[gnu::target("avx2,fma")]] [[nodiscard]] inline Quad product_error(const Quad& a, const Quad& b, const Quad& product) {
+  return _mm256_fmsub_pd(a, b, product);
+}
+[[gnu::target("avx2,fma")]] [[nodiscard]] inline double product_error(double a, double b, double product) {
+  return _mm_cvtsd_f64(_mm_fmsub_sd(_mm_set_sd(a), _mm_set_sd(b), _mm_set_sd(product)));
+}
+
 // Bit l set where lane l of the mask is set.
 [[nodiscard]] inline std::uint32_t lane_bits(const MaskOf<Pair>& mask) {
   return static_cast<std::uint32_t>(_mm_movemask_pd(__builtin_bit_cast(Pair, mask)));
@@ -160,12 +169,13 @@ struct LaneType {
 
 enum class LaneWidth { sse2, avx2 };
 
-// The width with_widest_lanes uses: AVX2 where the CPU has it. Tests set it to compare both.
+// The width with_widest_lanes uses: AVX2 where the CPU has it (with FMA, as every CPU with AVX2
+// has). Tests set it to compare both.
 LaneWidth& lane_width();
 
-// body(LaneType<Quad>{}), with everything it calls inlined and compiled for AVX2.
+// body(LaneType<Quad>{}), with everything it calls inlined and compiled for AVX2 and FMA.
 template <class Body>
-[[gnu::target("avx2"), gnu::flatten]] auto with_avx2(Body& body) {
+[[gnu::target("avx2,fma"), gnu::flatten]] auto with_avx2(Body& body) {
   return body(LaneType<Quad>{});
 }
 

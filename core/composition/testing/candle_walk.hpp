@@ -1,13 +1,14 @@
 #pragma once
-// 100,000 hourly candles of a deterministic random walk, the input of the candle benchmarks.
-//   static const Candles c = bench::candle_walk();
+// 100,000 hourly candles of a deterministic random walk: the input of the candle benchmarks and of
+// the output digests of every kind.
+//   static const Candles c = testing::candle_walk();
 #include <algorithm>
 #include <cstdint>
 #include <vector>
 
 #include "composition/candles.hpp"
 
-namespace velmar::composition::bench {
+namespace velmar::composition::testing {
 
 inline constexpr std::size_t kCandles = 100'000;
 
@@ -40,4 +41,4 @@ inline Candles candle_walk() {
                  0};
 }
 
-}  // namespace velmar::composition::bench
+}  // namespace velmar::composition::testing
