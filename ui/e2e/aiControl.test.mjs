@@ -133,6 +133,7 @@ test("while another window serves AI control the switch stays off and says why",
   await dialog.getByRole("alert").filter({ hasText: "AI control is already on in another VELMAR window. Turn it off there first." }).waitFor();
   assert.equal(await allow.isChecked(), false);
   assert.equal(await storedSwitch(page), null, "the stored switch is not changed");
+  await page.screenshot({ path: join(RESULTS, "ai-dialog-other-window.png") });
   assert.equal(await indicator(page).count(), 0);
 });
 

@@ -12,7 +12,6 @@ import { CANCEL_EVENT, mcpCommands, REQUEST_EVENT, type McpStatus, type ToolRequ
 import { createRequestQueue, type AiActivity } from "./requestQueue";
 import { reasonText } from "./toolArguments";
 
-export type { McpStatus } from "./mcpCommands";
 export type { AiActivity } from "./requestQueue";
 
 export interface AiControlState {
@@ -22,10 +21,8 @@ export interface AiControlState {
   setEnabled: (enabled: boolean) => Promise<void>;
 }
 
-export type AiControlStore = StoreApi<AiControlState>;
-
 export interface AiControl {
-  store: AiControlStore;
+  store: StoreApi<AiControlState>;
   /** Stops listening for AI calls. */
   stop(): void;
 }

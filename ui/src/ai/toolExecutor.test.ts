@@ -200,9 +200,13 @@ describe("editing tools", () => {
     expect(answer).toEqual({ node: "id-1", kind: "official.bands@1", params: { period: 20, width: 0.3 } });
     const snapshot = host.sessions.get("env-1")!.getSnapshot();
     expect(snapshot.graph.nodes).toEqual([{ id: "id-1", kind: "official.bands@1", x: 40, y: 120, params: { period: 20, width: 0.3 } }]);
+    await expect(call("set_params", { environment: "env-1", node: "id-1", params: { period: 14, width: 99 } })).resolves.toEqual({
+      node: "id-1",
+      params: { period: 14, width: 99 },
+    });
     expect(snapshot.selected).toEqual(["id-1"]);
     expect(snapshot.canUndo).toBe(true);
-    expect(host.log[0]).toBe("show:env-1");
+    expect(host.log.slice(0, 3)).toEqual(["show:env-1", "catalog", "session:env-1"]);
     await expect(call("add_node", { environment: "env-1", kind: "official.bands@1", params: {} })).resolves.toMatchObject({ params: { period: 20, width: 2 } });
   });
 

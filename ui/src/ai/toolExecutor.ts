@@ -8,6 +8,7 @@ import { addNode, connect, disconnect, getGraph, openEnvironment, removeNode, se
 import { CANCELLED, requireAlive, withLiveness, type Liveness } from "./liveness";
 import { runStrategy } from "./runTools";
 import { requiredText, toolArgs, ToolError, type ToolArgs } from "./toolArguments";
+import { isPlaceable } from "./toolTargets";
 import { datasetView, environmentEntry, nodeTypeEntry } from "./toolViews";
 
 const NAME_LIMIT = 80;
@@ -17,7 +18,7 @@ type Tool = (host: AiHost, args: ToolArgs) => Promise<unknown>;
 
 async function listNodeTypes(host: AiHost) {
   const catalog = await host.catalog();
-  return catalog.nodes.filter((n) => n.executable === true && n.hiddenFromLibrary !== true).map(nodeTypeEntry);
+  return catalog.nodes.filter(isPlaceable).map(nodeTypeEntry);
 }
 
 async function listEnvironments(host: AiHost) {

@@ -19,6 +19,7 @@ export interface Target {
 /** The refusal of an edit whose call is no longer alive. */
 export const UNCHANGED = `${CANCELLED} Nothing was changed.`;
 
+/** Ids as a refusal lists them: joined by a comma and a space, or "none". */
 export const listed = (ids: string[]) => (ids.length > 0 ? ids.join(", ") : "none");
 
 /** The environment whose id is the text, else the one whose name is the text in any case. */
@@ -43,10 +44,13 @@ export async function openTarget(host: AiHost, environment: string, shown: boole
   return { item, catalog, session, graph: session.getSnapshot().graph };
 }
 
-/** The catalog entry of a kind a tool may place: known, executable and offered in the library. */
+/** Whether a tool may place the kind: executable and offered in the library. */
+export const isPlaceable = (entry: CatalogNode) => entry.executable === true && entry.hiddenFromLibrary !== true;
+
+/** The catalog entry of a kind a tool may place. */
 export function placeableKind(catalog: NodeCatalog, kind: string): CatalogNode {
   const entry = catalog.byKind.get(kind);
-  if (!entry || entry.executable !== true || entry.hiddenFromLibrary === true) {
+  if (!entry || !isPlaceable(entry)) {
     throw new ToolError(`Unknown or unavailable node kind "${kind}". Call list_node_types.`);
   }
   return entry;
