@@ -12,19 +12,9 @@ import { join } from 'node:path';
 import { createInterface } from 'node:readline';
 import { Client } from '@modelcontextprotocol/sdk/client/index.js';
 import { StdioClientTransport } from '@modelcontextprotocol/sdk/client/stdio.js';
+import { csv, spec } from './dailyCandles.mjs';
 
 const [executable, pageHost] = process.argv.slice(2);
-const DAY = 86_400_000;
-const MAY_25 = Date.UTC(2024, 4, 25);
-
-// Eleven daily candles from 2024-05-25, each closing higher than the one before.
-const csv = ['timestamp,open,high,low,close,volume']
-  .concat(Array.from({ length: 11 }, (_, d) => `${MAY_25 + d * DAY},${100 + d},${102 + d},${99 + d},${101 + d},10`))
-  .join('\n');
-const spec = {
-  symbol: 'BTCUSDT', venue: 'Example Exchange', baseCurrency: 'BTC', quoteCurrency: 'USDT',
-  intervalSeconds: 86400, timestampFormat: 'unix_millis', source: 'test',
-};
 // Enters whenever the close rose.
 const graph = {
   formatVersion: 1,

@@ -1,53 +1,69 @@
-import type { DocumentSession } from "../canvas/session/documentSession";
-import type { GraphDocument, GraphEdge } from "../shared/graphDocument";
-import type { RunReport } from "../api/engineCommands";
-import type { ExplorerItem } from "../shared/explorerItem";
-import type { NodeCatalog } from "../shell/commands/catalog";
+// AI control of the page: the switch the owner sets, the status of the window's bridge, and the
+// relayed tool calls carried out one at a time through the AiHost.
+//
+//   const control = startAiControl(host);
+//   control.store.getState().setEnabled(true);
+//   control.stop();
+import { createStore, type StoreApi } from "zustand/vanilla";
+import { listen } from "../shell/ipc";
+import type { AiHost } from "./aiHost";
+import { readAiSwitch, writeAiSwitch } from "./aiSwitch";
+import { CANCEL_EVENT, mcpCommands, REQUEST_EVENT, type McpStatus, type ToolRequest } from "./mcpCommands";
+import { createRequestQueue, type AiActivity } from "./requestQueue";
+import { reasonText } from "./toolArguments";
 
-export interface McpStatus {
-  enabled: boolean;
-  command: string;
-  args: string[];
-}
-
-export interface AiActivity {
-  method: string;
-  ok: boolean;
-  at: number;
-  message: string;
-}
+export type { AiActivity } from "./requestQueue";
 
 export interface AiControlState {
   status: McpStatus | null;
   error: string | null;
   activity: AiActivity | null;
-  setEnabled: (enabled: boolean) => void;
+  setEnabled: (enabled: boolean) => Promise<void>;
 }
 
-/** What AI control may do on the page. */
-export interface AiHost {
-  catalog: () => Promise<NodeCatalog>;
-  environments: () => ExplorerItem[];
-  createEnvironment: (name: string) => Promise<ExplorerItem>;
-  show: (environmentId: string) => void;
-  session: (environmentId: string) => Promise<DocumentSession>;
-  validateConnection: (graph: GraphDocument, edge: GraphEdge) => Promise<void>;
-  datasets: () => Promise<unknown[]>;
-  downloadBinance: (request: unknown) => Promise<unknown>;
-  backtest: (
-    environmentId: string,
-    graph: GraphDocument,
-    datasetId: string,
-    settings: unknown,
-    mode?: "backtest" | "ablation",
-  ) => Promise<RunReport>;
-  newId: () => string;
+export interface AiControl {
+  store: StoreApi<AiControlState>;
+  /** Stops listening for AI calls. */
+  stop(): void;
 }
 
 /** AI control before it has started: off, nothing done yet. */
-export const aiOff: AiControlState = { status: null, error: null, activity: null, setEnabled: () => {} };
+export const aiOff: AiControlState = { status: null, error: null, activity: null, setEnabled: async () => {} };
 
-/** Place of AI control: off until its own work connects the bridge and the tool executor. */
-export function startAiControl(_host: AiHost): AiControlState {
-  return aiOff;
+/** Listens for relayed calls, then applies the stored switch (or asks for the status). */
+export function startAiControl(host: AiHost): AiControl {
+  let enabled = false;
+  const store = createStore<AiControlState>()(() => ({ ...aiOff, setEnabled }));
+  const showStatus = (status: McpStatus) => {
+    enabled = status.enabled;
+    store.setState({ status });
+  };
+  const showError = (reason: unknown) => store.setState({ error: reasonText(reason) });
+
+  async function setEnabled(on: boolean): Promise<void> {
+    if (!on) enabled = false;
+    try {
+      showStatus(await mcpCommands.setEnabled(on));
+      writeAiSwitch(on);
+      store.setState({ error: null });
+    } catch (reason) {
+      showError(reason);
+    }
+  }
+
+  const queue = createRequestQueue({ host, enabled: () => enabled, onActivity: (activity) => store.setState({ activity }) });
+  const listening = [
+    listen<{ id: number }>(CANCEL_EVENT, ({ id }) => queue.cancel(id)).catch(() => null),
+    listen<ToolRequest>(REQUEST_EVENT, (request) => void queue.push(request)).catch((reason) => {
+      store.setState({ error: `AI requests cannot be received: ${reasonText(reason)}` });
+      return null;
+    }),
+  ];
+  void Promise.all(listening).then(() =>
+    (readAiSwitch() ? mcpCommands.setEnabled(true) : mcpCommands.status()).then(showStatus, showError),
+  );
+  return {
+    store,
+    stop: () => listening.forEach((off) => void off.then((stop) => stop?.())),
+  };
 }

@@ -2,7 +2,7 @@ import { useCallback, useEffect, useState, type MouseEvent } from "react";
 import { useStore } from "zustand";
 import { AiIndicator } from "../ai/AiIndicator";
 import { ConnectAiDialog } from "../ai/ConnectAiDialog";
-import { aiOff, startAiControl, type AiControlState } from "../ai/aiControl";
+import { useAiControl } from "../ai/useAiControl";
 import type { StrategySnapshot } from "../canvas/StrategyCanvas";
 import { EnginePanel } from "../engine/EnginePanel";
 import { LowerPanel } from "../engine/LowerPanel";
@@ -41,11 +41,11 @@ const selectExplorer = (e: ExplorerModel) => e;
 export function AppRoot() {
   const [app] = useState(createAppStore);
   const [explorer] = useState(createExplorerStore);
-  const [ai, setAi] = useState<AiControlState>(aiOff);
   const layout = useStore(app, selectLayout);
   const page = useStore(app, selectPage);
   const explorerState = useStore(explorer, selectExplorer);
   const startResize = useColumnResize(app);
+  const ai = useAiControl(useCallback(() => createAiHost(app, explorer), [app, explorer]));
 
   useFileDropGuard();
   useRootAttributes(layout.contrast);
@@ -58,7 +58,6 @@ export function AppRoot() {
     commandRegistry.setContext(app.getState().layout.active);
     if (app.getState().layout.panel.open) app.getState().set({ engineMounted: true });
     const stopPersisting = persistLayout(app);
-    setAi(startAiControl(createAiHost(app, explorer)));
     const host = { app, explorer, docking: dockingStore, closeTab: (id: string) => void closeTab(app, explorer, id) };
     const removeGlobal = commandRegistry.register(globalCommands(host));
     const removeBlocks = commandRegistry.register(marketBlockCommands(() => app.getState().layout.active === "market"));

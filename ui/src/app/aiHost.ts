@@ -1,5 +1,5 @@
-import type { AiHost } from "../ai/aiControl";
-import { engineCommands, type DownloadRequest } from "../api/engineCommands";
+import type { AiHost } from "../ai/aiHost";
+import { engineCommands } from "../api/engineCommands";
 import { openSession } from "../canvas/session/sessions";
 import { validateConnection } from "../canvas/validateConnection";
 import { mergeEngineState } from "../engine/engineState";
@@ -35,8 +35,8 @@ export function createAiHost(app: AppStore, explorer: ExplorerStore): AiHost {
     session: openSession,
     validateConnection,
     datasets: engineCommands.list,
-    downloadBinance: (request) => engineCommands.downloadBinance(request as DownloadRequest),
-    async backtest(id, graph, datasetId, settings, mode = "backtest") {
+    downloadBinance: engineCommands.downloadBinance,
+    async backtest(id, graph, datasetId, settings, mode) {
       const report = await engineCommands.aiRun(structuredClone(graph), datasetId, settings, mode === "ablation", id);
       app.getState().setPanel((p) => ({ ...p, view: "engine", open: true }));
       runRegistry.setRun(id, report);
