@@ -5,10 +5,10 @@
 #include <cstdlib>
 #include <limits>
 
-#include "mcp/internal/file_io.hpp"
 #include "mcp/internal/json_io.hpp"
 #include "mcp/internal/secrets.hpp"
 #include "mcp/internal/socket.hpp"
+#include "support/files.hpp"
 #include "mcp/texts.hpp"
 
 namespace velmar::mcp {
@@ -32,7 +32,12 @@ std::optional<std::string> non_empty(const std::optional<std::string>& value) {
   return value && !value->empty() ? value : std::nullopt;
 }
 
-std::filesystem::path endpoint_file(const std::filesystem::path& folder) { return folder / "mcp" / "endpoint.json"; }
+constexpr std::string_view endpoint_name = "endpoint.json";
+
+// The endpoint file's folder, "mcp" in the data folder, reached without following a link.
+Result<support::Folder> endpoint_folder(const std::filesystem::path& folder) {
+  return support::Folder::open(folder / "mcp", "file");
+}
 
 std::unexpected<support::CodedError> fail_text(const FailureText& failure) { return fail(failure.code, failure.text); }
 
@@ -84,10 +89,12 @@ Result<Endpoint> parse_endpoint(std::string_view bytes) {
 }
 
 Result<Endpoint> read_endpoint(const std::filesystem::path& folder) {
-  const auto bytes = internal::read_file_prefix(endpoint_file(folder), max_file_bytes + 1);
+  const auto mcp_folder = endpoint_folder(folder);
+  if (!mcp_folder) return fail_text(not_running);
+  const auto bytes = mcp_folder->read_bounded(endpoint_name, max_file_bytes);
   if (!bytes) return fail_text(not_running);
-  if (bytes->size() > max_file_bytes) return fail_text(endpoint_invalid);
-  VELMAR_TRY(Endpoint endpoint, parse_endpoint(*bytes));
+  if (bytes->over_limit) return fail_text(endpoint_invalid);
+  VELMAR_TRY(Endpoint endpoint, parse_endpoint(bytes->bytes));
   if (endpoint.format_version != 1 || endpoint.token.size() < min_token_bytes) return fail_text(endpoint_invalid);
   return endpoint;
 }
@@ -100,9 +107,10 @@ Result<std::string> endpoint_file_text(const Endpoint& endpoint) {
 }
 
 Result<void> write_endpoint(const std::filesystem::path& folder, const Endpoint& endpoint) {
-  const auto temporary = folder / "mcp" / ("endpoint." + std::to_string(::getpid()) + ".tmp");
+  const std::string temporary = "endpoint." + std::to_string(::getpid()) + ".tmp";
   VELMAR_TRY(const std::string text, endpoint_file_text(endpoint));
-  return internal::write_through_temporary(endpoint_file(folder), temporary, text);
+  VELMAR_TRY(const support::Folder mcp_folder, support::Folder::create(folder / "mcp", "file"));
+  return mcp_folder.replace(endpoint_name, text, temporary, support::Folder::Access::owner_only);
 }
 
 bool another_instance_serves(const std::filesystem::path& folder, std::chrono::milliseconds probe_time) {
@@ -113,7 +121,8 @@ bool another_instance_serves(const std::filesystem::path& folder, std::chrono::m
 
 void remove_endpoint_if_ours(const std::filesystem::path& folder, std::string_view token) {
   const auto endpoint = read_endpoint(folder);
-  if (endpoint && internal::same_secret(endpoint->token, token)) internal::remove_file_quietly(endpoint_file(folder));
+  if (!endpoint || !internal::same_secret(endpoint->token, token)) return;
+  if (const auto mcp_folder = endpoint_folder(folder)) (void)mcp_folder->remove(endpoint_name);
 }
 
 }  // namespace velmar::mcp

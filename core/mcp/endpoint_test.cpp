@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -132,6 +133,39 @@ TEST(WriteEndpointTest, ReturnsTheSystemErrorWhenTheFolderCannotBeMade) {
   const auto written = write_endpoint(folder.path() / "plain", Endpoint{1, 1, token64, 1});
   ASSERT_FALSE(written.has_value());
   EXPECT_FALSE(written.error().message.empty());
+}
+
+// A link planted in the data folder is never followed: the token goes nowhere outside, and a
+// linked endpoint file is not read.
+TEST(WriteEndpointTest, LinksInTheDataFolderAreRefusedAndNothingOutsideIsWritten) {
+  const Endpoint endpoint{1, 5555, token64, 4321};
+  const std::string temporary = "endpoint." + std::to_string(::getpid()) + ".tmp";
+  for (const std::string& planted : std::vector<std::string>{"mcp", "mcp/endpoint.json", "mcp/" + temporary}) {
+    TempFolder folder, outside;
+    write_file(outside.path() / "target", "outside");
+    std::filesystem::create_directories(folder.path() / "mcp");
+    const std::filesystem::path link = folder.path() / planted;
+    std::filesystem::remove(link);
+    std::filesystem::create_symlink(planted == "mcp" ? outside.path() : outside.path() / "target", link);
+
+    const auto written = write_endpoint(folder.path(), endpoint);
+    std::ifstream file(outside.path() / "target", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), "outside") << planted;
+    EXPECT_FALSE(std::filesystem::exists(outside.path() / "endpoint.json")) << planted;
+    if (planted == "mcp") {
+      EXPECT_FALSE(written.has_value());
+    } else {
+      // A linked file or temporary is itself replaced or removed; what it pointed at is untouched.
+      ASSERT_TRUE(written.has_value()) << planted;
+      EXPECT_EQ(read_endpoint(folder.path()), endpoint) << planted;
+    }
+  }
+  TempFolder folder, outside;
+  write_file(outside.path() / "endpoint.json", R"({"formatVersion":1,"port":5555,"token":")" + token64 +
+                                                   R"(","pid":4321})");
+  std::filesystem::create_directories(folder.path() / "mcp");
+  std::filesystem::create_symlink(outside.path() / "endpoint.json", file_in(folder));
+  EXPECT_FALSE(read_endpoint(folder.path()).has_value());
 }
 
 TEST(AnotherInstanceServesTest, TrueOnlyForAnotherProcessWithALivePort) {

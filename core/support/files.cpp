@@ -191,10 +191,11 @@ Result<std::optional<Folder>> Folder::folder_if_exists(std::string_view name) co
   return std::optional<Folder>(Folder(fd, path_ / entry, code_));
 }
 
-Result<std::optional<int>> Folder::open_file(std::string_view name, int flags) const {
+Result<std::optional<int>> Folder::open_file(std::string_view name, int flags, Access access) const {
   if (!is_entry_name(name)) return fail(error(kNotAName, name));
+  const mode_t mode = access == Access::owner_only ? 0600 : 0644;
   // O_NONBLOCK: opening a planted pipe must not wait for a writer; regular files ignore it.
-  Fd f{::openat(fd_, std::string(name).c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644)};
+  Fd f{::openat(fd_, std::string(name).c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode)};
   if (f.fd < 0) {
     if (errno == ENOENT && !(flags & O_CREAT)) return std::optional<int>();
     return fail(error(errno, name));
@@ -296,11 +297,12 @@ Result<void> Folder::write_new(std::string_view name, std::string_view bytes) co
   return {};
 }
 
-Result<void> Folder::replace(std::string_view name, std::string_view bytes, std::string_view temporary) const {
+Result<void> Folder::replace(std::string_view name, std::string_view bytes, std::string_view temporary,
+                             Access access) const {
   if (!is_entry_name(name)) return fail(error(kNotAName, name));
   VELMAR_CHECK(remove(temporary));
   const std::string temp(temporary);
-  VELMAR_TRY(std::optional<int> opened, open_file(temporary, O_WRONLY | O_CREAT | O_EXCL));
+  VELMAR_TRY(std::optional<int> opened, open_file(temporary, O_WRONLY | O_CREAT | O_EXCL, access));
   Fd f{*opened};
   if (int e = write_sync_close(f, bytes); e != 0) {
     ::unlinkat(fd_, temp.c_str(), 0);

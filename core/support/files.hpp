@@ -90,9 +90,12 @@ class Folder {
   // Creates `name` only if nothing has that name, writes every byte (retrying interrupted writes;
   // a write that accepts nothing is an error), fsyncs and closes. A failed write leaves the file.
   [[nodiscard]] Result<void> write_new(std::string_view name, std::string_view bytes) const;
+  // Who may read a file the folder writes.
+  enum class Access { shared, owner_only };
   // write_new to `temporary` (a leftover file of that name is removed first), then renamed over
   // `name`; the temporary is removed when a step fails.
-  [[nodiscard]] Result<void> replace(std::string_view name, std::string_view bytes, std::string_view temporary) const;
+  [[nodiscard]] Result<void> replace(std::string_view name, std::string_view bytes, std::string_view temporary,
+                                     Access access = Access::shared) const;
   // Appends `line` to `name` (created when missing, mode 0644), first ending an unfinished last
   // line with a line feed; no fsync.
   [[nodiscard]] Result<void> append_line(std::string_view name, std::string_view line) const;
@@ -107,7 +110,8 @@ class Folder {
 
  private:
   Folder(int fd, std::filesystem::path path, std::string code) : fd_(fd), path_(std::move(path)), code_(std::move(code)) {}
-  [[nodiscard]] Result<std::optional<int>> open_file(std::string_view name, int flags) const;
+  [[nodiscard]] Result<std::optional<int>> open_file(std::string_view name, int flags,
+                                                     Access access = Access::shared) const;
   [[nodiscard]] CodedError error(int errno_value, std::string_view name) const;
 
   int fd_ = -1;
