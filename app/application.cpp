@@ -1,6 +1,7 @@
 #include "app/application.hpp"
 
 #include "app/file_manager.hpp"
+#include "app/report_files.hpp"
 #include "app/states/ai_cutoff_state.hpp"
 #include "app/states/datasets_state.hpp"
 #include "app/states/explorer_state.hpp"
@@ -30,6 +31,8 @@ void Application::setup() {
   states_.put(McpState::create(handle_, outbox_));
   states_.put(AiCutoffState::create(handle_));
   states_.put(PublicDataClient::create(handle_));
+  // Temporaries of exports that a crash interrupted would otherwise stay in the user's folder.
+  if (const auto reports = reports_folder(handle_.paths)) remove_export_leftovers(*reports);
 }
 
 void Application::on_second_instance(Host& host) {

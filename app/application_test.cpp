@@ -1,7 +1,13 @@
 #include "app/application.hpp"
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
 #include <gtest/gtest.h>
 
+#include "app/report_files.hpp"
 #include "app/states/ai_cutoff_state.hpp"
 #include "app/states/datasets_state.hpp"
 #include "app/states/explorer_state.hpp"
@@ -40,6 +46,20 @@ TEST(Application, AMissingDataFolderStaysInsideEachStateAsItsText) {
   EXPECT_EQ(app.states().find<AiCutoffState>()->get().error(),
             "The AI data cutoff could not be located (HOME is not set), so AI runs are stopped.");
   EXPECT_EQ(app.states().find<PublicDataClient>()->client.error(), "HOME is not set");
+}
+
+TEST(Application, SetupRemovesTheTemporariesOfInterruptedExports) {
+  const std::filesystem::path base = std::filesystem::temp_directory_path() / ("velmar-setup-" + std::to_string(::getpid()));
+  const std::filesystem::path reports = base / "downloads" / std::string(reports_folder_name);
+  std::filesystem::create_directories(reports);
+  const std::string leftover = ".q1.html.3f0c1b9e-7a2d-4c41-9e8f-0b6a5d4c3b2a.tmp";
+  std::ofstream(reports / leftover) << "interrupted";
+  std::ofstream(reports / "q1.html") << "kept";
+  Application app(AppHandle{AppPaths{base / "data", base / "downloads"}, {}}, 1);
+  app.setup();
+  EXPECT_FALSE(std::filesystem::exists(reports / leftover));
+  EXPECT_TRUE(std::filesystem::exists(reports / "q1.html"));
+  std::filesystem::remove_all(base);
 }
 
 }  // namespace
