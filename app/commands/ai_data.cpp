@@ -53,9 +53,9 @@ Answer strategy_ai_run(DatasetsState* datasets, AiCutoffState* cutoff_state, con
   if (!dataset) return refused(dataset.error());
   auto report = runs::ai_strategy_run(graph, *dataset, settings, ablation, *cutoff);
   if (!report) return std::unexpected(report.error().message);
-  return answer_run(runs::finish_run_report(*root, std::move(*report),
-                                            try_context(strategy_id, *dataset, strategy::strategy_signature(graph)),
-                                            system_clock()));
+  auto tries = try_context(strategy_id, *dataset, strategy::strategy_signature(graph));
+  if (tries) tries->ai_run = true;
+  return answer_run(runs::finish_run_report(*root, std::move(*report), tries, system_clock()));
 }
 
 }  // namespace

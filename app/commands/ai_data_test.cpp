@@ -106,6 +106,8 @@ TEST_F(AiDataCommands, AnAiRunSeesOnlyTheCandlesClosedBeforeTheCutoffAndIsStored
   // The report describes only the kept candles: nothing of the later ones reaches the AI.
   EXPECT_EQ(report["dataset"]["rows"], 7);
   EXPECT_EQ(report["tries"]["runs"], 1);
+  // Other runs of the strategy may have seen later candles: their best return is not told.
+  EXPECT_FALSE(report["tries"].contains("bestReturnPct"));
   EXPECT_TRUE(fs::exists(root() / "runs" / (report["runId"].get<std::string>() + ".json")));
   EXPECT_TRUE(fs::exists(root() / "runs" / "tries.jsonl"));
 

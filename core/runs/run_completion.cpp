@@ -5,6 +5,7 @@
 #include "build_info.hpp"
 #include "datasets/run_store.hpp"
 #include "datasets/tries_journal.hpp"
+#include "runs/ai_run.hpp"
 #include "runs/tries.hpp"
 
 namespace velmar::runs {
@@ -46,7 +47,7 @@ support::Result<FinishedRun> finish_run_report(const std::filesystem::path& root
     const std::int64_t at = std::max<std::int64_t>(0, clock.now_millis());
     VELMAR_TRY(TryOutcome recorded, record_try(*journal, tries->strategy_id, tries->dataset, tries->signature,
                                                report.json_keys(), at));
-    report["tries"] = recorded.summary;
+    report["tries"] = tries->ai_run ? ai_tries_summary(recorded.summary) : recorded.summary;
     outcome = std::move(recorded);
   }
   std::size_t gap = 0;

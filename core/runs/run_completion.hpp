@@ -24,6 +24,8 @@ struct TryContext {
   const datasets::DatasetManifest& dataset;
   // strategy_signature of the graph, or signals_signature of the signals file.
   std::string signature;
+  // An AI run's summary leaves out what other runs found (ai_tries_summary).
+  bool ai_run = false;
 };
 
 struct FinishedRun {
