@@ -55,7 +55,7 @@ export function Mql5ReaderDialog({ onClose, onBuild }: Mql5ReaderDialogProps) {
           <h2>Read MQL5 code</h2>
           <div className="mql5-header-actions">
             {hasResult && (
-              <button type="button" className="mql5-button" onClick={editCode}>
+              <button type="button" className="mql5-button" disabled={busy} onClick={editCode}>
                 Edit code
               </button>
             )}
