@@ -46,6 +46,12 @@ async function assertFits(page, { width, height }) {
   }
 }
 
+/** Whether the element lies wholly inside the scrolled pane's visible box. */
+async function inView(element, pane) {
+  const [e, p] = [await element.boundingBox(), await pane.boundingBox()];
+  return e.y >= p.y - 1 && e.y + e.height <= p.y + p.height + 1;
+}
+
 const utf16File = (name, text) => ({ name, mimeType: "text/plain", buffer: Buffer.concat([Buffer.from([0xff, 0xfe]), Buffer.from(text, "utf16le")]) });
 
 test("an Expert Advisor file is read, its findings marked, filtered and explained, and built as a new environment", async () => {
@@ -99,12 +105,16 @@ test("an Expert Advisor file is read, its findings marked, filtered and explaine
   await stop.click();
   const stopItem = report(page).getByRole("button", { name: /Stop in points/ });
   assert.match(await stopItem.getAttribute("class"), /is-active/);
-  assert.ok(await stopItem.isVisible());
+  assert.ok(await inView(stopItem, report(page)), "the list scrolled to the clicked finding");
   await codePane(page).hover({ position: { x: 12, y: 20 } });
   await page.mouse.wheel(0, 40);
   await tooltip.waitFor({ state: "detached" });
+  await codePane(page).evaluate((pane) => pane.scrollTo(0, 0));
   await report(page).getByRole("button", { name: /Close above the SMA/ }).click();
-  await marks(page, "exact").filter({ hasText: "close > sma[1]" }).and(page.locator(".is-active")).waitFor();
+  const exitMark = marks(page, "exact").filter({ hasText: "close > sma[1]" });
+  await exitMark.and(page.locator(".is-active")).waitFor();
+  await page.waitForTimeout(300);
+  assert.ok(await inView(exitMark, codePane(page)), "the code scrolled to the finding's line");
   await page.waitForFunction(() => !document.querySelector(".mql5-piece.is-active"), null, { timeout: 3000 });
 
   const pointField = report(page).getByLabel("Point size of the market");
@@ -170,7 +180,7 @@ test("at 500 x 350 pasted code is read and built as Expert Advisor from MQL5; Es
   await marks(page, "exact").filter({ hasText: "rsi[1] < Oversold" }).click();
   await page.waitForTimeout(400);
   await page.screenshot({ path: join(RESULTS, "mql5-list-500x350.png") });
-  assert.ok(await report(page).getByRole("button", { name: /RSI below 45/ }).isVisible(), "the list scrolled to the clicked finding");
+  assert.ok(await inView(report(page).getByRole("button", { name: /RSI below 45/ }), report(page)), "the list scrolled to the clicked finding");
 
   await dialog(page).getByRole("button", { name: "Edit code" }).click();
   assert.equal(await code.inputValue(), RSI_SWING_EA);
