@@ -1,6 +1,8 @@
 // An in-memory core for running the page end to end without the native host: the explorer and
-// environment commands keep their data in memory; the rest answer as an empty application would.
+// environment commands keep their data in memory; `mql5_translate` answers a canned translation
+// (fakeMql5.mjs); the rest answer as an empty application would.
 import { randomUUID } from "node:crypto";
+import { fakeTranslate } from "./fakeMql5.mjs";
 
 export function createFakeCore() {
   const items = [];
@@ -26,6 +28,7 @@ export function createFakeCore() {
     update_pending: () => false,
     mcp_status: () => ({ enabled: false, command: "", args: ["--mcp"] }),
     dataset_list: () => [],
+    mql5_translate: fakeTranslate,
   };
   return {
     call(name, args) {

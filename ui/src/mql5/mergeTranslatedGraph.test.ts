@@ -2,7 +2,7 @@ import { expect, it } from "vitest";
 import type { GraphEdge, GraphNode } from "../shared/graphDocument";
 import { mergeTranslatedGraph } from "./mergeTranslatedGraph";
 
-const node = (id: string, x: number): GraphNode => ({ id, kind: "math.add@1", x, y: 10, params: { a: 1 } });
+const node = (id: string, x: number): GraphNode => ({ id, kind: "math.add@1", x, y: 10, params: { a: 1, levels: [30, 70] } });
 const edge = (id: string, source: string, target: string): GraphEdge => ({
   id,
   source,
@@ -22,7 +22,8 @@ it("appends the translated graph with new ids, right of the current nodes, keepi
     ["n1", 820],
     ["n2", 1020],
   ]);
-  expect(merged.nodes[2].params).not.toBe(translated.nodes[0].params);
+  expect(merged.nodes[2].params).toEqual(translated.nodes[0].params);
+  expect(merged.nodes[2].params.levels).not.toBe(translated.nodes[0].params.levels);
   expect(merged.edges.map((e) => [e.id, e.source, e.target])).toEqual([
     ["c", "c1", "c2"],
     ["n3", "n1", "n2"],
