@@ -139,7 +139,8 @@ V calculation(CalcOp op, const V& left, const V& right) {
   }
   if (is_bit_or_remainder(op)) return V::unknown(ReasonKind::untraced, texts::bits_on_prices);
   if (is_spread(left, right)) return V::unknown(ReasonKind::spread, "");
-  if (1 + std::max(calc_depth(left), calc_depth(right)) > max_calc_depth) {
+  if (1 + std::max(calc_depth(left), calc_depth(right)) > max_calc_depth ||
+      internal::add_sizes(1, internal::add_sizes(value_size(left), value_size(right))) > max_calc_size) {
     return V::unknown(ReasonKind::too_many_cases, "");
   }
   return V::Calc(op, left, right);
