@@ -46,18 +46,18 @@ class Program {
   [[nodiscard]] V global(std::string_view name) const {
     return read_variable(executor, executor.state, Place::global(name));
   }
-  // The span of the first occurrence of `code`, as a condition built in a call of `function`
-  // from the globals frame sees it.
-  [[nodiscard]] CondSpan span_in(std::string_view function, std::string_view code) const {
-    const auto start = static_cast<std::int64_t>(source.find(code));
+  // The span of the first occurrence of `code` after `after`, as a condition built in a call of
+  // `function` from the globals frame sees it.
+  [[nodiscard]] CondSpan span_in(std::string_view function, std::string_view code, std::string_view after = "") const {
+    const auto start = static_cast<std::int64_t>(source.find(code, source.find(after)));
     EXPECT_GE(start, 0) << code;
     const Mql5Function* f = executor.functions.at(std::string(function));
     return CondSpan{start, start + static_cast<std::int64_t>(code.size()), call_path_id(0, f->span)};
   }
   // That comparison, as the code makes it in `function`.
   [[nodiscard]] C compared(std::string_view function, std::string_view code, ComparisonOp op, const V& left,
-                           const V& right) const {
-    return C::Compare{left, right, span_in(function, code), op};
+                           const V& right, std::string_view after = "") const {
+    return C::Compare{left, right, span_in(function, code, after), op};
   }
 
   const std::string source;
