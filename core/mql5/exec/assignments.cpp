@@ -16,12 +16,6 @@ bool same_text(const Mql5Executor& executor, const Mql5Expr& a, const Mql5Expr& 
   return span_text(executor.source, a.span.start, a.span.end) == span_text(executor.source, b.span.start, b.span.end);
 }
 
-// x = x + 1, with x written alike on both sides.
-bool is_plain_step(const Mql5Executor& executor, const expr::Assign& assign) {
-  const auto* sum = assign.value->as<expr::Binary>();
-  return sum != nullptr && sum->op == "+" && is_number_literal(*sum->right, 1) &&
-         same_text(executor, *sum->left, *assign.target);
-}
 
 // A counter of the day's entries keeps counting when the code sets it to 0 or to the count of
 // open positions.
@@ -41,16 +35,21 @@ V keep_entries_today(const Mql5Executor& executor, const Place& place, V value) 
 
 }  // namespace
 
+bool assignment_step(const Mql5Executor& executor, const expr::Assign& assign) {
+  if (assign.op) return *assign.op == "+" && is_number_literal(*assign.value, 1);
+  const auto* sum = assign.value->as<expr::Binary>();
+  return sum != nullptr && sum->op == "+" && is_number_literal(*sum->right, 1) &&
+         same_text(executor, *sum->left, *assign.target);
+}
+
 SymbolicValue eval_assign(Mql5Executor& executor, const Mql5Expr& expr, const expr::Assign& assign) {
+  const bool step = assignment_step(executor, assign);
   V value;
-  bool step = false;
   if (assign.op) {
     const V right = eval_expr(executor, *assign.value);
     const V left = eval_expr(executor, *assign.target);
     value = apply_operator(*assign.op, left, right);
-    step = *assign.op == "+" && is_number_literal(*assign.value, 1);
   } else {
-    step = is_plain_step(executor, assign);
     value = eval_expr(executor, *assign.value);
   }
   if (const std::optional<std::string_view> type = type_of(executor, *assign.target)) {

@@ -42,6 +42,9 @@ SymbolicValue under_condition(Mql5Executor& executor, const SymbolicCond& cond, 
 // A binary operator or math function by its text.
 [[nodiscard]] SymbolicValue apply_operator(std::string_view op, const SymbolicValue& left, const SymbolicValue& right);
 
+// x = x + 1 (x written alike on both sides) or x += 1: a step of one.
+[[nodiscard]] bool assignment_step(const Mql5Executor& executor, const expr::Assign& assign);
+
 [[nodiscard]] SymbolicValue eval_name(Mql5Executor& executor, const Mql5Expr& expr, const expr::Name& name);
 [[nodiscard]] SymbolicValue eval_member(Mql5Executor& executor, const Mql5Expr& expr, const expr::Member& member);
 [[nodiscard]] SymbolicValue eval_index(Mql5Executor& executor, const expr::Index& index);
