@@ -37,7 +37,7 @@ bool is_init_failure(const V& value) {
 }
 
 // The parameters bound in the caller's frames: by reference to a place, or by value.
-Frame new_frame(Mql5Executor& executor, const Mql5Function& function, const std::vector<Mql5Expr>& args,
+[[gnu::noinline]] Frame new_frame(Mql5Executor& executor, const Mql5Function& function, const std::vector<Mql5Expr>& args,
                 const std::optional<Receiver>& receiver, ByteSpan span) {
   Frame frame;
   frame.name = function.name;
@@ -59,7 +59,7 @@ Frame new_frame(Mql5Executor& executor, const Mql5Function& function, const std:
 }
 
 // Every path folded into one, an earlier return tested before a later one.
-std::pair<ExecState, V> fold_paths(const Mql5Executor& executor, std::vector<ReturnPath> paths) {
+[[gnu::noinline]] std::pair<ExecState, V> fold_paths(const Mql5Executor& executor, std::vector<ReturnPath> paths) {
   ExecState state = std::move(paths.back().state);
   V value = std::move(paths.back().value);
   for (std::size_t j = paths.size() - 1; j-- > 0;) {

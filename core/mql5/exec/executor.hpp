@@ -25,6 +25,9 @@ namespace velmar::mql5 {
 inline constexpr std::uint64_t statement_budget = 300'000;
 inline constexpr std::size_t max_frames = 41;  // the globals frame counted
 inline constexpr std::size_t max_active_calls_of_one_function = 2;
+// Statements and expressions under way at once, over all active calls: past this an expression
+// is unknown and a statement stops, so no program runs the thread off its stack.
+inline constexpr std::uint32_t max_nesting = 2'000;
 
 // An input: its name, its initializer as written (white space runs shown as one blank) and the
 // code it was read from (the declaration, or the condition it decided).
@@ -83,6 +86,7 @@ class Mql5Executor {
   KeptTables kept;
 
   std::uint64_t budget = statement_budget;
+  std::uint32_t nesting = 0;  // statements and expressions under way
   bool recording = false;      // trade calls and decided inputs are recorded
   bool discovery = false;      // the probe tick: assignments to kept variables are noted
   bool opening_order = false;  // a market buy or sell was met

@@ -44,23 +44,24 @@ V truth_value(C cond) {
   return V::condition(std::move(cond));
 }
 
-V truth_of_operand(Mql5Executor& executor, const Mql5Expr& operand) {
-  const V value = eval_expr(executor, operand);
-  return V::condition(value_as_condition(value, cond_span(executor, operand.span)));
+// The truth of an expression's value, made where the expression stands.
+[[gnu::noinline]] C truth_of(Mql5Executor& executor, const Mql5Expr& expr) {
+  const V value = eval_expr(executor, expr);
+  return value_as_condition(value, cond_span(executor, expr.span));
 }
 
-V eval_unary(Mql5Executor& executor, const expr::Unary& unary) {
-  if (unary.op == "!") {
-    const V value = eval_expr(executor, *unary.operand);
-    return V::condition(negate_condition(value_as_condition(value, cond_span(executor, unary.operand->span))));
-  }
-  const V value = eval_expr(executor, *unary.operand);
-  if (unary.op == "+") return value;
-  if (unary.op == "-") return binary_value("-", V::number(0), value);
+[[gnu::noinline]] V apply_unary(std::string_view op, const V& value) {
+  if (op == "+") return value;
+  if (op == "-") return binary_value("-", V::number(0), value);
   return binary_value("^", value, V::number(-1));
 }
 
-V eval_inc_dec(Mql5Executor& executor, const Mql5Expr& expr, const expr::IncDec& inc) {
+[[gnu::noinline]] V eval_unary(Mql5Executor& executor, const expr::Unary& unary) {
+  if (unary.op == "!") return V::condition(negate_condition(truth_of(executor, *unary.operand)));
+  return apply_unary(unary.op, eval_expr(executor, *unary.operand));
+}
+
+[[gnu::noinline]] V eval_inc_dec(Mql5Executor& executor, const Mql5Expr& expr, const expr::IncDec& inc) {
   V old = eval_expr(executor, *inc.target);
   V updated = binary_value("+", old, V::number(inc.step));
   if (const std::optional<Place> place = resolve_place(executor, *inc.target)) {
@@ -70,34 +71,58 @@ V eval_inc_dec(Mql5Executor& executor, const Mql5Expr& expr, const expr::IncDec&
   return old;
 }
 
-V eval_conditional(Mql5Executor& executor, const expr::Conditional& c) {
-  const V test = eval_expr(executor, *c.cond);
-  const C truth = value_as_condition(test, cond_span(executor, c.cond->span));
+[[gnu::noinline]] V eval_conditional(Mql5Executor& executor, const expr::Conditional& c) {
+  const C truth = truth_of(executor, *c.cond);
   if (const auto* k = truth.as<C::Const>()) return eval_expr(executor, k->value ? *c.then_value : *c.else_value);
-  V then_value = under_condition(executor, truth, [&] { return eval_expr(executor, *c.then_value); });
-  V else_value = under_condition(executor, negate_condition(truth), [&] { return eval_expr(executor, *c.else_value); });
+  const V then_value = under_condition(executor, truth, [&] { return eval_expr(executor, *c.then_value); });
+  const V else_value = under_condition(executor, negate_condition(truth), [&] { return eval_expr(executor, *c.else_value); });
   return select_value(truth, then_value, else_value);
 }
 
-V eval_cast(Mql5Executor& executor, const expr::Cast& cast) {
-  if (cast.type == "bool") return truth_of_operand(executor, *cast.operand);
+[[gnu::noinline]] V eval_cast(Mql5Executor& executor, const expr::Cast& cast) {
+  if (cast.type == "bool") return V::condition(truth_of(executor, *cast.operand));
   return cast_to_type(cast.type, eval_expr(executor, *cast.operand));
 }
 
-V eval_list(Mql5Executor& executor, const expr::List& list) {
+[[gnu::noinline]] V eval_list(Mql5Executor& executor, const expr::List& list) {
   V last = V::number(0);
   for (const Mql5Expr& item : list.items) last = eval_expr(executor, item);
   return last;
 }
 
-V eval_and_or(Mql5Executor& executor, bool is_and, const Mql5Expr& left, const Mql5Expr& right) {
-  const C left_truth = value_as_condition(eval_expr(executor, left), cond_span(executor, left.span));
+// The helpers below stay out of line: they sit on the recursion of nested expressions, and
+// inlined together their locals would make every level's frame as large as their sum.
+[[gnu::noinline]] void push_guard(Mql5Executor& executor, const C& left_truth, bool is_and) {
+  executor.innermost().conds.push_back(is_and ? left_truth : negate_condition(left_truth));
+}
+
+[[gnu::noinline]] V join_truths(C left_truth, C right_truth, bool is_and) {
+  return truth_value(
+      combine_conditions({std::move(left_truth), std::move(right_truth)}, is_and ? ListKind::and_ : ListKind::or_));
+}
+
+[[gnu::noinline]] V eval_and_or(Mql5Executor& executor, bool is_and, const Mql5Expr& left, const Mql5Expr& right) {
+  C left_truth = truth_of(executor, left);
   if (left_truth.is_const(!is_and)) return V::boolean(!is_and);
   const std::size_t depth = executor.innermost().conds.size();
-  executor.innermost().conds.push_back(is_and ? left_truth : negate_condition(left_truth));
-  C right_truth = value_as_condition(eval_expr(executor, right), cond_span(executor, right.span));
+  push_guard(executor, left_truth, is_and);
+  C right_truth = truth_of(executor, right);
   internal::cut_conditions(executor.innermost(), depth);
-  return truth_value(combine_conditions({left_truth, std::move(right_truth)}, is_and ? ListKind::and_ : ListKind::or_));
+  return join_truths(std::move(left_truth), std::move(right_truth), is_and);
+}
+
+[[gnu::noinline]] V combine_operands(Mql5Executor& executor, std::string_view op, const V& left, const V& right,
+                                     ByteSpan span) {
+  const auto* comparison = std::ranges::find(comparisons, op, &Comparison::text);
+  if (comparison == comparisons.end()) return internal::apply_operator(op, left, right);
+  return truth_value(compare_values(comparison->op, left, right, cond_span(executor, span)));
+}
+
+[[gnu::noinline]] V eval_operands(Mql5Executor& executor, std::string_view op, const Mql5Expr& left,
+                                  const Mql5Expr& right, ByteSpan span) {
+  const V left_value = eval_expr(executor, left);
+  const V right_value = eval_expr(executor, right);
+  return combine_operands(executor, op, left_value, right_value, span);
 }
 
 }  // namespace
@@ -109,6 +134,8 @@ SymbolicValue internal::apply_operator(std::string_view op, const SymbolicValue&
 }
 
 SymbolicValue eval_expr(Mql5Executor& executor, const Mql5Expr& expr) {
+  const internal::NestingGuard guard(executor);
+  if (!guard.entered()) return V::unknown(ReasonKind::too_many_cases, "");
   return std::visit(
       internal::Overloaded{
           [](const expr::Number& n) { return V::number(n.value); },
@@ -133,11 +160,7 @@ SymbolicValue eval_expr(Mql5Executor& executor, const Mql5Expr& expr) {
 SymbolicValue eval_logical(Mql5Executor& executor, std::string_view op, const Mql5Expr& left, const Mql5Expr& right,
                            ByteSpan span) {
   if (op == "&&" || op == "||") return eval_and_or(executor, op == "&&", left, right);
-  const V left_value = eval_expr(executor, left);
-  const V right_value = eval_expr(executor, right);
-  const auto* comparison = std::ranges::find(comparisons, op, &Comparison::text);
-  if (comparison == comparisons.end()) return internal::apply_operator(op, left_value, right_value);
-  return truth_value(compare_values(comparison->op, left_value, right_value, cond_span(executor, span)));
+  return eval_operands(executor, op, left, right, span);
 }
 
 SymbolicValue cast_to_type(std::string_view type, const SymbolicValue& value) {

@@ -1,6 +1,7 @@
 #include "mql5/exec/statements.hpp"
 
 #include <algorithm>
+#include <memory>
 #include <span>
 #include <utility>
 #include <vector>
@@ -35,7 +36,7 @@ bool run_statements(Mql5Executor& executor, std::span<const Mql5Stmt* const> stm
   return false;
 }
 
-void exec_decl(Mql5Executor& executor, const stmt::Decl& decl) {
+[[gnu::noinline]] void exec_decl(Mql5Executor& executor, const stmt::Decl& decl) {
   for (const Mql5VarDecl& v : decl.decls) {
     Frame& frame = executor.innermost();
     frame.types.insert_or_assign(v.name, v.type);
@@ -68,16 +69,21 @@ void note_decided_inputs(Mql5Executor& executor, const Mql5Expr& cond) {
   }
 }
 
-bool exec_if(Mql5Executor& executor, const stmt::If& branch) {
+[[gnu::noinline]] C if_condition(Mql5Executor& executor, const stmt::If& branch) {
   const V value = eval_expr(executor, branch.cond);
-  const C c = value_as_condition(value, cond_span(executor, branch.cond.span));
+  C c = value_as_condition(value, cond_span(executor, branch.cond.span));
   if (c.is<C::Const>() && executor.recording) note_decided_inputs(executor, branch.cond);
+  return c;
+}
+
+[[gnu::noinline]] bool exec_if(Mql5Executor& executor, const stmt::If& branch) {
+  const C c = if_condition(executor, branch);
   return exec_branches(
       executor, c, [&](Mql5Executor& ex) { return exec_statement(ex, *branch.then_branch); },
       [&](Mql5Executor& ex) { return branch.else_branch ? exec_statement(ex, **branch.else_branch) : false; });
 }
 
-bool exec_return(Mql5Executor& executor, const stmt::Return& ret) {
+[[gnu::noinline]] bool exec_return(Mql5Executor& executor, const stmt::Return& ret) {
   V value = ret.value ? eval_expr(executor, *ret.value) : V();
   if (!executor.return_paths.empty()) {
     executor.return_paths.back().push_back(ReturnPath{executor.innermost().conds, executor.state, std::move(value)});
@@ -120,7 +126,7 @@ bool exec_switch_cases(Mql5Executor& executor, const SwitchCases& sw, std::span<
       [&](Mql5Executor& ex) { return exec_switch_cases(ex, sw, labelled.subspan(1)); });
 }
 
-bool exec_switch(Mql5Executor& executor, const stmt::Switch& sw) {
+[[gnu::noinline]] bool exec_switch(Mql5Executor& executor, const stmt::Switch& sw) {
   const V subject = eval_expr(executor, sw.subject);
   const std::vector<CaseGroup> groups = switch_case_groups(sw.cases);
   std::vector<std::size_t> labelled;
@@ -135,31 +141,71 @@ bool exec_switch(Mql5Executor& executor, const stmt::Switch& sw) {
   return exec_switch_cases(executor, SwitchCases{subject, sw.subject.span, sw.cases, groups, default_case}, labelled);
 }
 
-bool exec_block(Mql5Executor& executor, const stmt::Block& block) {
+[[gnu::noinline]] bool exec_block(Mql5Executor& executor, const stmt::Block& block) {
   for (const Mql5Stmt& s : block.stmts) {
     if (exec_statement(executor, s)) return true;
   }
   return false;
 }
 
-// One branch run on the current state under `cond`: its stop, the conditions it left from
-// `depth` on (the first is `cond`), and the state it ends in.
+// One branch run on the current state under its condition: its stop, the conditions it left
+// (the first is its own), and the state it ends in.
 struct BranchRun {
   bool stop = false;
   std::vector<C> conds;
   ExecState state;
 };
 
-BranchRun run_branch(Mql5Executor& executor, const C& cond, const BranchAction& action, std::size_t depth) {
+// Both branches of an undecided condition; kept off the stack, which nested branches share.
+struct Branches {
+  ExecState start;
+  C negated;
+  BranchRun then_run;
+  BranchRun else_run;
+};
+
+[[gnu::noinline]] std::unique_ptr<Branches> start_branches(const Mql5Executor& executor, const C& cond) {
+  return std::make_unique<Branches>(Branches{executor.state, negate_condition(cond), {}, {}});
+}
+
+[[gnu::noinline]] void run_branch(Mql5Executor& executor, const C& cond, const BranchAction& action,
+                                  std::size_t depth, BranchRun& run) {
   executor.innermost().conds.push_back(cond);
-  BranchRun run;
   run.stop = action(executor);
   auto& conds = executor.innermost().conds;
   run.conds.assign(std::make_move_iterator(conds.begin() + static_cast<std::ptrdiff_t>(depth)),
                    std::make_move_iterator(conds.end()));
   internal::cut_conditions(executor.innermost(), depth);
   run.state = std::move(executor.state);
-  return run;
+}
+
+void push_all(Mql5Executor& executor, std::vector<C>& conds) {
+  auto& path = executor.innermost().conds;
+  path.insert(path.end(), std::make_move_iterator(conds.begin()), std::make_move_iterator(conds.end()));
+}
+
+// The state and path conditions after both branches ran; the stop of the whole.
+[[gnu::noinline]] bool join_branches(Mql5Executor& executor, const C& cond, Branches& b) {
+  if (b.then_run.stop && b.else_run.stop) {
+    executor.state = std::move(b.else_run.state);
+    return true;
+  }
+  if (b.then_run.stop) {
+    executor.state = std::move(b.else_run.state);
+    push_all(executor, b.else_run.conds);
+    return false;
+  }
+  if (b.else_run.stop) {
+    executor.state = std::move(b.then_run.state);
+    push_all(executor, b.then_run.conds);
+    return false;
+  }
+  executor.state = merge_states(executor, cond, std::move(b.then_run.state), std::move(b.else_run.state));
+  executor.innermost().conds.push_back(combine_conditions(
+      {combine_conditions(std::move(b.then_run.conds), ListKind::and_),
+       combine_conditions(std::move(b.else_run.conds), ListKind::and_)},
+      ListKind::or_));
+  return false;
 }
 
 // A joined value for each name of either map whose values differ: a choice by the condition.
@@ -187,6 +233,8 @@ void merge_variables(const Mql5Executor& executor, const C& cond, const ExecStat
 bool exec_statement(Mql5Executor& executor, const Mql5Stmt& stmt) {
   if (executor.budget == 0) return true;
   --executor.budget;
+  const internal::NestingGuard guard(executor);
+  if (!guard.entered()) return true;
   return std::visit(internal::Overloaded{
                         [&](const stmt::Decl& d) {
                           exec_decl(executor, d);
@@ -224,36 +272,12 @@ bool exec_branches(Mql5Executor& executor, const SymbolicCond& cond, const Branc
                    const BranchAction& else_action) {
   if (cond.is_const(true)) return then_action(executor);
   if (cond.is_const(false)) return else_action(executor);
-  ExecState start = executor.state;
+  const std::unique_ptr<Branches> branches = start_branches(executor, cond);
   const std::size_t depth = executor.innermost().conds.size();
-  BranchRun then_run = run_branch(executor, cond, then_action, depth);
-  executor.state = std::move(start);
-  const C negated = negate_condition(cond);
-  BranchRun else_run = run_branch(executor, negated, else_action, depth);
-  auto push_all = [&](std::vector<C>& conds) {
-    auto& path = executor.innermost().conds;
-    path.insert(path.end(), std::make_move_iterator(conds.begin()), std::make_move_iterator(conds.end()));
-  };
-  if (then_run.stop && else_run.stop) {
-    executor.state = std::move(else_run.state);
-    return true;
-  }
-  if (then_run.stop) {
-    executor.state = std::move(else_run.state);
-    push_all(else_run.conds);
-    return false;
-  }
-  if (else_run.stop) {
-    executor.state = std::move(then_run.state);
-    push_all(then_run.conds);
-    return false;
-  }
-  executor.state = merge_states(executor, cond, std::move(then_run.state), std::move(else_run.state));
-  executor.innermost().conds.push_back(combine_conditions(
-      {combine_conditions(std::move(then_run.conds), ListKind::and_),
-       combine_conditions(std::move(else_run.conds), ListKind::and_)},
-      ListKind::or_));
-  return false;
+  run_branch(executor, cond, then_action, depth, branches->then_run);
+  executor.state = std::move(branches->start);
+  run_branch(executor, branches->negated, else_action, depth, branches->else_run);
+  return join_branches(executor, cond, *branches);
 }
 
 ExecState merge_states(const Mql5Executor& executor, const SymbolicCond& cond, ExecState then_state,

@@ -7,6 +7,24 @@
 
 namespace velmar::mql5::internal {
 
+// One more statement or expression under way, unless max_nesting are.
+class NestingGuard {
+ public:
+  explicit NestingGuard(Mql5Executor& executor) : executor_(executor), entered_(executor.nesting < max_nesting) {
+    if (entered_) ++executor.nesting;
+  }
+  NestingGuard(const NestingGuard&) = delete;
+  NestingGuard& operator=(const NestingGuard&) = delete;
+  ~NestingGuard() {
+    if (entered_) --executor_.nesting;
+  }
+  [[nodiscard]] bool entered() const { return entered_; }
+
+ private:
+  Mql5Executor& executor_;
+  bool entered_;
+};
+
 // The span of a condition built in the innermost frame.
 [[nodiscard]] inline CondSpan cond_span(const Mql5Executor& executor, ByteSpan span) {
   return CondSpan{span.start, span.end, executor.innermost().call_path};
