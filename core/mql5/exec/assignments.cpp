@@ -1,5 +1,6 @@
 // Assignments: plain and compound, with the declared type of the target and the notes the run
 // keeps of writes to variables kept between ticks.
+#include "mql5/exec/builtin_arguments.hpp"
 #include "mql5/exec/expressions.hpp"
 #include "mql5/exec/internal/evaluation.hpp"
 #include "mql5/exec/kept_assignments.hpp"
@@ -27,7 +28,7 @@ V keep_entries_today(const Mql5Executor& executor, const Place& place, V value) 
   }
   const auto* n = value.as<V::Number>();
   const auto* u = value.as<V::Unknown>();
-  if ((n != nullptr && n->value == 0) || (u != nullptr && u->reasons.all_of_kind(ReasonKind::open_positions))) {
+  if ((n != nullptr && n->value == 0) || (u != nullptr && all_reasons_open_positions(u->reasons))) {
     return kept->second;
   }
   return value;

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "mql5/byte_span.hpp"
@@ -39,6 +40,10 @@ inline constexpr std::string_view custom_indicator = "iCustom";
 [[nodiscard]] const IndicatorFunction* find_indicator_function(std::string_view name);
 // A row of the table or iCustom: a call that makes an indicator handle.
 [[nodiscard]] bool makes_indicator_handle(std::string_view name);
+
+// The positions, in list order, of the handles equal to `call`, its symbol included.
+[[nodiscard]] std::vector<std::int64_t> matching_handles(
+    const std::vector<std::pair<Shared<IndicatorCall>, std::int64_t>>& handles, const IndicatorCall& call);
 
 // A call of the built-in `name`; the arguments are evaluated as the built-in needs them.
 [[nodiscard]] SymbolicValue call_builtin(Mql5Executor& executor, std::string_view name,
