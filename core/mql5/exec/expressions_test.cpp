@@ -7,6 +7,7 @@
 
 #include "mql5/exec/internal/evaluation.hpp"
 #include "mql5/exec/testing/exec_fixture.hpp"
+#include "mql5/exec/variable_access.hpp"
 #include "mql5/value/condition_algebra.hpp"
 
 namespace velmar::mql5 {
@@ -75,6 +76,20 @@ TEST(EvalExprTest, ProgramNamesHideBuiltInNames) {
   // A define that names itself reads as a plain name inside its own expansion.
   EXPECT_TRUE(is_unknown(value_of("LOOP", "double r;\n#define LOOP (LOOP + 1)"),
                          {{K::text_or_constant, "text or a named constant in a calculation"}}));
+}
+
+TEST(EvalExprTest, MembersOfACopiedCandleRecord) {
+  Program p("MqlRates rates[];\ndouble high, spread, time, plain;\n"
+            "void OnTick() { high = rates[2].high; spread = rates[2].spread; time = rates[2].time; plain = box.x; }\n");
+  const TimeframeArg h1 = TimeframeArg::of_minutes(60);
+  write_place(p.executor, Place::global("rates"),
+              V::CopiedArray{Shared(ArrayCopy{10, ArrayCopy::CandleRecords{h1, SymbolArg::chart()}, 1, false})});
+  (void)p.call("OnTick");
+  // Not series-ordered: element 2 of 10 from shift 1 is the candle 8 back.
+  EXPECT_TRUE(same_value(p.global("high"), S(S::Price{h1, SymbolArg::chart(), 8, PriceField::high})));
+  EXPECT_TRUE(same_value(p.global("spread"), unknown_value(K::spread)));
+  EXPECT_TRUE(same_value(p.global("time"), unknown_value(K::once_per_candle)));
+  EXPECT_TRUE(same_value(p.global("plain"), unknown_value(K::untraced, "box.x")));
 }
 
 TEST(EvalExprTest, IncrementsGiveTheOldValue) {
