@@ -82,6 +82,9 @@ class CalcOp {
 // Calculations deeper than this become unknown: straight-line code may add to a variable many
 // thousands of times.
 inline constexpr std::uint32_t max_calc_depth = 200;
+// Calculations of more nodes become unknown too: code that doubles a value again and again
+// builds a shallow tree with a number of paths that doubles each time.
+inline constexpr std::uint64_t max_calc_size = 10'000;
 
 // A value that changes from candle to candle. Shifts count candles back from the forming one:
 // 0 the forming candle, 1 the last closed one.

@@ -21,16 +21,10 @@ using C = SymbolicCond;
 using internal::is_text_like;
 using internal::plain_number;
 
-// Toward zero; NaN gives 0 and what lies outside the range its nearer end.
-std::int64_t to_integer(double x) {
-  if (std::isnan(x)) return 0;
-  if (x > 9.223372036854775e18) return std::numeric_limits<std::int64_t>::max();
-  if (x < -9.223372036854775808e18) return std::numeric_limits<std::int64_t>::min();
-  return static_cast<std::int64_t>(x);
-}
+using internal::to_whole;
 
 // Below 1 no shift, above 62 a shift of 62.
-int shift_count(double x) { return static_cast<int>(std::clamp<std::int64_t>(to_integer(x), 0, 62)); }
+int shift_count(double x) { return static_cast<int>(std::clamp<std::int64_t>(to_whole(x), 0, 62)); }
 
 using Fold = std::optional<double> (*)(double, double);
 struct Folding {
@@ -48,19 +42,19 @@ constexpr std::array<Folding, 18> foldings = {{
        return b == 0 ? std::nullopt : std::optional(std::fmod(a, b));
      }},
     {"&",
-     [](double a, double b) -> std::optional<double> { return static_cast<double>(to_integer(a) & to_integer(b)); }},
+     [](double a, double b) -> std::optional<double> { return static_cast<double>(to_whole(a) & to_whole(b)); }},
     {"|",
-     [](double a, double b) -> std::optional<double> { return static_cast<double>(to_integer(a) | to_integer(b)); }},
+     [](double a, double b) -> std::optional<double> { return static_cast<double>(to_whole(a) | to_whole(b)); }},
     {"^",
-     [](double a, double b) -> std::optional<double> { return static_cast<double>(to_integer(a) ^ to_integer(b)); }},
+     [](double a, double b) -> std::optional<double> { return static_cast<double>(to_whole(a) ^ to_whole(b)); }},
     {"<<",
      [](double a, double b) -> std::optional<double> {
-       const auto bits = static_cast<std::uint64_t>(to_integer(a)) << shift_count(b);  // bits past the top are lost
+       const auto bits = static_cast<std::uint64_t>(to_whole(a)) << shift_count(b);  // bits past the top are lost
        return static_cast<double>(static_cast<std::int64_t>(bits));
      }},
     {">>",
      [](double a, double b) -> std::optional<double> {
-       return static_cast<double>(to_integer(a) >> shift_count(b));  // keeps the sign
+       return static_cast<double>(to_whole(a) >> shift_count(b));  // keeps the sign
      }},
     {"max", [](double a, double b) -> std::optional<double> { return std::fmax(a, b); }},  // a NaN is ignored
     {"min", [](double a, double b) -> std::optional<double> { return std::fmin(a, b); }},
@@ -139,7 +133,8 @@ V calculation(CalcOp op, const V& left, const V& right) {
   }
   if (is_bit_or_remainder(op)) return V::unknown(ReasonKind::untraced, texts::bits_on_prices);
   if (is_spread(left, right)) return V::unknown(ReasonKind::spread, "");
-  if (1 + std::max(calc_depth(left), calc_depth(right)) > max_calc_depth) {
+  if (1 + std::max(calc_depth(left), calc_depth(right)) > max_calc_depth ||
+      internal::add_sizes(1, internal::add_sizes(value_size(left), value_size(right))) > max_calc_size) {
     return V::unknown(ReasonKind::too_many_cases, "");
   }
   return V::Calc(op, left, right);

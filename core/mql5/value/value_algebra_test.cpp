@@ -178,6 +178,24 @@ TEST(BinaryValueTest, ACalculationDeeperThan200BecomesUnknown) {
   EXPECT_TRUE(is_unknown(x, {{K::too_many_cases, ""}}));
 }
 
+TEST(BinaryValueTest, ACalculationOfMoreThan10000NodesBecomesUnknown) {
+  // Doubling keeps the tree shallow while its node count doubles: 2^(k+1) - 1 nodes.
+  const auto doubled = [](int k) {
+    V x = close_at();
+    for (int i = 0; i < k; ++i) x = binary_value("+", x, x);
+    return x;
+  };
+  const V x = doubled(12);
+  ASSERT_TRUE(x.is<V::Calc>());
+  EXPECT_EQ(value_size(x), 8191u);
+  EXPECT_TRUE(is_unknown(binary_value("+", x, x), {{K::too_many_cases, ""}}));
+  // At the edge: 1 + 8191 + 1807 nodes is still a calculation, 1 + 8191 + 1809 is not.
+  const V part = binary_value("+", doubled(9), binary_value("+", doubled(8), binary_value("+", doubled(7), doubled(3))));
+  ASSERT_EQ(value_size(part), 1807u);
+  EXPECT_EQ(value_size(binary_value("+", x, part)), 9999u);
+  EXPECT_TRUE(is_unknown(binary_value("+", x, binary_value("+", part, close_at(3))), {{K::too_many_cases, ""}}));
+}
+
 TEST(BinaryValueTest, NamedOperatorsAreFoundByText) {
   ASSERT_TRUE(named_operator("max").has_value());
   EXPECT_EQ(named_operator("max")->text(), "max");
