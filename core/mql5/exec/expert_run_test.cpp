@@ -228,6 +228,55 @@ TEST(FindIndicatorHandlesTest, DeclarationsAtAnyDepth) {
   EXPECT_EQ(names, (std::vector<std::string>{"a", "c", "d", "f"}));
 }
 
+std::string testdata(std::string_view file) {
+  const auto text = support::read_file(std::string(VELMAR_SOURCE_DIR) + "/core/mql5/testdata/" + std::string(file), "test");
+  EXPECT_TRUE(text.has_value()) << file;
+  return text.value_or("");
+}
+
+class TestdataRuns : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(TestdataRuns, EndWithinTheBudgetAndHandOnWhatTheRunFound) {
+  const std::string source = testdata(GetParam());
+  const Mql5Program program = parse_program(source);
+  Mql5Executor executor(program, source, 0.0001);
+  run_handlers(executor);
+  const ExpertRun& run = executor.run;
+  EXPECT_FALSE(run.steps_ran_out);
+  EXPECT_EQ(executor.state.frames.size(), 1u);
+  EXPECT_TRUE(executor.kept.assignments.empty());
+  EXPECT_TRUE(std::ranges::is_sorted(run.rebuilt_kept));
+  for (const std::string& name : run.rebuilt_kept) {
+    EXPECT_FALSE(name.contains("[]")) << name;
+    EXPECT_TRUE(executor.kept.variables.contains(kept_base_name(name))) << name;
+  }
+  for (const auto& [name, reason] : executor.kept.reasons) {
+    EXPECT_FALSE(executor.kept.values.contains(name)) << name;
+    EXPECT_TRUE(executor.kept.end_forms.empty() || !executor.kept.end_forms.contains(name)) << name;
+  }
+  for (const auto& [name, span] : run.kept_places) {
+    EXPECT_TRUE(executor.kept.variables.contains(kept_base_name(name))) << name;
+    EXPECT_LE(span.end, source.size()) << name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, TestdataRuns,
+                         ::testing::Values("ma_cross_trade.mq5", "rsi_reversal_classes.mq5", "mql4_style_orders.mq5",
+                                           "session_breakout.mq5", "pullback_state_machine.mq5"));
+
+TEST(RunExpertTest, APullbackStateMachine) {
+  const RunOf r(testdata("pullback_state_machine.mq5"));
+  EXPECT_TRUE(r.run().has_on_tick);
+  EXPECT_EQ(r.run().inputs.size(), 7u);
+  // The tick handlers' globals and members, those of OnTimer and OnChartEvent included; not
+  // what only OnInit sets, and not the locals of OnTick.
+  EXPECT_EQ(r.executor.kept.variables,
+            (NameSet{"armed", "clicks", "currentDay", "lastClose", "lastEntry", "shownEquity", "signalLevel",
+                     "ticksSeen", "tradesToday", "zone"}));
+  EXPECT_EQ(r.executor.kept.reasons.at("ticksSeen"), "it is a running count or total");
+  EXPECT_FALSE(r.executor.kept.values.contains("panel.clicks")) << "OnChartEvent never runs";
+}
+
 // The built-ins and trade calls are read in files of their own: until a program's trades, times
 // and indicator handles are read, the tests below that need them skip.
 bool trade_calls_read() {
@@ -315,6 +364,16 @@ TEST(RunExpertTradesTest, CountersOfTheDaysEntries) {
     EXPECT_EQ(std::ranges::count(r.run().rebuilt_kept, "tradesToday"), 0);
     EXPECT_EQ(std::ranges::count(r.run().rebuilt_kept, "lastDay"), 1) << "kept in step with the day";
   }
+}
+
+TEST(RunExpertTradesTest, APullbackStateMachineCountsItsEntriesOfTheDay) {
+  SKIP_UNLESS(trade_calls_read() && days_read());
+  const RunOf r(testdata("pullback_state_machine.mq5"));
+  ASSERT_EQ(r.run().day_entry_counters.size(), 1u);
+  EXPECT_EQ(r.run().day_entry_counters[0].name, "tradesToday");
+  EXPECT_EQ(r.run().day_entry_counters[0].span, r.span_of("tradesToday++"));
+  EXPECT_TRUE(same_value(r.executor.kept.values.at("tradesToday"), S(S::EntriesToday{server_clock})));
+  EXPECT_EQ(std::ranges::count(r.run().rebuilt_kept, "currentDay"), 1) << "kept in step with the day";
 }
 
 TEST(RunExpertTradesTest, HandleVariablesAreFoundBeforeOnInitRuns) {
