@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -188,7 +189,7 @@ TEST(ClassifyKeptVariablesTest, AtMostFourPlacesThatNeverMeet) {
 
 TEST(ClassifyKeptVariablesTest, VariablesReadingOtherKeptVariables) {
   const V close = close_at(1);
-  const Classified result({
+  std::vector<KeptEndValue> input = {
       {"b", V::Calc("*", kept("a"), num(2))},  // waits for a, later in byte order
       {"a", close},
       {"x", V::Calc("*", kept("a2"), num(2))},  // a2 comes first: no wait
@@ -200,7 +201,8 @@ TEST(ClassifyKeptVariablesTest, VariablesReadingOtherKeptVariables) {
       {"r", V::Calc("+", kept("p"), num(1))},
       {"levels[]", V::Calc("+", kept("missing[]"), num(1))},
       {"day", V::Calc("+", kept("trades"), num(1))},
-  });
+  };
+  const Classified result(input);
   EXPECT_TRUE(result.rebuilt("b", V::Calc("*", close_at(2), num(2))));
   EXPECT_TRUE(result.rebuilt("x", V::Calc("*", close_at(2), num(2))));
   EXPECT_EQ(result.reason("avg"), "it depends on total, which VELMAR could not rebuild");
@@ -210,6 +212,12 @@ TEST(ClassifyKeptVariablesTest, VariablesReadingOtherKeptVariables) {
   }
   EXPECT_EQ(result.reason("levels[]"), "it depends on missing, which VELMAR could not rebuild");
   EXPECT_EQ(result.reason("day"), "it depends on trades, which VELMAR could not rebuild");
+  // The order of the input does not matter.
+  std::ranges::reverse(input);
+  const Classified reversed(input);
+  EXPECT_EQ(reversed.kept().reasons, result.kept().reasons);
+  ASSERT_EQ(reversed.kept().values.size(), result.kept().values.size());
+  for (const auto& [name, value] : result.kept().values) EXPECT_TRUE(reversed.rebuilt(name, value)) << name;
 }
 
 TEST(ClassifyKeptVariablesTest, CountersOfTheDaysEntriesStandAsTheirCount) {
