@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <tuple>
 
 #include "fuzz/fuzz_support.hpp"
 #include "mql5/exec/expert_run.hpp"

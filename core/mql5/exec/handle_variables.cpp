@@ -1,5 +1,7 @@
 #include "mql5/exec/handle_variables.hpp"
 
+#include <variant>
+
 #include "mql5/exec/builtins.hpp"
 #include "mql5/exec/executor.hpp"
 #include "mql5/exec/expressions.hpp"

@@ -1,5 +1,7 @@
 #include "mql5/exec/kept_assignments.hpp"
 
+#include <vector>
+
 #include "mql5/exec/executor.hpp"
 #include "mql5/exec/variable_access.hpp"
 

@@ -5,6 +5,7 @@
 //   classify_kept_variables(executor, {{"level", select_value(up, close, kept_level)}});
 //   executor.kept.values.at("level");  // the close when up last held
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
