@@ -13,7 +13,6 @@
 #include "app/application.hpp"
 #include "app/dispatch/command_table.hpp"
 #include "fuzz/fuzz_support.hpp"
-#include "support/json_quick.hpp"
 
 using namespace velmar;
 
@@ -42,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string args_text(fuzz::text_of(data + 1, size - 1));
   try {
     // As the dispatcher reads them: text that is not JSON has no keys.
-    const nlohmann::json args = support::parse_json_or_discarded(args_text);
+    app::CallArguments args = app::read_call_arguments(args_text);
     (void)command.bind(app::Args(command.name, args, fixture.application->call_env()));
   } catch (const std::exception&) {
     // The dispatcher answers a decoder that throws with a rejection.
