@@ -114,6 +114,8 @@ void HeaderGate::run() {
       else answer_and_close(w.fd, "408 Request Timeout", "The request's headers did not arrive in time.");
       return true;
     });
+    std::lock_guard lock(mutex_);
+    waiting_count_ = waiting.size();
   }
 }
 

@@ -164,6 +164,11 @@ class LoopbackHost::GatedServer final : public httplib::Server {
     new_task_queue = [] { return new AcceptedNow; };
   }
 
+  // The bound socket's queue of connections not accepted yet, from the HTTP layer's few to the
+  // system's most: a burst of connections must not leave the page's next call waiting for the
+  // handshake to be tried again.
+  void widen_backlog() { ::listen(svr_sock_, SOMAXCONN); }
+
   // Reads and answers the request on `stream`; `setup` sees it as soon as its headers are read.
   void process(httplib::Stream& stream, const std::function<void(httplib::Request&)>& setup) {
     bool closed = false;
@@ -255,6 +260,7 @@ std::expected<std::unique_ptr<LoopbackHost>, std::string> LoopbackHost::start(Ap
   if (port <= 0) return std::unexpected("the page host cannot listen on 127.0.0.1 port " +
                                         std::to_string(host->options_.port));
   host->port_ = static_cast<std::uint16_t>(port);
+  host->server_->widen_backlog();
   auto listen_ended = std::make_shared<std::atomic<bool>>(false);
   host->listener_ = std::thread([raw = host.get(), listen_ended] {
     raw->server_->listen_after_bind();

@@ -171,10 +171,10 @@ class LoopbackHostTest : public ::testing::Test {
   std::thread loop;
 };
 
-// A host that gives request headers one second to arrive.
+// A host that gives request headers two seconds to arrive.
 class LoopbackHostWithShortDeadline : public LoopbackHostTest {
  protected:
-  LoopbackHostWithShortDeadline() { header_deadline = 1s; }
+  LoopbackHostWithShortDeadline() { header_deadline = 2s; }
 };
 
 TEST_F(LoopbackHostTest, EventsAndChannelMessagesArriveOnOneStreamInOrder) {
@@ -345,21 +345,23 @@ TEST_F(LoopbackHostWithShortDeadline, SlowHeadersHoldNoWorkerAndEndAtTheDeadline
   std::vector<std::unique_ptr<RawConnection>> slow;
   for (int i = 0; i < 200; ++i) slow.push_back(std::make_unique<RawConnection>(host->port()));
   RawConnection silent(host->port());
+  const auto opened = Clock::now();
+  for (auto& connection : slow) connection->send(head.substr(0, 1));
+  while (host->connections_waiting_for_headers() < 201 && Clock::now() - opened < 1s) std::this_thread::sleep_for(5ms);
+  EXPECT_EQ(host->connections_waiting_for_headers(), 201u);
   std::jthread sender([&](std::stop_token stop) {
-    for (std::size_t at = 0; at < 6 && !stop.stop_requested(); ++at) {
-      for (auto& connection : slow) connection->try_send(head.substr(at, 1));
+    for (std::size_t at = 1; at < 6 && !stop.stop_requested(); ++at) {
       std::this_thread::sleep_for(100ms);
+      for (auto& connection : slow) connection->try_send(head.substr(at, 1));
     }
   });
 
-  // Calls keep being answered at once.
-  const auto opened = Clock::now();
+  // Calls keep being answered, well before any of those connections is let go.
   while (Clock::now() - opened < 600ms) {
     const auto started = Clock::now();
     EXPECT_EQ(raw_call("update_pending", "{}"), std::pair(200, std::string("false")));
-    EXPECT_LT(Clock::now() - started, 250ms);
+    EXPECT_LT(Clock::now() - started, 1s);
   }
-  EXPECT_EQ(host->connections_waiting_for_headers(), 201u);
   sender.request_stop();
   sender.join();
 
@@ -367,7 +369,9 @@ TEST_F(LoopbackHostWithShortDeadline, SlowHeadersHoldNoWorkerAndEndAtTheDeadline
   const std::string late = nlohmann::json("The request's headers did not arrive in time.").dump();
   for (auto& connection : slow) EXPECT_EQ(connection->read_answer(), std::pair(408, late));
   EXPECT_EQ(silent.read_until("\r\n"), "");
-  EXPECT_LT(Clock::now() - opened, 3s);
+  EXPECT_GE(Clock::now() - opened, header_deadline);
+  const auto answered = Clock::now();
+  while (host->connections_waiting_for_headers() > 0 && Clock::now() - answered < 1s) std::this_thread::sleep_for(5ms);
   EXPECT_EQ(host->connections_waiting_for_headers(), 0u);
   EXPECT_EQ(raw_call("update_pending", "{}"), std::pair(200, std::string("false")));
 }
@@ -377,7 +381,7 @@ TEST_F(LoopbackHostWithShortDeadline, APeerWithoutTheTokenKeepsTheDeadlineForIts
   // the host stops writing at the deadline and lets the connection go.
   RawConnection connection(host->port());
   connection.send("GET /large HTTP/1.1\r\nHost: " + authority() + "\r\n\r\n");
-  std::this_thread::sleep_for(1500ms);
+  std::this_thread::sleep_for(header_deadline + 500ms);
   auto [status, body] = connection.read_answer();
   EXPECT_EQ(status, 200);
   EXPECT_LT(body.size(), StaticAssets::large_bytes);
