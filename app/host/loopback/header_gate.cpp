@@ -1,12 +1,13 @@
 #include "app/host/loopback/header_gate.hpp"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <fcntl.h>
 #include <string_view>
 #include <system_error>
 
@@ -124,7 +125,8 @@ bool HeaderGate::read_from(Waiting& w) {
   for (;;) {
     const ssize_t got = ::recv(w.fd, chunk, sizeof chunk, MSG_DONTWAIT);
     if (got > 0) {
-      const std::size_t search_from = w.received.size() < header_end.size() ? 0 : w.received.size() - header_end.size() + 1;
+      // The blank line may have begun in what came before.
+      const std::size_t search_from = w.received.size() - std::min(w.received.size(), header_end.size() - 1);
       w.received.append(chunk, static_cast<std::size_t>(got));
       if (w.received.find(header_end, search_from) != std::string::npos) {
         ready_(w.fd, std::move(w.received));

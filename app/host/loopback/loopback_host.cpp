@@ -86,8 +86,9 @@ class AcceptedNow final : public httplib::TaskQueue {
 }  // namespace
 
 // Connection workers, started as connections whose headers have arrived come in and kept for the
-// next ones, up to a limit; beyond it connections wait for a worker. The worker that went idle last takes the next
-// connection, so that calls one after another stay on one thread and reuse its memory.
+// next ones, up to a limit; beyond it connections wait for a worker. The worker that went idle
+// last takes the next connection, so that calls one after another stay on one thread and reuse
+// its memory.
 class LoopbackHost::ConnectionWorkers {
  public:
   explicit ConnectionWorkers(std::size_t limit) : limit_(limit) {}
@@ -330,7 +331,8 @@ bool LoopbackHost::shows_token(const httplib::Request& request) const {
 
 std::optional<LoopbackHost::Refusal> LoopbackHost::refusal(const httplib::Request& request) const {
   std::string authority = "127.0.0.1:" + std::to_string(port_);
-  if (request.get_header_value("Host") != authority) return Refusal{403, "This host serves only " + authority + ".", {}};
+  if (request.get_header_value("Host") != authority)
+    return Refusal{403, "This host serves only " + authority + ".", {}};
   if (request.has_header("Origin") && request.get_header_value("Origin") != "http://" + authority)
     return Refusal{403, "Calls from another origin are refused.", {}};
   const bool ipc = request.path.starts_with("/ipc/");
