@@ -29,10 +29,9 @@ before(async () => {
 });
 after(() => snapshot.close());
 afterEach(async () => {
-  for (const app of opened.splice(0)) {
-    assert.deepEqual(app.policyErrors, [], "no content security policy violation or page error");
-    await app.close();
-  }
+  const apps = opened.splice(0);
+  for (const app of apps) await app.close();
+  assert.deepEqual(apps.flatMap((app) => app.policyErrors), [], "no content security policy violation or page error");
 });
 
 /** The fake's document with two events ahead of now, a past rate cut and the ECB's data kept from an earlier check. */
@@ -151,8 +150,10 @@ test("the directory finds series in Spanish, opens a series chart and the Calend
 
     await page.setViewportSize(narrow);
     await shot(page, "world-calendar-500.png");
+    await page.setViewportSize(wide);
     await page.getByRole("tablist", { name: "Open series" }).getByRole("tab", { name: new RegExp(`^${EURO}`) }).click();
     await board(page).getByRole("region", { name: `${EURO} chart` }).waitFor();
+    await page.setViewportSize(narrow);
     await shot(page, "world-series-500.png");
   } finally {
     await host.close();
