@@ -237,7 +237,7 @@ describe("the equity chart", () => {
   it("has round values on its grid and dates under it", () => {
     const run = backtestRun();
     const chart = sectionOf(build(run), "Equity");
-    const ticks = [...chart.matchAll(/<text class="tick"[^>]*>([^<]*)<\/text>/g)].map((m) => m[1]);
+    const ticks = [...chart.matchAll(/<span class="tick" style="top:[\d.]+%">([^<]*)<\/span>/g)].map((m) => m[1]);
     expect(ticks.length).toBeGreaterThanOrEqual(2);
     expect(ticks.every((t) => /^[\d,]+(\.\d\d?)?$/.test(t))).toBe(true);
     const dates = [...chart.matchAll(/<span style="left:([\d.]+)%">(\d{4}-\d\d-\d\d)<\/span>/g)];

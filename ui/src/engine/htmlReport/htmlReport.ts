@@ -168,10 +168,13 @@ function equityChart(report: BacktestRun): Markup | null {
       .filter((i) => isShown(values[i]))
       .map((i) => `${f(x(i))},${f(y(values[i] as number))}`)
       .join(" ");
-  const parts: Markup[] = gridValues(lo, hi).map((v) => {
+  const grid = gridValues(lo, hi);
+  const parts: Markup[] = grid.map((v) => {
     const yv = f(y(v));
-    return html`<line x1="${CHART.left}" x2="${CHART.left + CHART.plotWidth}" y1="${yv}" y2="${yv}" stroke="${COLOURS.grid}"/><text class="tick" x="${CHART.left + 4}" y="${f(y(v) - 3)}">${chartValue(v)}</text>`;
+    return html`<line x1="${CHART.left}" x2="${CHART.left + CHART.plotWidth}" y1="${yv}" y2="${yv}" stroke="${COLOURS.grid}"/>`;
   });
+  // The values and dates are text over and under the picture, so they keep their size however wide the page is.
+  const ticks = grid.map((v) => html`<span class="tick" style="top:${((y(v) / CHART.height) * 100).toFixed(2)}%">${chartValue(v)}</span>`);
   const ctx = report.eventContext;
   const events = ctx?.status === "covered" ? (ctx.list ?? []) : [];
   const times = report.timestamps ?? [];
@@ -204,7 +207,7 @@ function equityChart(report: BacktestRun): Markup | null {
   if (events.length > 0) legend.push(["Announced events and their window", COLOURS.event]);
   return section(
     "Equity",
-    html`<div class="chart"><svg viewBox="0 0 ${CHART.width} ${CHART.height}" role="img" aria-label="Equity of the strategy against buy and hold">${parts}</svg>${chartDates(
+    html`<div class="chart"><div class="plot"><svg viewBox="0 0 ${CHART.width} ${CHART.height}" role="img" aria-label="Equity of the strategy against buy and hold">${parts}</svg>${ticks}</div>${chartDates(
       times,
       n,
     )}<div class="legend">${legend.map(

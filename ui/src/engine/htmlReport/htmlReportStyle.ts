@@ -31,8 +31,10 @@ th{font-size:11px;text-transform:uppercase;letter-spacing:0.06em;color:var(--mut
 td small{display:block;font-size:12px;color:var(--muted)}
 .chart{padding:10px;border:1px solid var(--line);border-radius:6px}
 .chart svg{display:block;width:100%;height:auto}
-.chart .tick{font-size:11px;fill:var(--muted);paint-order:stroke;stroke:#fff;stroke-width:3px}
+.plot{position:relative}
+.plot .tick{position:absolute;left:4px;transform:translateY(-100%);padding:0 2px;font-size:11px;line-height:1.3;color:var(--muted);background:rgba(255,255,255,0.85);font-variant-numeric:tabular-nums}
 .dates{position:relative;height:16px;margin-top:4px;font-size:11px;color:var(--muted);font-variant-numeric:tabular-nums}
+@media (max-width:640px){.dates span:not(:first-child):not(:last-child){display:none}}
 .dates span{position:absolute;top:0;transform:translateX(-50%);white-space:nowrap}
 .dates span:first-child{transform:none}
 .dates span:last-child{transform:translateX(-100%)}

@@ -68,11 +68,37 @@ function useBoardFit(board: BlockBoard, element: RefObject<HTMLDivElement | null
       }
       setNeeds((held) => (sameNeeds(held, next) ? held : next));
     };
+    const sizes = new ResizeObserver(measure);
+    sizes.observe(el);
+    // Parts come and go as blocks load and charts draw: each new one is watched as it arrives.
+    const watched = new Set<Element>();
+    const watch = (): boolean => {
+      let added = false;
+      for (const part of el.querySelectorAll(".block-frame-content, .block-frame-header, .board-fill")) {
+        if (watched.has(part)) continue;
+        watched.add(part);
+        sizes.observe(part);
+        added = true;
+      }
+      return added;
+    };
+    // Looked for at most once a frame, however much the charts redraw.
+    let frame = 0;
+    const changes = new MutationObserver(() => {
+      if (frame !== 0) return;
+      frame = requestAnimationFrame(() => {
+        frame = 0;
+        if (watch()) measure();
+      });
+    });
+    changes.observe(el, { childList: true, subtree: true });
+    watch();
     measure();
-    const observer = new ResizeObserver(measure);
-    observer.observe(el);
-    for (const part of el.querySelectorAll(".block-frame-content, .block-frame-header, .board-fill")) observer.observe(part);
-    return () => observer.disconnect();
+    return () => {
+      cancelAnimationFrame(frame);
+      changes.disconnect();
+      sizes.disconnect();
+    };
   }, [element, enabled, leafIds, chartNeed]);
   const fit = useMemo(
     () => (enabled && width > 0 ? boardFit(board.root, width, (leaf) => needs.get(leaf.id) ?? (leaf.type === "chart" ? chartNeed : 0), FIT_OPTIONS) : null),

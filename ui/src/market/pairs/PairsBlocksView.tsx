@@ -29,8 +29,8 @@ export interface PairsBlocksViewProps {
   onNeed?: (height: number) => void;
 }
 
-/** The least height of a chart block's candle chart, under its title, readout and tool bar. */
-export const CHART_PLOT_NEED = 200;
+/** The least height of a chart block's candle chart, under its title, readout and tool bar: room for the candles and two indicator panes with their level labels. */
+export const CHART_PLOT_NEED = 240;
 
 const priceLabel = pairsBlocks[0].label;
 
