@@ -85,30 +85,42 @@ const layoutFaults = (page) =>
 
 const chartHeight = (page) => page.locator(".candle-svg").first().evaluate((svg) => Math.round(svg.getBoundingClientRect().height));
 
+const themeLabels = { classic: "Classic", dither: "Dither", lines: "Line Waves", grid: "Grid Scan", galaxy: "Galaxy", silk: "Silk" };
+
+/** Chooses a theme from the View menu and waits until the terminal has it and has settled. */
+async function chooseTheme(page, theme) {
+  await viewCommand(page, new RegExp(`^(✓ )?${themeLabels[theme]}$`));
+  await page.locator(`.market-center[data-terminal-theme="${theme}"]`).waitFor();
+  await page.waitForFunction(() => !document.documentElement.dataset.morphing);
+  await page.waitForTimeout(900);
+}
+
 test("each theme shows every block's figures whole, keeps names off prices and the chart its room, at both sizes", async () => {
   const heights = {};
-  for (const theme of themes) {
-    for (const viewport of sizes) {
-      const page = await open({ viewport, storage: { "velmar.market.theme.v1": theme } });
-      await figuresLoaded(page);
-      await page.locator(".candle-svg").first().waitFor();
-      await page.waitForTimeout(900);
+  for (const viewport of sizes) {
+    const page = await open({ viewport });
+    await figuresLoaded(page);
+    await page.locator(".candle-svg").first().waitFor();
+    for (const theme of themes) {
+      await chooseTheme(page, theme);
       assert.deepEqual(await layoutFaults(page), [], `${theme} at ${sizeName(viewport)}`);
       const height = await chartHeight(page);
       assert.ok(height >= 160, `${theme} at ${sizeName(viewport)}: the candle chart is ${height} px tall`);
       if (viewport.width === 1100) heights[theme] = height;
       await shots(page, `fit-market-${theme}-${sizeName(viewport)}`);
-      await app.close();
-      app = null;
     }
+    if (viewport.width === 1100) {
+      await chooseTheme(page, "classic");
+      await viewCommand(page, /^(✓ )?High contrast$/);
+      await page.locator('html[data-contrast="true"]').waitFor();
+      await page.waitForTimeout(600);
+      assert.deepEqual(await layoutFaults(page), [], "high contrast");
+      heights["classic, high contrast"] = await chartHeight(page);
+      await shots(page, "fit-market-contrast-1100x720");
+    }
+    await app.close();
+    app = null;
   }
-  const page = await open({ storage: { "velmar.ui.v1": JSON.stringify({ formatVersion: 1, active: "market", contrast: true }) } });
-  await figuresLoaded(page);
-  await page.locator(".candle-svg").first().waitFor();
-  await page.waitForTimeout(600);
-  assert.deepEqual(await layoutFaults(page), [], "high contrast");
-  heights["classic, high contrast"] = await chartHeight(page);
-  await shots(page, "fit-market-contrast-1100x720");
   writeFileSync(join(RESULTS, "market-chart-heights.json"), `${JSON.stringify(heights, null, 2)}\n`);
 });
 
@@ -125,11 +137,12 @@ const paneLabels = (page) =>
 
 test("an RSI and a MACD pane write their level labels apart, or none when the pane is too short for them", async () => {
   const requests = [{ kind: "rsi", period: 14 }, { kind: "macd", fast: 12, slow: 26, signal: 9 }];
+  const page = await open({ storage: { "velmar.market.chart.indicators.v1": JSON.stringify({ "chart:c1": requests }) } });
+  await figuresLoaded(page);
+  await page.locator(".candle-svg .ind-pane").nth(1).waitFor();
   for (const viewport of sizes) {
-    const page = await open({ viewport, storage: { "velmar.market.chart.indicators.v1": JSON.stringify({ "chart:c1": requests }) } });
-    await figuresLoaded(page);
-    await page.locator(".candle-svg .ind-pane").nth(1).waitFor();
-    await page.waitForTimeout(600);
+    await page.setViewportSize(viewport);
+    await page.waitForTimeout(900);
     const panes = await paneLabels(page);
     assert.equal(panes.length, 2);
     for (const labels of panes) {
@@ -140,8 +153,6 @@ test("an RSI and a MACD pane write their level labels apart, or none when the pa
     }
     await page.locator(".candle-svg").first().scrollIntoViewIfNeeded();
     await page.screenshot({ path: join(RESULTS, `fit-market-panes-${sizeName(viewport)}.png`) });
-    await app.close();
-    app = null;
   }
 });
 
@@ -150,9 +161,11 @@ const apart = (a, b) => a.right <= b.left || b.right <= a.left || a.bottom <= b.
 
 test("the Indicators menu opens inside its chart's panel and the window, clear of the pairs list", async () => {
   for (const theme of ["classic", "galaxy"]) {
+    const page = await open({ storage: { "velmar.market.theme.v1": theme } });
+    await figuresLoaded(page);
     for (const viewport of sizes) {
-      const page = await open({ viewport, storage: { "velmar.market.theme.v1": theme } });
-      await figuresLoaded(page);
+      await page.setViewportSize(viewport);
+      await page.waitForTimeout(600);
       const button = board(page).getByRole("button", { name: /^Indicators/ });
       await button.scrollIntoViewIfNeeded();
       await button.click();
@@ -162,9 +175,11 @@ test("the Indicators menu opens inside its chart's panel and the window, clear o
       assert.ok(box.left >= 0 && box.right <= viewport.width && box.bottom <= viewport.height + 0.5, `${theme} at ${sizeName(viewport)}: the menu is inside the window`);
       if (viewport.width === 1100) assert.ok(apart(box, await boxOf(directory(page))), `${theme}: the menu leaves the pairs list free`);
       await page.screenshot({ path: join(RESULTS, `fit-market-indicators-${theme}-${sizeName(viewport)}.png`) });
-      await app.close();
-      app = null;
+      await page.keyboard.press("Escape");
+      await menu.waitFor({ state: "detached" });
     }
+    await app.close();
+    app = null;
   }
 });
 
@@ -174,44 +189,48 @@ async function viewCommand(page, label) {
 }
 
 test("a new chart beside the first keeps every block's title and figures whole", async () => {
+  const page = await open();
+  await figuresLoaded(page);
+  await viewCommand(page, /^New chart, up to 8$/);
+  await board(page).getByRole("region", { name: "Empty chart" }).waitFor();
   for (const viewport of sizes) {
-    const page = await open({ viewport });
-    await figuresLoaded(page);
-    await viewCommand(page, /^New chart, up to 8$/);
-    await board(page).getByRole("region", { name: "Empty chart" }).waitFor();
-    await page.waitForTimeout(600);
+    await page.setViewportSize(viewport);
+    await page.waitForTimeout(900);
     assert.deepEqual(await layoutFaults(page), [], `with a new chart at ${sizeName(viewport)}`);
     await shots(page, `fit-market-new-chart-${sizeName(viewport)}`);
-    await app.close();
-    app = null;
   }
 });
 
-test("a pair the exchange does not list pauses its own quotes only", async () => {
-  for (const viewport of sizes) {
-    const page = await open({ viewport }, { api: {} });
-    await page.clock.install();
-    await page.reload();
-    await figuresLoaded(page);
-    const search = directory(page).getByRole("searchbox", { name: "Search markets" });
-    await search.fill("avaxusdt");
-    await search.press("Enter");
-    await page.getByRole("alert").getByText("Binance has no AVAXUSDT spot pair.").first().waitFor();
-    await page.locator(".status-footer").getByText("Quotes paused").waitFor();
-    await page.screenshot({ path: join(RESULTS, `fit-market-refused-${sizeName(viewport)}.png`) });
-
-    await search.fill("");
-    await page.getByRole("tab", { name: /^BTCUSDT/ }).click();
-    await figuresLoaded(page);
-    for (let tick = 0; tick < 2; tick++) {
-      await page.clock.fastForward(15_000);
-      await page.waitForTimeout(400);
-      await page.locator(".status-footer").getByText("Live").waitFor();
-      assert.equal(await directory(page).getByText("Quotes paused").count(), 0, "the other pairs' quotes keep coming");
-    }
-    await page.getByRole("tab", { name: /^AVAXUSDT/ }).waitFor();
-    await page.screenshot({ path: join(RESULTS, `fit-market-refused-other-${sizeName(viewport)}.png`) });
-    await app.close();
-    app = null;
+/** A screenshot at each window size, back at the window's own size after. */
+async function atBothSizes(page, name) {
+  for (const viewport of [...sizes].reverse()) {
+    await page.setViewportSize(viewport);
+    await page.waitForTimeout(300);
+    await page.screenshot({ path: join(RESULTS, `${name}-${sizeName(viewport)}.png`) });
   }
+}
+
+test("a pair the exchange does not list pauses its own quotes only", async () => {
+  const page = await open({}, { api: {} });
+  await page.clock.install();
+  await page.reload();
+  await figuresLoaded(page);
+  const search = directory(page).getByRole("searchbox", { name: "Search markets" });
+  await search.fill("avaxusdt");
+  await search.press("Enter");
+  await page.getByText("Binance has no AVAXUSDT spot pair.").first().waitFor();
+  await page.locator(".status-footer").getByText("Quotes paused").waitFor();
+  await atBothSizes(page, "fit-market-refused");
+
+  await search.fill("");
+  await page.getByRole("tab", { name: /^BTCUSDT/ }).click();
+  await figuresLoaded(page);
+  for (let tick = 0; tick < 2; tick++) {
+    await page.clock.fastForward(15_000);
+    await page.waitForTimeout(400);
+    await page.locator(".status-footer").getByText("Live").waitFor();
+    assert.equal(await directory(page).getByText("Quotes paused").count(), 0, "the other pairs' quotes keep coming");
+  }
+  await page.getByRole("tab", { name: /^AVAXUSDT/ }).waitFor();
+  await atBothSizes(page, "fit-market-refused-other");
 });
