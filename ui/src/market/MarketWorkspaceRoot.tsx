@@ -24,6 +24,7 @@ import { useMediaQuery } from "./widgets/useMediaQuery";
 import { useSmoothWheelScroll } from "./widgets/smoothWheelScroll";
 import { closeTab } from "./widgets/terminalTabs";
 import { OutputSnapshot } from "./workspace/OutputSnapshot";
+import { useBoardRoom } from "./workspace/useBoardRoom";
 import { withListTrack } from "./workspace/listTrack";
 import { addPairTab, entranceDirection, readPairTabs, writeWorkspace } from "./workspace/pairTabs";
 import "./workspace/workspace.css";
@@ -76,6 +77,8 @@ function PairsTerminal({ preview, onDismiss }: PairsTerminalProps) {
   const dock = useDock(pairsDockStore);
   const centre = useRef<HTMLDivElement>(null);
   const tickers = useTickerPolling(pairs, held.chart.symbol, centre);
+  const [boardNeed, setBoardNeed] = useState<number | null>(null);
+  const room = useBoardRoom(centre, ".pairs-board", boardNeed);
 
   useEffect(() => {
     let live = true;
@@ -145,7 +148,7 @@ function PairsTerminal({ preview, onDismiss }: PairsTerminalProps) {
   const narrow = useMediaQuery(narrowWindow);
   const themed = terminalFrameProps(theme, dock.saved);
   const frame = narrow ? withListTrack(themed, narrowListTrack) : themed;
-  const style = { ...frame.style, "--enter-x": `${held.direction * 18}px` } as CSSProperties;
+  const style = { ...frame.style, "--enter-x": `${held.direction * 18}px`, minHeight: room ?? undefined } as CSSProperties;
   const pulse = useMemo(() => {
     const times = Object.values(tickers.at);
     return times.length ? Math.max(...times) : null;
@@ -197,6 +200,7 @@ function PairsTerminal({ preview, onDismiss }: PairsTerminalProps) {
             interval={shownInterval}
             tickers={tickers}
             dock={dock.control}
+            onNeed={setBoardNeed}
           />
         ) : (
           <SingleChartView
