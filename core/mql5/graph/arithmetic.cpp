@@ -45,8 +45,8 @@ OperandOutcome between_series(GraphBuilder& builder, std::string_view kind, cons
                               const TranslatedPart& right, std::string label) {
   VELMAR_TRY(std::string node, builder.place_node(kind, {}, {{"left", left.node}, {"right", right.node}}));
   MergedNotes merged = merge_part_notes(left, &right);
-  return Operand(TranslatedPart{std::move(node), std::move(merged.notes), std::move(label), 1.0, 0.0,
-                                merged.different});
+  return Operand(
+      TranslatedPart{std::move(node), std::move(merged.notes), std::move(label), 1.0, 0.0, merged.different});
 }
 
 OperandOutcome absolute(GraphBuilder& builder, const Operand& left) {

@@ -65,17 +65,24 @@ TEST(ArithmeticTest, NumbersAndTruthsAreConstantsAndOtherValuesAreRefused) {
 
 TEST(ArithmeticTest, CalculationsWithAConstantBecomeOneNodeOrNone) {
   const std::vector<std::pair<V, Built>> cases = {
-      {calc("*", close, num(1)), {"close", {"official.price_series@1"}, {{"instrument", "SAMPLE:ALPHA"}, {"timeframe", "run"}}}},
-      {calc("+", close, num(0)), {"close", {"official.price_series@1"}, {{"instrument", "SAMPLE:ALPHA"}, {"timeframe", "run"}}}},
-      {calc("*", close, num(2)), {"close * 2", {"official.price_series@1", "official.multiply_by@1"}, {{"factor", 2.0}}}},
-      {calc("*", num(2), close), {"close * 2", {"official.price_series@1", "official.multiply_by@1"}, {{"factor", 2.0}}}},
-      {calc("-", close, num(0.5)), {"close - 0.5", {"official.price_series@1", "official.add_number@1"}, {{"amount", -0.5}}}},
-      {calc("+", num(3), close), {"close + 3", {"official.price_series@1", "official.add_number@1"}, {{"amount", 3.0}}}},
+      {calc("*", close, num(1)),
+       {"close", {"official.price_series@1"}, {{"instrument", "SAMPLE:ALPHA"}, {"timeframe", "run"}}}},
+      {calc("+", close, num(0)),
+       {"close", {"official.price_series@1"}, {{"instrument", "SAMPLE:ALPHA"}, {"timeframe", "run"}}}},
+      {calc("*", close, num(2)),
+       {"close * 2", {"official.price_series@1", "official.multiply_by@1"}, {{"factor", 2.0}}}},
+      {calc("*", num(2), close),
+       {"close * 2", {"official.price_series@1", "official.multiply_by@1"}, {{"factor", 2.0}}}},
+      {calc("-", close, num(0.5)),
+       {"close - 0.5", {"official.price_series@1", "official.add_number@1"}, {{"amount", -0.5}}}},
+      {calc("+", num(3), close),
+       {"close + 3", {"official.price_series@1", "official.add_number@1"}, {{"amount", 3.0}}}},
       {calc("-", num(10), close),
        {"close * -1 + 10",
         {"official.price_series@1", "official.multiply_by@1", "official.add_number@1"},
         {{"amount", 10.0}}}},
-      {calc("/", close, num(4)), {"close / 4", {"official.price_series@1", "official.multiply_by@1"}, {{"factor", 0.25}}}},
+      {calc("/", close, num(4)),
+       {"close / 4", {"official.price_series@1", "official.multiply_by@1"}, {{"factor", 0.25}}}},
       {calc("abs", calc("-", high, low), num(0)),
        {"|high - low|",
         {"official.candles@1", "official.candle_field@1", "official.candle_field@1", "official.subtract@1",
@@ -166,8 +173,8 @@ TEST(ArithmeticTest, AScaleAndAnOffsetBecomeNodesInThatOrder) {
   EXPECT_EQ(applied->label, "Momentum(14) * 0.5 + 100");
   EXPECT_EQ(applied->scale, 1.0);
   EXPECT_EQ(applied->offset, 0.0);
-  EXPECT_EQ(kinds_of(builder), (std::vector<std::string>{"official.price_series@1", "official.multiply_by@1",
-                                                         "official.add_number@1"}));
+  EXPECT_EQ(kinds_of(builder),
+            (std::vector<std::string>{"official.price_series@1", "official.multiply_by@1", "official.add_number@1"}));
   const SeriesOutcome unchanged = apply_scale_offset(builder, new_built_part("mql-1", "close"));
   EXPECT_EQ(unchanged->node, "mql-1");
   EXPECT_EQ(builder.nodes().size(), 3u);
@@ -183,9 +190,9 @@ TEST(ArithmeticTest, ALevelIsASeriesWhoseUnitIsAPrice) {
   EXPECT_EQ(build_level(builder, num(1.2345)).error(),
             finding_new("A price written as a number",
                         "VELMAR's levels come from candles. A fixed price in the code is not carried over."));
-  const FindingText not_a_price = finding_new(
-      "A level that is not a price",
-      "Stop level and target level take prices, such as a session low or a close minus an amount.");
+  const FindingText not_a_price =
+      finding_new("A level that is not a price",
+                  "Stop level and target level take prices, such as a session low or a close minus an amount.");
   EXPECT_EQ(build_level(builder, price(PriceField::volume)).error(), not_a_price);
   EXPECT_EQ(build_level(builder, calc("/", close, open)).error(), not_a_price);
   EXPECT_EQ(build_level(builder, testing::time_part(TimePartKind::hour)).error(), not_a_price);

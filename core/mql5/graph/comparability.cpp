@@ -151,8 +151,7 @@ StepOutcome<LinearForm> check_comparable(const SymbolicValue& value) {
   return combine(calc->op(), std::move(left), std::move(right));
 }
 
-StepOutcome<ComparisonPlan> explain_comparison(ComparisonOp op, const SymbolicValue& left,
-                                               const SymbolicValue& right) {
+StepOutcome<ComparisonPlan> explain_comparison(ComparisonOp op, const SymbolicValue& left, const SymbolicValue& right) {
   VELMAR_TRY(LinearForm d, check_comparable(left));
   VELMAR_TRY(const LinearForm b, check_comparable(right));
   merge_terms(d, b, -1.0);
@@ -203,8 +202,7 @@ CrossingResult crossing_pair(const ComparisonPlan& now, const ComparisonPlan& ea
     return none;
   }
   const std::optional<SymbolicSeries> l1 = one_candle_earlier(now.first);
-  const std::optional<SymbolicSeries> r1 =
-      now.second ? std::optional(one_candle_earlier(*now.second)) : std::nullopt;
+  const std::optional<SymbolicSeries> r1 = now.second ? std::optional(one_candle_earlier(*now.second)) : std::nullopt;
 
   ComparisonOp o = earlier.op;
   if (!(same_series(earlier.first, l1) && same_series(earlier.second, r1))) {

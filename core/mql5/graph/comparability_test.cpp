@@ -142,8 +142,7 @@ TEST(ComparabilityTest, TwoComparisonsOneCandleApartThatSayTheOppositeAreACrossi
       {plan_of(Op::gt, fast, slow), plan_of(Op::le, fast, slow), Crossing::none, false},
       {plan_of(Op::gt, fast, slow), plan_of(Op::le, fast1, num(0)), Crossing::none, false},
       {plan_of(Op::gt, rsi, num(30)), plan_of(Op::le, rsi1, slow1), Crossing::none, false},
-      {plan_of(Op::gt, hour, num(9)), plan_of(Op::le, time_part(TimePartKind::hour, 2), num(9)), Crossing::none,
-       false},
+      {plan_of(Op::gt, hour, num(9)), plan_of(Op::le, time_part(TimePartKind::hour, 2), num(9)), Crossing::none, false},
   };
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const CrossingResult result = crossing_pair(cases[i].now, cases[i].earlier);

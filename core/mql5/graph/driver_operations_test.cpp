@@ -8,10 +8,8 @@ namespace {
 TEST(DriverOperationsTest, ADecidedInputIsOnTheLineOfItsPlace) {
   const std::string source = "input int Period = 14;\nvoid OnTick() {\n  if (Period > 10) Buy();\n}";
   const std::vector<DecidedInputPlace> places = {
-      {"Period", "14", 0},
-      {"Period", "14", 22},  // the line feed itself
-      {"Period", "14", 23},
-      {"Fast", "", source.find("Period >")},
+      {"Period", "14", 0},   {"Period", "14", 22},  // the line feed itself
+      {"Period", "14", 23},  {"Fast", "", source.find("Period >")},
       {"Late", "1", 10'000},
   };
   EXPECT_EQ(decided_input_lines(source, places), (std::vector<DecidedInputLine>{
@@ -37,8 +35,10 @@ TEST(DriverOperationsTest, TheMostUsedTimeframeIsTheLaterOneAmongEqualCounts) {
 
   // The map's order: the chart timeframe, then minutes by number, then names by their bytes.
   std::vector<std::string> order;
-  const TimeframeCounts all = {{TimeframeArg::named("b"), 1},   {TimeframeArg::of_minutes(60), 1},
-                               {TimeframeArg::named("a"), 1},   {TimeframeArg::of_minutes(5), 1},
+  const TimeframeCounts all = {{TimeframeArg::named("b"), 1},
+                               {TimeframeArg::of_minutes(60), 1},
+                               {TimeframeArg::named("a"), 1},
+                               {TimeframeArg::of_minutes(5), 1},
                                {TimeframeArg::chart(), 1}};
   for (const auto& [timeframe, count] : all) {
     order.push_back(timeframe.kind() == TimeframeArg::Kind::minutes ? std::to_string(timeframe.minutes())

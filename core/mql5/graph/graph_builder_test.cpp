@@ -47,9 +47,7 @@ FindingText refusal(GraphBuilder& builder, std::string_view kind, const NodePara
 const composition::Registry& registry_with_currencies() {
   static const composition::Registry registry = [] {
     std::vector<Definition> definitions = composition::official_definitions();
-    const auto kind = [&](std::string_view id) {
-      return *std::ranges::find(definitions, id, &Definition::kind);
-    };
+    const auto kind = [&](std::string_view id) { return *std::ranges::find(definitions, id, &Definition::kind); };
     Definition usd = kind("official.price_series@1");
     usd.kind = "test.usd_close@1";
     usd.output.unit = UnitRule::exact(Unit::price("USD"));
@@ -105,14 +103,14 @@ TEST(GraphBuilderTest, NodesAndEdgesAreNumberedAndWiredFromTheirSourcesInTheGive
 TEST(GraphBuilderTest, TheLongEntryAndExitTakeTheirParamsAsGivenAndCarryASignal) {
   GraphBuilder builder = builder_on();
   const std::string close = placed(builder, "official.price_series@1");
-  const std::string above = placed(builder, "official.compare_level@1", {{"operator", "gt"}, {"level", 1.0}},
-                                   {{"series", close}});
+  const std::string above =
+      placed(builder, "official.compare_level@1", {{"operator", "gt"}, {"level", 1.0}}, {{"series", close}});
   const std::string exit = placed(builder, "strategy.long_exit@1", {{"not_a_setting", 3}}, {{"signal", above}});
   EXPECT_EQ(node_of(builder, exit).params, Json({{"not_a_setting", 3}}));
   ASSERT_NE(builder.unit_of(exit), nullptr);
   EXPECT_EQ(*builder.unit_of(exit), Unit::signal());
-  const std::string entry = placed(builder, "strategy.long_entry@1", {{"position_size_pct", 100.0}},
-                                   {{"signal", above}, {"stop", close}});
+  const std::string entry =
+      placed(builder, "strategy.long_entry@1", {{"position_size_pct", 100.0}}, {{"signal", above}, {"stop", close}});
   EXPECT_EQ(node_of(builder, entry).params, Json({{"position_size_pct", 100.0}}));
 }
 
@@ -143,20 +141,20 @@ TEST(GraphBuilderTest, InputsAreCheckedAgainstTheUnitRulesOfTheirPorts) {
   const std::string close = placed(builder, "official.price_series@1");
   const std::string usd = placed(builder, "test.usd_close@1");
   const std::string eur = placed(builder, "test.eur_close@1");
-  const std::string signal = placed(builder, "official.compare_level@1", {{"operator", "gt"}, {"level", 1.0}},
-                                    {{"series", close}});
-  const std::string volume = placed(builder, "official.volume@1", {}, {{"candles", placed(builder, "official.candles@1")}});
+  const std::string signal =
+      placed(builder, "official.compare_level@1", {{"operator", "gt"}, {"level", 1.0}}, {{"series", close}});
+  const std::string volume =
+      placed(builder, "official.volume@1", {}, {{"candles", placed(builder, "official.candles@1")}});
 
   const FindingText as_number = refusal(builder, "official.sma@1", {{"period", 3.0}}, {{"series", signal}});
-  EXPECT_EQ(as_number, finding_new("A condition used as a number", "A true or false condition cannot be added, "
-                                                                   "multiplied, averaged or compared with a number."));
+  EXPECT_EQ(as_number, finding_new("A condition used as a number",
+                                   "A true or false condition cannot be added, "
+                                   "multiplied, averaged or compared with a number."));
   EXPECT_EQ(refusal(builder, "official.add@1", {}, {{"left", usd}, {"right", eur}}),
             finding_new("Values with different units", kDifferentUnitsDetail));
-  EXPECT_EQ(refusal(builder, "official.add@1", {}, {{"left", close}, {"right", volume}}).detail,
-            kDifferentUnitsDetail);
+  EXPECT_EQ(refusal(builder, "official.add@1", {}, {{"left", close}, {"right", volume}}).detail, kDifferentUnitsDetail);
   EXPECT_EQ(refusal(builder, "test.any_price@1", {}, {{"series", volume}}).detail, kDifferentUnitsDetail);
-  EXPECT_EQ(refusal(builder, "official.and@1", {}, {{"left", signal}, {"right", close}}).detail,
-            kDifferentUnitsDetail);
+  EXPECT_EQ(refusal(builder, "official.and@1", {}, {{"left", signal}, {"right", close}}).detail, kDifferentUnitsDetail);
 
   // An exact signal port takes a signal; an input of an unknown node or an unknown port goes unchecked.
   EXPECT_TRUE(builder.place_node("official.and@1", {}, {{"left", signal}, {"right", signal}}));
@@ -172,7 +170,9 @@ TEST(GraphBuilderTest, OutputUnitsFollowTheRuleOfTheOutputPort) {
   const std::string usd = placed(builder, "test.usd_close@1");
   const std::string candles = placed(builder, "official.candles@1");
   const std::string volume = placed(builder, "official.volume@1", {}, {{"candles", candles}});
-  const auto unit = [&](const std::string& id) { return builder.unit_of(id) ? *builder.unit_of(id) : Unit::measure("none"); };
+  const auto unit = [&](const std::string& id) {
+    return builder.unit_of(id) ? *builder.unit_of(id) : Unit::measure("none");
+  };
 
   EXPECT_EQ(unit(close), Unit::price("quote"));  // a price rule names no currency
   EXPECT_EQ(unit(usd), Unit::price("USD"));
@@ -195,11 +195,11 @@ TEST(GraphBuilderTest, FinishLaysTheNodesOutInColumnsWithTheStrategyNodesLast) {
   GraphBuilder builder = builder_on();
   const std::string close = placed(builder, "official.price_series@1");
   const std::string average = placed(builder, "official.sma@1", {{"period", 20.0}}, {{"series", close}});
-  const std::string above = placed(builder, "official.compare@1", {{"operator", "gt"}},
-                                   {{"left", close}, {"right", average}});
+  const std::string above =
+      placed(builder, "official.compare@1", {{"operator", "gt"}}, {{"left", close}, {"right", average}});
   placed(builder, "strategy.long_entry@1", {}, {{"signal", above}});
-  const std::string below = placed(builder, "official.compare_level@1", {{"operator", "lt"}, {"level", 1.0}},
-                                   {{"series", close}});
+  const std::string below =
+      placed(builder, "official.compare_level@1", {{"operator", "lt"}, {"level", 1.0}}, {{"series", close}});
   placed(builder, "strategy.long_exit@1", {}, {{"signal", below}});
 
   const strategy::GraphDocument graph = std::move(builder).finish();

@@ -52,8 +52,8 @@ TEST(LabelsTest, AChoiceIsFoundThroughCalculationsOnly) {
 
 TEST(LabelsTest, TheFirstCharacterIsLoweredWhateverItIs) {
   EXPECT_EQ(lowercase_first({"An indicator shifted into the future", "", "RSI of VELMAR", "Été", "İx", "1 AND"}),
-            (std::vector<std::string>{"an indicator shifted into the future", "", "rSI of VELMAR", "été",
-                                      "i\xCC\x87x", "1 AND"}));
+            (std::vector<std::string>{"an indicator shifted into the future", "", "rSI of VELMAR", "été", "i\xCC\x87x",
+                                      "1 AND"}));
 }
 
 }  // namespace

@@ -37,8 +37,8 @@ StepOutcome<PreciseNumber> check_precision(double x, std::string_view name) {
   const double r = std::isfinite(millionths) ? std::round(millionths) / 1'000'000.0 : x;
   const std::string written = support::format_plain(x);
   if (x != 0.0 && r == 0.0) {
-    return refused("A number too small for VELMAR", written + " is below VELMAR's precision of 0.000001 for " +
-                                                        std::string(name) + ".");
+    return refused("A number too small for VELMAR",
+                   written + " is below VELMAR's precision of 0.000001 for " + std::string(name) + ".");
   }
   if (r == x) return PreciseNumber{r, std::nullopt};
   return PreciseNumber{

@@ -70,9 +70,9 @@ TEST(NumberTextsTest, SettingsAreRoundedToSixDecimalsWithANoteWhenThatChangesThe
 }
 
 TEST(NumberTextsTest, SettingsBelowThePrecisionOrWithoutAFiniteValueAreRefused) {
-  EXPECT_EQ(check_precision(0.0000004, "amounts").error(),
-            finding_new("A number too small for VELMAR",
-                        "0.0000004 is below VELMAR's precision of 0.000001 for amounts."));
+  EXPECT_EQ(
+      check_precision(0.0000004, "amounts").error(),
+      finding_new("A number too small for VELMAR", "0.0000004 is below VELMAR's precision of 0.000001 for amounts."));
   EXPECT_EQ(check_precision(-kInf, "amounts").error(),
             finding_new("A number VELMAR cannot store",
                         "The code works this number out as -inf, which is not a finite number. VELMAR's nodes take "

@@ -23,8 +23,7 @@ namespace velmar::mql5 {
 // The node of the closes at the timeframe.
 [[nodiscard]] StepOutcome<std::string> build_timeframe_series(GraphBuilder& builder, const TimeframeArg& timeframe);
 // The node of the candles at the timeframe.
-[[nodiscard]] StepOutcome<std::string> build_candles_to_timeframe(GraphBuilder& builder,
-                                                                  const TimeframeArg& timeframe);
+[[nodiscard]] StepOutcome<std::string> build_candles_to_timeframe(GraphBuilder& builder, const TimeframeArg& timeframe);
 
 // The price of this field at the timeframe, labelled and noted where VELMAR reads another price.
 [[nodiscard]] SeriesOutcome build_price(GraphBuilder& builder, PriceField field, const TimeframeArg& timeframe);

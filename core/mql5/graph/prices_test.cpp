@@ -87,12 +87,13 @@ TEST(PricesTest, EachPriceFieldHasItsNodesLabelAndNote) {
     std::vector<std::string> notes;
   };
   const std::vector<std::string> field_kinds = {"official.candles@1", "official.candle_field@1"};
+  const std::vector<std::string> close_kinds = {"official.price_series@1"};
+  const Json close_params = {{"instrument", "SAMPLE:ALPHA"}, {"timeframe", "run"}};
   const std::vector<Case> cases = {
       {PriceField::open, field_kinds, {{"field", "open"}}, "open", {}},
       {PriceField::high, field_kinds, {{"field", "high"}}, "high", {}},
       {PriceField::low, field_kinds, {{"field", "low"}}, "low", {}},
-      {PriceField::close, {"official.price_series@1"}, {{"instrument", "SAMPLE:ALPHA"}, {"timeframe", "run"}}, "close",
-       {}},
+      {PriceField::close, close_kinds, close_params, "close", {}},
       {PriceField::volume,
        {"official.candles@1", "official.volume@1"},
        Json::object(),
@@ -100,10 +101,8 @@ TEST(PricesTest, EachPriceFieldHasItsNodesLabelAndNote) {
        {"MetaTrader counts ticks as volume unless told otherwise. VELMAR uses the volume in your data."}},
       {PriceField::median, field_kinds, {{"field", "hl2"}}, "median price", {}},
       {PriceField::typical, field_kinds, {{"field", "hlc3"}}, "typical price", {}},
-      {PriceField::bid, {"official.price_series@1"}, {{"instrument", "SAMPLE:ALPHA"}, {"timeframe", "run"}}, "price",
-       {kBidAskNote}},
-      {PriceField::ask, {"official.price_series@1"}, {{"instrument", "SAMPLE:ALPHA"}, {"timeframe", "run"}}, "price",
-       {kBidAskNote}},
+      {PriceField::bid, close_kinds, close_params, "price", {kBidAskNote}},
+      {PriceField::ask, close_kinds, close_params, "price", {kBidAskNote}},
   };
   for (const Case& c : cases) {
     GraphBuilder builder = builder_on();
@@ -130,16 +129,18 @@ TEST(PricesTest, AnAppliedPriceIsAPriceConstantOrAnIndicatorHandle) {
   ASSERT_TRUE(median.has_value());
   EXPECT_EQ(median->label, "median price");
   EXPECT_EQ(node_of(builder, median->node).params, Json({{"field", "hl2"}}));
-  const SeriesOutcome close = applied_price_arg(builder, V::named_constant("PRICE_CLOSE"), TimeframeArg::of_minutes(60));
+  const SeriesOutcome close =
+      applied_price_arg(builder, V::named_constant("PRICE_CLOSE"), TimeframeArg::of_minutes(60));
   ASSERT_TRUE(close.has_value());
   EXPECT_EQ(node_of(builder, close->node).kind, "official.to_timeframe@1");
 
   EXPECT_EQ(applied_price_arg(builder, V::named_constant("PRICE_WEIGHTED"), TimeframeArg::chart()).error().title,
             "The weighted close price");
-  EXPECT_EQ(applied_price_arg(builder, V::named_constant("MODE_SMA"), TimeframeArg::chart()).error(),
-            finding_new("An applied price VELMAR does not know", "MODE_SMA is not one of MetaTrader's price constants."));
-  const FindingText chosen = finding_new("An applied price chosen at run time",
-                                         "VELMAR needs to know which price the indicator uses.");
+  EXPECT_EQ(
+      applied_price_arg(builder, V::named_constant("MODE_SMA"), TimeframeArg::chart()).error(),
+      finding_new("An applied price VELMAR does not know", "MODE_SMA is not one of MetaTrader's price constants."));
+  const FindingText chosen =
+      finding_new("An applied price chosen at run time", "VELMAR needs to know which price the indicator uses.");
   for (const V& argument : {testing::num(1), V(), V::text("PRICE_CLOSE"), testing::close_at(1)}) {
     EXPECT_EQ(applied_price_arg(builder, argument, TimeframeArg::chart()).error(), chosen);
   }
@@ -150,8 +151,8 @@ TEST(PricesTest, AnAppliedPriceIsAPriceConstantOrAnIndicatorHandle) {
 
 TEST(PricesTest, AShiftMovesAPartBackAndRelabelsIt) {
   GraphBuilder builder = builder_on();
-  TranslatedPart sma = new_built_part(*builder.place_node("official.price_series@1", {{"timeframe", "run"}}, {}),
-                                      "SMA(14)");
+  TranslatedPart sma =
+      new_built_part(*builder.place_node("official.price_series@1", {{"timeframe", "run"}}, {}), "SMA(14)");
   sma.scale = 2.0;
   sma.notes = {"kept"};
   sma.different = true;

@@ -80,8 +80,8 @@ SeriesOutcome extreme(GraphBuilder& builder, const S::Extreme& e) {
   VELMAR_TRY(TranslatedPart part, build_price(builder, e.field, e.timeframe));
   VELMAR_TRY(part.node, builder.place_node(e.highest ? "official.highest@1" : "official.lowest@1",
                                            {{"period", static_cast<double>(e.count)}}, {{"series", part.node}}));
-  part.label = std::string(e.highest ? "highest " : "lowest ") + part.label + " of " + std::to_string(e.count) +
-               " candles";
+  part.label =
+      std::string(e.highest ? "highest " : "lowest ") + part.label + " of " + std::to_string(e.count) + " candles";
   return read_on_candles(builder, std::move(part), e.shift, e.timeframe, false);
 }
 
@@ -92,9 +92,9 @@ SeriesOutcome clock_part(GraphBuilder& builder, const S::TimePart& time) {
                           "VELMAR reads the hour, the minute, the day and the month of each candle, not the year.");
   }
   VELMAR_TRY(const std::string source, build_timeframe_series(builder, builder.timeframe()));
-  VELMAR_TRY(std::string node, builder.place_node("official.candle_time@1",
-                                                  {{"part", std::string(row->param)}, {"utc_offset", 0.0}},
-                                                  {{"series", source}}));
+  VELMAR_TRY(std::string node,
+             builder.place_node("official.candle_time@1", {{"part", std::string(row->param)}, {"utc_offset", 0.0}},
+                                {{"series", source}}));
   TranslatedPart part = new_built_part(std::move(node), row->label);
   if (!time.utc) part = add_difference_note(std::move(part), kBrokerClockNote);
   return shift_by_candles(builder, std::move(part), graph_shift(time.shift));
@@ -114,8 +114,8 @@ SeriesOutcome value_when(GraphBuilder& builder, const S::ValueWhen& when) {
   VELMAR_TRY(const Operand operand, series_of_value(builder, *when.value));
   const auto* value = std::get_if<TranslatedPart>(&operand);
   if (value == nullptr) return refused_series("A number kept between ticks", "It does not depend on candles.");
-  VELMAR_TRY(std::string node, builder.place_node("official.value_when@1", {},
-                                                  {{"condition", cond.node}, {"series", value->node}}));
+  VELMAR_TRY(std::string node,
+             builder.place_node("official.value_when@1", {}, {{"condition", cond.node}, {"series", value->node}}));
   MergedNotes merged = merge_part_notes(*value, &cond);
   std::string label = when.name && !when.name->empty()
                           ? *when.name
@@ -147,13 +147,14 @@ SeriesOutcome session_extreme(GraphBuilder& builder, const S::SessionExtreme& se
   const std::int64_t start_minute = start % 3600 / 60;
   const std::int64_t end_hour = end / 3600;
   const std::int64_t end_minute = end % 3600 / 60;
-  VELMAR_TRY(std::string node, builder.place_node(session.highest ? "official.session_high@1" : "official.session_low@1",
-                                                  {{"start_hour", static_cast<double>(start_hour)},
-                                                   {"start_minute", static_cast<double>(start_minute)},
-                                                   {"end_hour", static_cast<double>(end_hour)},
-                                                   {"end_minute", static_cast<double>(end_minute)},
-                                                   {"utc_offset", 0.0}},
-                                                  {{"candles", candles}}));
+  VELMAR_TRY(std::string node,
+             builder.place_node(session.highest ? "official.session_high@1" : "official.session_low@1",
+                                {{"start_hour", static_cast<double>(start_hour)},
+                                 {"start_minute", static_cast<double>(start_minute)},
+                                 {"end_hour", static_cast<double>(end_hour)},
+                                 {"end_minute", static_cast<double>(end_minute)},
+                                 {"utc_offset", 0.0}},
+                                {{"candles", candles}}));
   std::string label = std::string(session.highest ? "session high " : "session low ") + two_digits(start_hour) + ":" +
                       two_digits(start_minute) + " to " + two_digits(end_hour) + ":" + two_digits(end_minute);
   TranslatedPart part = add_difference_note(new_built_part(std::move(node), label), kSessionNote);

@@ -64,7 +64,8 @@ TEST(SeriesKindsTest, ThePriceOfTheLastClosedCandleIsTheNodeItself) {
 
   const TranslatedPart bid = built(builder, close_series(0, chart, PriceField::bid));
   EXPECT_EQ(bid.label, "price");
-  EXPECT_EQ(bid.notes, std::vector<std::string>{"The code reads the live bid or ask. VELMAR uses the close of the candle."});
+  EXPECT_EQ(bid.notes,
+            std::vector<std::string>{"The code reads the live bid or ask. VELMAR uses the close of the candle."});
 
   // Equal requests give equal parts on the same nodes.
   const std::size_t nodes = builder.nodes().size();
@@ -78,8 +79,8 @@ TEST(SeriesKindsTest, ASeriesOfASecondTimeframeIsShiftedThereAndReadBackOnTheRun
   EXPECT_EQ(part.label, "close, 2 candles earlier on H4");
   EXPECT_EQ(kinds_of(builder), (std::vector<std::string>{"official.price_series@1", "official.to_timeframe@1",
                                                          "official.shift@1", "official.back_to_run_timeframe@1"}));
-  EXPECT_EQ(wires_of(builder), (std::vector<std::string>{"mql-1 -> mql-2.series", "mql-2 -> mql-3.series",
-                                                         "mql-3 -> mql-4.series"}));
+  EXPECT_EQ(wires_of(builder),
+            (std::vector<std::string>{"mql-1 -> mql-2.series", "mql-2 -> mql-3.series", "mql-3 -> mql-4.series"}));
 
   GraphBuilder on_h4 = builder_on(h4);
   EXPECT_EQ(built(on_h4, close_series(1, h4)).label, "close");
@@ -89,8 +90,7 @@ TEST(SeriesKindsTest, ASeriesOfASecondTimeframeIsShiftedThereAndReadBackOnTheRun
 
 TEST(SeriesKindsTest, AnExtremeIsTheHighestOrLowestOfItsPriceOverItsCandles) {
   GraphBuilder builder = builder_on();
-  const TranslatedPart highest =
-      built(builder, S::Extreme{chart, SymbolArg::chart(), 20, 1, true, PriceField::high});
+  const TranslatedPart highest = built(builder, S::Extreme{chart, SymbolArg::chart(), 20, 1, true, PriceField::high});
   EXPECT_EQ(highest.label, "highest high of 20 candles");
   EXPECT_EQ(node_of(builder, highest.node).kind, "official.highest@1");
   EXPECT_EQ(node_of(builder, highest.node).params, Json({{"period", 20.0}}));
@@ -101,10 +101,9 @@ TEST(SeriesKindsTest, AnExtremeIsTheHighestOrLowestOfItsPriceOverItsCandles) {
   EXPECT_EQ(lowest.notes, std::vector<std::string>{kFormingCandleNote});
   EXPECT_EQ(series_of_kind(builder, S::Extreme{chart, SymbolArg::chart(), 0, 1, true, PriceField::high}).error().title,
             "A setting Highest value does not accept");
-  EXPECT_EQ(series_of_kind(builder, S::Extreme{chart, SymbolArg::chart(), 5, 1, true, PriceField::weighted})
-                .error()
-                .title,
-            "The weighted close price");
+  EXPECT_EQ(
+      series_of_kind(builder, S::Extreme{chart, SymbolArg::chart(), 5, 1, true, PriceField::weighted}).error().title,
+      "The weighted close price");
 }
 
 TEST(SeriesKindsTest, APartOfTheCandlesTimeIsReadOnTheRunsCloses) {
@@ -146,11 +145,9 @@ TEST(SeriesKindsTest, ASessionIsAWindowOfWholeMinutesShorterThanADay) {
   EXPECT_EQ(night.label, "session high 22:00 to 02:00");
   EXPECT_EQ(night.notes, (std::vector<std::string>{kSessionNote, kBrokerClockNote}));
   EXPECT_EQ(node_of(builder, night.node).kind, "official.session_high@1");
-  EXPECT_EQ(node_of(builder, night.node).params, Json({{"start_hour", 22.0},
-                                                       {"start_minute", 0.0},
-                                                       {"end_hour", 2.0},
-                                                       {"end_minute", 0.0},
-                                                       {"utc_offset", 0.0}}));
+  EXPECT_EQ(
+      node_of(builder, night.node).params,
+      Json({{"start_hour", 22.0}, {"start_minute", 0.0}, {"end_hour", 2.0}, {"end_minute", 0.0}, {"utc_offset", 0.0}}));
   EXPECT_EQ(builder.edges().back(), (strategy::GraphEdge{"mql-e1", "mql-1", "value", night.node, "candles"}));
   EXPECT_EQ(built(builder, session(-2 * 3600, 2 * 3600)).node, night.node);
 
@@ -187,9 +184,9 @@ TEST(SeriesKindsTest, TheRefusalsOfTheBuildersASeriesNeedsArePassedOn) {
   const FindingText cannot_follow =
       finding_new("A condition VELMAR cannot follow", "Part of it cannot be built from candles.");
   EXPECT_EQ(series_of_kind(builder, S::CandlesSince{Shared(untraced), 1}).error(), cannot_follow);
-  EXPECT_EQ(series_of_kind(builder, S::ValueWhen{Shared(untraced), Shared(testing::close_at(1)), shared_text(""), 1})
-                .error(),
-            cannot_follow);
+  EXPECT_EQ(
+      series_of_kind(builder, S::ValueWhen{Shared(untraced), Shared(testing::close_at(1)), shared_text(""), 1}).error(),
+      cannot_follow);
   EXPECT_TRUE(builder.nodes().empty());
 }
 

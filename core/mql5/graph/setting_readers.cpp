@@ -13,8 +13,9 @@ StepOutcome<double> number_setting(const std::vector<SymbolicValue>& arguments, 
   if (position < arguments.size()) {
     if (const std::optional<double> number = internal::plain_number(arguments[position])) return *number;
   }
-  return refused("Settings decided at run time",
-                 std::string(function) + " takes a setting that is not a constant or an input, so VELMAR cannot copy it.");
+  return refused(
+      "Settings decided at run time",
+      std::string(function) + " takes a setting that is not a constant or an input, so VELMAR cannot copy it.");
 }
 
 StepOutcome<double> whole_setting(const IndicatorCall& call, std::string_view function, std::vector<std::string>& notes,

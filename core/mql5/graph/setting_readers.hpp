@@ -18,8 +18,8 @@ namespace velmar::mql5 {
 
 // The argument at `position` when it is a number, or true or false as 1 or 0. Inputs are numbers
 // here: the run keeps every input at its default.
-[[nodiscard]] StepOutcome<double> number_setting(const std::vector<SymbolicValue>& arguments,
-                                                 std::string_view function, std::size_t position);
+[[nodiscard]] StepOutcome<double> number_setting(const std::vector<SymbolicValue>& arguments, std::string_view function,
+                                                 std::size_t position);
 
 // The setting cut towards zero, as MetaTrader reads it; a number that had a fraction appends a
 // note saying so to `notes` (without the duplicate check: the caller adds it to its part).

@@ -17,8 +17,9 @@ using testing::num;
 using testing::wires_of;
 using V = SymbolicValue;
 
-const FindingText kDecidedAtRunTime = finding_new(
-    "Settings decided at run time", "iMA takes a setting that is not a constant or an input, so VELMAR cannot copy it.");
+const FindingText kDecidedAtRunTime =
+    finding_new("Settings decided at run time",
+                "iMA takes a setting that is not a constant or an input, so VELMAR cannot copy it.");
 
 IndicatorCall call_with(std::vector<V> arguments) {
   IndicatorCall call = testing::indicator_call("iMA");
@@ -63,10 +64,11 @@ TEST(SettingReadersTest, ACandleFieldIsReadFromTheCandlesOfItsTimeframe) {
   EXPECT_EQ(node_of(builder, "mql-2").params, Json({{"field", "high"}}));
   const SeriesOutcome daily = build_candle_field(builder, TimeframeArg::of_minutes(1440), "hl2", "median price");
   ASSERT_TRUE(daily.has_value());
-  EXPECT_EQ(kinds_of(builder), (std::vector<std::string>{"official.candles@1", "official.candle_field@1",
-                                                         "official.candles_to_timeframe@1", "official.candle_field@1"}));
-  EXPECT_EQ(wires_of(builder), (std::vector<std::string>{"mql-1 -> mql-2.candles", "mql-1 -> mql-3.candles",
-                                                         "mql-3 -> mql-4.candles"}));
+  EXPECT_EQ(kinds_of(builder),
+            (std::vector<std::string>{"official.candles@1", "official.candle_field@1",
+                                      "official.candles_to_timeframe@1", "official.candle_field@1"}));
+  EXPECT_EQ(wires_of(builder),
+            (std::vector<std::string>{"mql-1 -> mql-2.candles", "mql-1 -> mql-3.candles", "mql-3 -> mql-4.candles"}));
   EXPECT_FALSE(daily->different);
 
   EXPECT_EQ(build_candle_field(builder, TimeframeArg::of_minutes(7), "high", "high").error().title,

@@ -30,8 +30,8 @@ inline V price_on(TimeframeArg timeframe, PriceField field, std::int64_t shift =
   return S(S::Price{std::move(timeframe), SymbolArg::chart(), shift, field});
 }
 inline IndicatorCall indicator_call(std::string_view name, TimeframeArg timeframe = TimeframeArg::chart()) {
-  return IndicatorCall{std::string(name), {num(14), V::named_constant("PRICE_CLOSE")}, std::move(timeframe),
-                       SymbolArg::chart(), 0, 0};
+  return IndicatorCall{
+      std::string(name), {num(14), V::named_constant("PRICE_CLOSE")}, std::move(timeframe), SymbolArg::chart(), 0, 0};
 }
 inline V indicator_line(std::string_view name, std::int64_t shift = 1, TimeframeArg timeframe = TimeframeArg::chart()) {
   return S(S::IndicatorBuffer{Shared(indicator_call(name, std::move(timeframe))), 0, shift});
@@ -56,7 +56,8 @@ inline std::vector<std::string> kinds_of(const GraphBuilder& builder) {
 // "source -> target.port" for each edge, in creation order.
 inline std::vector<std::string> wires_of(const GraphBuilder& builder) {
   std::vector<std::string> wires;
-  for (const strategy::GraphEdge& e : builder.edges()) wires.push_back(e.source + " -> " + e.target + "." + e.target_port);
+  for (const strategy::GraphEdge& e : builder.edges())
+    wires.push_back(e.source + " -> " + e.target + "." + e.target_port);
   return wires;
 }
 
