@@ -420,7 +420,13 @@ void LoopbackHost::serve_asset(const httplib::Request& request, httplib::Respons
   if (!asset->content_security_policy.empty())
     response.set_header("Content-Security-Policy", asset->content_security_policy);
   response.set_header("X-Content-Type-Options", "nosniff");
-  response.set_content(std::move(asset->body), asset->content_type.c_str());
+  // Handed on with its length, which httplib sends as it is: a plain body of a text type would be
+  // compressed again for every request (about 1.4 s for the page's script).
+  auto body = std::make_shared<const std::string>(std::move(asset->body));
+  response.set_content_provider(body->size(), asset->content_type.c_str(),
+                                [body](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                  return sink.write(body->data() + offset, length);
+                                });
 }
 
 void LoopbackHost::deliver(const PageMessage& message) { events_.publish(frame_of(message)); }
