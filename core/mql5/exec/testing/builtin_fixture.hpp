@@ -24,9 +24,9 @@ struct ExprCase {
   const char* expr;
   V expected;
 };
-// Each expression evaluated in a program of its own.
-inline void expect_values(std::span<const ExprCase> cases) {
-  for (const ExprCase& c : cases) EXPECT_TRUE(same_value(value_of(c.expr), c.expected)) << c.expr;
+// Each expression evaluated in a program of its own, after `decls`.
+inline void expect_values(std::span<const ExprCase> cases, std::string_view decls = "") {
+  for (const ExprCase& c : cases) EXPECT_TRUE(same_value(value_of(c.expr, decls), c.expected)) << c.expr;
 }
 
 // The bytes of the first `code` after `after`.
