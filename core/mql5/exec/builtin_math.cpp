@@ -18,8 +18,6 @@ namespace {
 using V = SymbolicValue;
 using internal::BuiltinCall;
 
-constexpr std::string_view text_result = "text";
-
 struct MathFunction {
   std::string_view name;
   CalcOp op;
@@ -42,7 +40,7 @@ V math_call(const BuiltinCall& call, const std::vector<V>& values) {
 // The digits are not applied: the value itself is what the strategy compares.
 V normalize_double(const BuiltinCall&, const std::vector<V>& values) { return arg_value(values, 0); }
 
-V unknown_text() { return V::unknown(ReasonKind::text_or_constant, text_result); }
+V unknown_text() { return V::unknown(ReasonKind::text_or_constant, internal::text_reason); }
 
 V string_length(const BuiltinCall&, const std::vector<V>& values) {
   const V text = arg_value(values, 0);

@@ -23,7 +23,6 @@ using internal::BuiltinCall;
 using internal::eval_arg;
 using internal::to_whole;
 
-constexpr std::string_view values_copied = "how many values were copied";
 constexpr std::string_view array_setting = "an array setting";
 constexpr std::string_view run_time_candles = "candles chosen at run time";
 constexpr std::string_view between_two_times = "candles between two times";
@@ -134,7 +133,7 @@ V copy_series(const BuiltinCall& call) {
   } else {
     copy_into_array(call.executor, std::move(source), destination, start, count);
   }
-  return V::unknown(ReasonKind::bookkeeping, values_copied);
+  return V::unknown(ReasonKind::bookkeeping, internal::values_copied);
 }
 
 // false and 0 turn the setting off; anything else, a missing flag too, turns it on.

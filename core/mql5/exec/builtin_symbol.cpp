@@ -21,7 +21,6 @@ using V = SymbolicValue;
 using internal::BuiltinCall;
 
 constexpr std::string_view point_size = "the point size";
-constexpr std::string_view specification = "the symbol's specification";
 constexpr std::string_view symbol_answered = "whether the symbol answered";
 constexpr std::string_view tick_arrived = "whether a tick arrived";
 constexpr std::string_view a_tick = "a tick";
@@ -131,7 +130,7 @@ SymbolicValue symbol_info(Mql5Executor& executor, const std::vector<Mql5Expr>& a
     const auto* found = std::ranges::find(symbol_properties, *name->name, &SymbolProperty::name);
     if (found != symbol_properties.end()) return property_value(executor, found->property, symbol, args[1].span);
   }
-  return V::unknown(ReasonKind::symbol_setting, specification);
+  return V::unknown(ReasonKind::symbol_setting, internal::symbol_specification);
 }
 
 }  // namespace velmar::mql5

@@ -26,10 +26,8 @@ using internal::EarlyBuiltin;
 using internal::FixedBuiltin;
 using internal::LaterBuiltin;
 
-constexpr std::string_view values_copied = "how many values were copied";
 constexpr std::string_view run_time_indicator = "an indicator chosen at run time";
 constexpr std::string_view mql4_form = " written in the MQL4 form";
-constexpr std::string_view text_result = "text";
 constexpr std::string_view chart_object = "a chart object";
 
 using Row = std::variant<const EarlyBuiltin*, const LaterBuiltin*, const FixedBuiltin*>;
@@ -82,7 +80,7 @@ const BuiltinIndex& builtin_index() {
 V unmatched_name(std::string_view name) {
   if (is_trade_state_function(name)) return V::unknown(ReasonKind::open_positions, "");
   if (name.starts_with("String") || name.ends_with("ToString") || name == "CharArrayToString") {
-    return V::unknown(ReasonKind::text_or_constant, text_result);
+    return V::unknown(ReasonKind::text_or_constant, internal::text_reason);
   }
   if (name.starts_with("Object") || name.starts_with("Chart")) return V::unknown(ReasonKind::bookkeeping, chart_object);
   return V::unknown(ReasonKind::unknown_function, std::string(name) + "()");
@@ -136,7 +134,7 @@ V copy_buffer(const BuiltinCall& call) {
   const V count = internal::eval_arg(call, 3);
   const Mql5Expr* destination = call.args.size() > 4 ? &call.args[4] : nullptr;
   copy_into_array(call.executor, buffer_source(handle, buffer), destination, start, count);
-  return V::unknown(ReasonKind::bookkeeping, values_copied);
+  return V::unknown(ReasonKind::bookkeeping, internal::values_copied);
 }
 
 }  // namespace

@@ -26,7 +26,6 @@ using internal::BuiltinCall;
 
 constexpr std::string_view order_result = "the result of an order";
 constexpr std::string_view symbol_refresh = "a symbol refresh";
-constexpr std::string_view specification = "the symbol's specification";
 
 V order_value() { return V::unknown(ReasonKind::bookkeeping, order_result); }
 
@@ -133,7 +132,7 @@ V symbol_info_method(Mql5Executor& executor, std::string_view method, ByteSpan s
   if (method == "Name" || method == "Refresh" || method == "RefreshRates") {
     return V::unknown(ReasonKind::bookkeeping, symbol_refresh);
   }
-  return V::unknown(ReasonKind::symbol_setting, specification);
+  return V::unknown(ReasonKind::symbol_setting, internal::symbol_specification);
 }
 
 // A method that places no order, by the class of its object.

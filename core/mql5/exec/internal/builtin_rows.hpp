@@ -49,6 +49,11 @@ struct FixedBuiltin {
   FixedResult result;
 };
 
+// Reasons more than one family gives.
+inline constexpr std::string_view values_copied = "how many values were copied";
+inline constexpr std::string_view text_reason = "text";
+inline constexpr std::string_view symbol_specification = "the symbol's specification";
+
 // Argument i evaluated, or Unset when the call has fewer.
 [[nodiscard]] SymbolicValue eval_arg(const BuiltinCall& call, std::size_t i);
 
