@@ -72,7 +72,7 @@ V string_to_number(const BuiltinCall&, const std::vector<V>& values) {
 }
 
 // ZeroMemory(variable): the whole variable reads 0, each field and element with it.
-V zero_memory(const BuiltinCall& call) {
+V zero_memory(const BuiltinCall& call, const std::vector<V>&) {
   if (call.args.empty()) return V();
   if (const std::optional<Place> place = resolve_place(call.executor, call.args.front())) {
     write_place(call.executor, *place, V::number(0));
@@ -80,22 +80,22 @@ V zero_memory(const BuiltinCall& call) {
   return V();
 }
 
-constexpr std::array<internal::EarlyBuiltin, 1> early_rows = {{{"ZeroMemory", zero_memory}}};
+using internal::every_argument;
 
-constexpr auto later_rows = [] {
-  std::array<internal::LaterBuiltin, math_functions.size() + 4> rows{};
+constexpr auto rows = [] {
+  std::array<internal::BuiltinRow, math_functions.size() + 5> rows{};
   std::size_t i = 0;
-  for (const MathFunction& f : math_functions) rows[i++] = {f.name, math_call};
-  rows[i++] = {"NormalizeDouble", normalize_double};
-  rows[i++] = {"StringLen", string_length};
-  rows[i++] = {"StringToDouble", string_to_number};
-  rows[i++] = {"StringToInteger", string_to_number};
+  for (const MathFunction& f : math_functions) rows[i++] = {f.name, every_argument, math_call};
+  rows[i++] = {"NormalizeDouble", every_argument, normalize_double};
+  rows[i++] = {"StringLen", every_argument, string_length};
+  rows[i++] = {"StringToDouble", every_argument, string_to_number};
+  rows[i++] = {"StringToInteger", every_argument, string_to_number};
+  rows[i++] = {"ZeroMemory", 0, zero_memory};
   return rows;
 }();
 
 }  // namespace
 
-std::span<const internal::EarlyBuiltin> internal::math_early_builtins() { return early_rows; }
-std::span<const internal::LaterBuiltin> internal::math_later_builtins() { return later_rows; }
+std::span<const internal::BuiltinRow> internal::math_builtins() { return rows; }
 
 }  // namespace velmar::mql5

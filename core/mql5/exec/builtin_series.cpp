@@ -20,7 +20,6 @@ namespace {
 
 using V = SymbolicValue;
 using internal::BuiltinCall;
-using internal::eval_arg;
 using internal::to_whole;
 
 constexpr std::string_view array_setting = "an array setting";
@@ -120,14 +119,12 @@ void copy_between_times(Mql5Executor& executor, ArrayCopy::Source source, const 
 }
 
 // CopyClose(symbol, timeframe, start, count, array) and the rest of the family.
-V copy_series(const BuiltinCall& call) {
-  const V symbol = eval_arg(call, 0);
-  const V timeframe = eval_arg(call, 1);
-  const V start = eval_arg(call, 2);
-  const V count = eval_arg(call, 3);
+V copy_series(const BuiltinCall& call, const std::vector<V>& values) {
+  const V start = arg_value(values, 2);
+  const V count = arg_value(values, 3);
   const Mql5Expr* destination = call.args.size() > 4 ? &call.args[4] : nullptr;
   const CopyFunction& f = *std::ranges::find(copy_functions, call.name, &CopyFunction::name);
-  ArrayCopy::Source source = source_of(f, timeframe_arg(timeframe), symbol_arg(symbol));
+  ArrayCopy::Source source = source_of(f, timeframe_arg(arg_value(values, 1)), symbol_arg(arg_value(values, 0)));
   if (is_moment(start) || is_moment(count)) {
     copy_between_times(call.executor, std::move(source), destination, start, count);
   } else {
@@ -143,8 +140,9 @@ bool flag_is_on(const V& flag) {
   return n == nullptr || n->value != 0;
 }
 
-V array_set_as_series(const BuiltinCall& call) {
-  const V flag = eval_arg(call, 1);
+// ArraySetAsSeries(array, flag).
+V array_set_as_series(const BuiltinCall& call, const std::vector<V>& values) {
+  const V flag = arg_value(values, 1);
   Mql5Executor& executor = call.executor;
   const std::optional<Place> place = call.args.empty() ? std::nullopt : resolve_place(executor, call.args[0]);
   if (place) {
@@ -166,12 +164,10 @@ V array_set_as_series(const BuiltinCall& call) {
 }
 
 // ArrayMaximum(array, start, count): the position of the extreme of a whole copied array.
-V array_extreme_position(const BuiltinCall& call) {
-  std::vector<V> rest;
-  for (std::size_t i = 1; i < call.args.size(); ++i) rest.push_back(eval_arg(call, i));
-  const auto* first = rest.empty() ? nullptr : rest[0].as<V::Number>();
-  const bool whole = rest.empty() || (first != nullptr && first->value == 0 &&
-                                      (rest.size() < 2 || is_negative_or_whole_array(rest[1])));
+V array_extreme_position(const BuiltinCall& call, const std::vector<V>& values) {
+  const auto* first = values.size() > 1 ? values[1].as<V::Number>() : nullptr;
+  const bool whole = values.size() < 2 || (first != nullptr && first->value == 0 &&
+                                          (values.size() < 3 || is_negative_or_whole_array(values[2])));
   if (whole && !call.args.empty()) {
     if (const std::optional<Place> place = resolve_place(call.executor, call.args[0])) {
       const V array = read_place(call.executor, *place);
@@ -208,29 +204,26 @@ V extreme_position(const BuiltinCall& call, const std::vector<V>& values) {
                             call.name == "iHighest",            field->field};
 }
 
-constexpr auto early_rows = [] {
-  std::array<internal::EarlyBuiltin, copy_functions.size() + 3> rows{};
-  std::size_t i = 0;
-  for (const CopyFunction& f : copy_functions) rows[i++] = {f.name, copy_series};
-  rows[i++] = {"ArraySetAsSeries", array_set_as_series};
-  rows[i++] = {"ArrayMaximum", array_extreme_position};
-  rows[i++] = {"ArrayMinimum", array_extreme_position};
-  return rows;
-}();
+using internal::arguments;
+using internal::every_argument;
+using internal::first_arguments;
 
-constexpr auto later_rows = [] {
-  std::array<internal::LaterBuiltin, candle_price_functions.size() + 2> rows{};
+constexpr auto rows = [] {
+  std::array<internal::BuiltinRow, copy_functions.size() + candle_price_functions.size() + 5> rows{};
   std::size_t i = 0;
-  for (const NamedField& f : candle_price_functions) rows[i++] = {f.name, candle_price};
-  rows[i++] = {"iHighest", extreme_position};
-  rows[i++] = {"iLowest", extreme_position};
+  for (const CopyFunction& f : copy_functions) rows[i++] = {f.name, first_arguments(4), copy_series};
+  rows[i++] = {"ArraySetAsSeries", arguments({1}), array_set_as_series};
+  rows[i++] = {"ArrayMaximum", every_argument & ~arguments({0}), array_extreme_position};
+  rows[i++] = {"ArrayMinimum", every_argument & ~arguments({0}), array_extreme_position};
+  for (const NamedField& f : candle_price_functions) rows[i++] = {f.name, every_argument, candle_price};
+  rows[i++] = {"iHighest", every_argument, extreme_position};
+  rows[i++] = {"iLowest", every_argument, extreme_position};
   return rows;
 }();
 
 }  // namespace
 
-std::span<const internal::EarlyBuiltin> internal::series_early_builtins() { return early_rows; }
-std::span<const internal::LaterBuiltin> internal::series_later_builtins() { return later_rows; }
+std::span<const internal::BuiltinRow> internal::series_builtins() { return rows; }
 
 std::string place_key(const Place& place) {
   if (place.is_global()) return "g:" + place.name;

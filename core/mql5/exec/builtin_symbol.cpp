@@ -1,7 +1,5 @@
 // The symbol built-ins: the chart's symbol and timeframe, bid and ask as price series, and the
 // point size and digits the user may give, with every place that reads them noted.
-#include "mql5/exec/builtin_symbol.hpp"
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -9,7 +7,6 @@
 #include "mql5/exec/builtin_arguments.hpp"
 #include "mql5/exec/builtins.hpp"
 #include "mql5/exec/executor.hpp"
-#include "mql5/exec/expressions.hpp"
 #include "mql5/exec/internal/builtin_rows.hpp"
 #include "mql5/exec/trade_calls.hpp"
 #include "mql5/exec/variable_access.hpp"
@@ -61,13 +58,25 @@ V property_value(Mql5Executor& executor, Property property, const SymbolArg& sym
   return V::unknown(ReasonKind::spread, "");
 }
 
-V market_info(const BuiltinCall& call) { return symbol_info(call.executor, call.args, call.args.size()); }
+// The property named by the second value of the symbol the first names (the chart's when there
+// is none).
+V symbol_info(const BuiltinCall& call, const std::vector<V>& values) {
+  const SymbolArg symbol = values.empty() ? SymbolArg::chart() : symbol_arg(values[0]);
+  const auto* name = values.size() > 1 ? values[1].as<V::NamedConstant>() : nullptr;
+  if (name != nullptr) {
+    const auto* found = std::ranges::find(symbol_properties, *name->name, &SymbolProperty::name);
+    if (found != symbol_properties.end()) {
+      return property_value(call.executor, found->property, symbol, call.args[1].span);
+    }
+  }
+  return V::unknown(ReasonKind::symbol_setting, internal::symbol_specification);
+}
 
 // SymbolInfoDouble(symbol, property) gives the property; with a third argument it is written
 // there instead.
-V symbol_info_number(const BuiltinCall& call) {
-  if (call.args.size() <= 2) return symbol_info(call.executor, call.args, call.args.size());
-  V value = symbol_info(call.executor, call.args, 2);
+V symbol_info_number(const BuiltinCall& call, const std::vector<V>& values) {
+  if (call.args.size() <= 2) return symbol_info(call, values);
+  V value = symbol_info(call, values);
   if (const std::optional<Place> place = resolve_place(call.executor, call.args[2])) {
     write_place(call.executor, *place, std::move(value));
   }
@@ -75,8 +84,8 @@ V symbol_info_number(const BuiltinCall& call) {
 }
 
 // SymbolInfoTick(symbol, tick).
-V symbol_info_tick(const BuiltinCall& call) {
-  const SymbolArg symbol = symbol_arg(internal::eval_arg(call, 0));
+V symbol_info_tick(const BuiltinCall& call, const std::vector<V>& values) {
+  const SymbolArg symbol = symbol_arg(arg_value(values, 0));
   if (call.args.size() > 1) {
     if (const std::optional<Place> tick = resolve_place(call.executor, call.args[1])) {
       write_place(call.executor, *tick, V::unknown(ReasonKind::untraced, a_tick));
@@ -93,24 +102,22 @@ V chart_period(const BuiltinCall&, const std::vector<V>&) { return V::named_cons
 V point_call(const BuiltinCall& call, const std::vector<V>&) { return point_size_value(call.executor, false, call.span); }
 V digits_call(const BuiltinCall& call, const std::vector<V>&) { return point_size_value(call.executor, true, call.span); }
 
-constexpr std::array<internal::EarlyBuiltin, 4> early_rows = {{
-    {"MarketInfo", market_info},
-    {"SymbolInfoDouble", symbol_info_number},
-    {"SymbolInfoInteger", symbol_info_number},
-    {"SymbolInfoTick", symbol_info_tick},
-}};
+using internal::every_argument;
 
-constexpr std::array<internal::LaterBuiltin, 4> later_rows = {{
-    {"Symbol", chart_symbol},
-    {"Period", chart_period},
-    {"Point", point_call},
-    {"Digits", digits_call},
+constexpr std::array<internal::BuiltinRow, 8> rows = {{
+    {"MarketInfo", every_argument, symbol_info},
+    {"SymbolInfoDouble", internal::first_arguments(2), symbol_info_number},
+    {"SymbolInfoInteger", internal::first_arguments(2), symbol_info_number},
+    {"SymbolInfoTick", internal::arguments({0}), symbol_info_tick},
+    {"Symbol", every_argument, chart_symbol},
+    {"Period", every_argument, chart_period},
+    {"Point", every_argument, point_call},
+    {"Digits", every_argument, digits_call},
 }};
 
 }  // namespace
 
-std::span<const internal::EarlyBuiltin> internal::symbol_early_builtins() { return early_rows; }
-std::span<const internal::LaterBuiltin> internal::symbol_later_builtins() { return later_rows; }
+std::span<const internal::BuiltinRow> internal::symbol_builtins() { return rows; }
 
 SymbolicValue point_size_value(Mql5Executor& executor, bool digits, ByteSpan span) {
   std::vector<ByteSpan>& uses = executor.run.point_places;
@@ -119,18 +126,6 @@ SymbolicValue point_size_value(Mql5Executor& executor, bool digits, ByteSpan spa
   const double point = *executor.point_size;
   if (!digits) return V::number(point);
   return V::number(std::max(0.0, std::round(-std::log10(point))));
-}
-
-SymbolicValue symbol_info(Mql5Executor& executor, const std::vector<Mql5Expr>& args, std::size_t n) {
-  std::vector<V> values;
-  for (std::size_t i = 0; i < std::min(n, args.size()); ++i) values.push_back(eval_expr(executor, args[i]));
-  const SymbolArg symbol = values.empty() ? SymbolArg::chart() : symbol_arg(values[0]);
-  const auto* name = values.size() > 1 ? values[1].as<V::NamedConstant>() : nullptr;
-  if (name != nullptr) {
-    const auto* found = std::ranges::find(symbol_properties, *name->name, &SymbolProperty::name);
-    if (found != symbol_properties.end()) return property_value(executor, found->property, symbol, args[1].span);
-  }
-  return V::unknown(ReasonKind::symbol_setting, internal::symbol_specification);
 }
 
 }  // namespace velmar::mql5

@@ -1,5 +1,3 @@
-#include "mql5/exec/builtin_symbol.hpp"
-
 #include <gtest/gtest.h>
 
 #include "mql5/exec/builtins.hpp"

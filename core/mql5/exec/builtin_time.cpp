@@ -70,41 +70,38 @@ V field_of_time(const BuiltinCall& call, const std::vector<V>& values) {
 }
 
 // TimeToStruct(time, structure).
-V time_to_struct_call(const BuiltinCall& call) {
-  const V time = internal::eval_arg(call, 0);
+V time_to_struct_call(const BuiltinCall& call, const std::vector<V>& values) {
   if (call.args.size() > 1) {
     if (const std::optional<Place> place = resolve_place(call.executor, call.args[1])) {
-      time_to_struct(call.executor, *place, time);
+      time_to_struct(call.executor, *place, values[0]);
     }
   }
   return V::unknown(ReasonKind::bookkeeping, time_conversion);
 }
 
 // StructToTime(structure).
-V struct_to_time(const BuiltinCall& call) {
+V struct_to_time(const BuiltinCall& call, const std::vector<V>&) {
   return call.args.empty() ? unknown_date() : date_part(call.executor, call.args.front());
 }
 
-constexpr std::array<internal::EarlyBuiltin, 2> early_rows = {{
-    {"TimeToStruct", time_to_struct_call},
-    {"StructToTime", struct_to_time},
-}};
+using internal::every_argument;
 
-constexpr auto later_rows = [] {
-  std::array<internal::LaterBuiltin, 3 + calendar_parts.size() + field_functions.size()> rows{};
+constexpr auto rows = [] {
+  std::array<internal::BuiltinRow, 5 + calendar_parts.size() + field_functions.size()> rows{};
   std::size_t i = 0;
-  rows[i++] = {"TimeCurrent", server_now};
-  rows[i++] = {"TimeTradeServer", server_now};
-  rows[i++] = {"TimeGMT", utc_now};
-  for (const CalendarPart& p : calendar_parts) rows[i++] = {p.name, calendar_part};
-  for (const FieldFunction& f : field_functions) rows[i++] = {f.name, field_of_time};
+  rows[i++] = {"TimeToStruct", internal::arguments({0}), time_to_struct_call};
+  rows[i++] = {"StructToTime", 0, struct_to_time};
+  rows[i++] = {"TimeCurrent", every_argument, server_now};
+  rows[i++] = {"TimeTradeServer", every_argument, server_now};
+  rows[i++] = {"TimeGMT", every_argument, utc_now};
+  for (const CalendarPart& p : calendar_parts) rows[i++] = {p.name, every_argument, calendar_part};
+  for (const FieldFunction& f : field_functions) rows[i++] = {f.name, every_argument, field_of_time};
   return rows;
 }();
 
 }  // namespace
 
-std::span<const internal::EarlyBuiltin> internal::time_early_builtins() { return early_rows; }
-std::span<const internal::LaterBuiltin> internal::time_later_builtins() { return later_rows; }
+std::span<const internal::BuiltinRow> internal::time_builtins() { return rows; }
 
 std::vector<TimeField> time_struct_field(const SymbolicValue& value) {
   const auto* d = value.as<V::DateTime>();

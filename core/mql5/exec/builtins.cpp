@@ -8,8 +8,8 @@
 #include <variant>
 
 #include "mql5/exec/argument_readers.hpp"
+#include "mql5/exec/builtin_arguments.hpp"
 #include "mql5/exec/builtin_series.hpp"
-#include "mql5/exec/calls.hpp"
 #include "mql5/exec/executor.hpp"
 #include "mql5/exec/expressions.hpp"
 #include "mql5/exec/internal/builtin_rows.hpp"
@@ -22,33 +22,39 @@ namespace {
 
 using V = SymbolicValue;
 using internal::BuiltinCall;
-using internal::EarlyBuiltin;
+using internal::BuiltinRow;
 using internal::FixedBuiltin;
-using internal::LaterBuiltin;
 
 constexpr std::string_view run_time_indicator = "an indicator chosen at run time";
 constexpr std::string_view mql4_form = " written in the MQL4 form";
 constexpr std::string_view chart_object = "a chart object";
 
-using Row = std::variant<const EarlyBuiltin*, const LaterBuiltin*, const FixedBuiltin*>;
+using Row = std::variant<const BuiltinRow*, const FixedBuiltin*>;
 
-V copy_buffer(const BuiltinCall& call);
+ArrayCopy::Source buffer_source(const V& handle, const V& buffer) {
+  const auto* h = handle.as<V::IndicatorHandle>();
+  const auto* b = buffer.as<V::Number>();
+  if (h != nullptr && b != nullptr) return ArrayCopy::IndicatorBuffer{h->call, internal::to_whole(b->value)};
+  return ArrayCopy::Unknown{value_obstacle(handle).value_or(UnknownReasons(ReasonKind::untraced, run_time_indicator))};
+}
 
-constexpr std::array<EarlyBuiltin, 1> own_early_builtins = {{{"CopyBuffer", copy_buffer}}};
+// CopyBuffer(handle, buffer, start, count, array).
+V copy_buffer(const BuiltinCall& call, const std::vector<V>& values) {
+  const Mql5Expr* destination = call.args.size() > 4 ? &call.args[4] : nullptr;
+  copy_into_array(call.executor, buffer_source(arg_value(values, 0), arg_value(values, 1)), destination,
+                  arg_value(values, 2), arg_value(values, 3));
+  return V::unknown(ReasonKind::bookkeeping, internal::values_copied);
+}
+
+constexpr std::array<BuiltinRow, 1> own_builtins = {{{"CopyBuffer", internal::first_arguments(4), copy_buffer}}};
 
 // Every exact name of every family, built once.
 class BuiltinIndex {
  public:
   BuiltinIndex() {
-    add(std::span<const EarlyBuiltin>(own_early_builtins));
-    for (const auto table : {internal::series_early_builtins(), internal::time_early_builtins(),
-                             internal::symbol_early_builtins(), internal::math_early_builtins(),
-                             internal::trade_early_builtins()}) {
-      add(table);
-    }
-    for (const auto table : {internal::series_later_builtins(), internal::time_later_builtins(),
-                             internal::symbol_later_builtins(), internal::math_later_builtins(),
-                             internal::trade_later_builtins()}) {
+    add(std::span<const BuiltinRow>(own_builtins));
+    for (const auto table : {internal::series_builtins(), internal::time_builtins(), internal::symbol_builtins(),
+                             internal::math_builtins(), internal::trade_builtins()}) {
       add(table);
     }
     add(internal::fixed_builtins());
@@ -76,8 +82,11 @@ const BuiltinIndex& builtin_index() {
   return index;
 }
 
+// The helpers below stay out of line: call_builtin sits on the recursion of nested calls, and
+// their locals would make its every frame as large as theirs.
+
 // What a name no row holds yields, by the first prefix rule that applies.
-V unmatched_name(std::string_view name) {
+[[gnu::noinline]] V unmatched_name(std::string_view name) {
   if (is_trade_state_function(name)) return V::unknown(ReasonKind::open_positions, "");
   if (name.starts_with("String") || name.ends_with("ToString") || name == "CharArrayToString") {
     return V::unknown(ReasonKind::text_or_constant, internal::text_reason);
@@ -86,13 +95,10 @@ V unmatched_name(std::string_view name) {
   return V::unknown(ReasonKind::unknown_function, std::string(name) + "()");
 }
 
-V fixed_result(const internal::FixedResult& r) { return r.no_value ? V() : V::unknown(r.kind, r.text); }
-
 // An indicator function of the table (or iCustom when `row` is null) makes a handle, unless it is
 // written in the MQL4 form, with the shift after the MQL5 arguments.
-V indicator_handle(const BuiltinCall& call, const IndicatorFunction* row) {
-  std::vector<V> values;
-  for (const Mql5Expr& arg : call.args) values.push_back(eval_expr(call.executor, arg));
+[[gnu::noinline]] V indicator_handle(const BuiltinCall& call, const IndicatorFunction* row,
+                                     const std::vector<V>& values) {
   ExpertRun& run = call.executor.run;
   if (row != nullptr && values.size() > 2 && values.size() - 2 > row->arguments) {
     if (std::ranges::none_of(run.old_form_calls, [&](const NamedSpan& c) { return c.span == call.span; })) {
@@ -119,28 +125,41 @@ V indicator_handle(const BuiltinCall& call, const IndicatorFunction* row) {
   return V::IndicatorHandle{shared};
 }
 
-ArrayCopy::Source buffer_source(const V& handle, const V& buffer) {
-  const auto* h = handle.as<V::IndicatorHandle>();
-  const auto* b = buffer.as<V::Number>();
-  if (h != nullptr && b != nullptr) return ArrayCopy::IndicatorBuffer{h->call, internal::to_whole(b->value)};
-  return ArrayCopy::Unknown{value_obstacle(handle).value_or(UnknownReasons(ReasonKind::untraced, run_time_indicator))};
+// How a name is answered: by its row, as an indicator function (`function` null for iCustom), or
+// by the prefix rules.
+struct Dispatch {
+  const Row* row = nullptr;
+  bool indicator = false;
+  const IndicatorFunction* function = nullptr;
+  internal::ArgMask evaluated = internal::every_argument;
+};
+
+[[gnu::noinline]] Dispatch dispatch_of(std::string_view name) {
+  if (const Row* row = builtin_index().find(name)) {
+    const auto* r = std::get_if<const BuiltinRow*>(row);
+    return Dispatch{row, false, nullptr, r != nullptr ? (*r)->evaluated : internal::every_argument};
+  }
+  return Dispatch{nullptr, makes_indicator_handle(name), find_indicator_function(name), internal::every_argument};
 }
 
-// CopyBuffer(handle, buffer, start, count, array).
-V copy_buffer(const BuiltinCall& call) {
-  const V handle = internal::eval_arg(call, 0);
-  const V buffer = internal::eval_arg(call, 1);
-  const V start = internal::eval_arg(call, 2);
-  const V count = internal::eval_arg(call, 3);
-  const Mql5Expr* destination = call.args.size() > 4 ? &call.args[4] : nullptr;
-  copy_into_array(call.executor, buffer_source(handle, buffer), destination, start, count);
-  return V::unknown(ReasonKind::bookkeeping, internal::values_copied);
+[[gnu::noinline]] V answer(const BuiltinCall& call, const Dispatch& dispatch, const std::vector<V>& values) {
+  if (dispatch.indicator) return indicator_handle(call, dispatch.function, values);
+  if (dispatch.row == nullptr) return unmatched_name(call.name);
+  if (const auto* r = std::get_if<const BuiltinRow*>(dispatch.row)) return (*r)->answer(call, values);
+  const internal::FixedResult& fixed = std::get<const FixedBuiltin*>(*dispatch.row)->result;
+  return fixed.no_value ? V() : V::unknown(fixed.kind, fixed.text);
 }
 
 }  // namespace
 
-SymbolicValue internal::eval_arg(const BuiltinCall& call, std::size_t i) {
-  return value_or_default(call.executor, i < call.args.size() ? &call.args[i] : nullptr, V());
+std::vector<SymbolicValue> internal::eval_args(Mql5Executor& executor, const std::vector<Mql5Expr>& args,
+                                               ArgMask evaluated) {
+  std::vector<V> values(args.size());
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const bool read = evaluated == every_argument || (i < 64 && (evaluated >> i & 1) != 0);
+    if (read) values[i] = eval_expr(executor, args[i]);
+  }
+  return values;
 }
 
 const IndicatorFunction* find_indicator_function(std::string_view name) {
@@ -164,17 +183,8 @@ std::vector<std::int64_t> matching_handles(
 SymbolicValue call_builtin(Mql5Executor& executor, std::string_view name, const std::vector<Mql5Expr>& args,
                            ByteSpan span) {
   const BuiltinCall call{executor, name, args, span};
-  const Row* row = builtin_index().find(name);
-  if (row != nullptr) {
-    if (const auto* early = std::get_if<const EarlyBuiltin*>(row)) return (*early)->answer(call);
-  }
-  if (makes_indicator_handle(name)) return indicator_handle(call, find_indicator_function(name));
-  std::vector<V> values;
-  values.reserve(args.size());
-  for (const Mql5Expr& arg : args) values.push_back(eval_expr(executor, arg));
-  if (row == nullptr) return unmatched_name(name);
-  if (const auto* later = std::get_if<const LaterBuiltin*>(row)) return (*later)->answer(call, values);
-  return fixed_result(std::get<const FixedBuiltin*>(*row)->result);
+  const Dispatch dispatch = dispatch_of(name);
+  return answer(call, dispatch, internal::eval_args(executor, args, dispatch.evaluated));
 }
 
 }  // namespace velmar::mql5

@@ -8,7 +8,6 @@
 #include "mql5/exec/argument_readers.hpp"
 #include "mql5/exec/builtin_arguments.hpp"
 #include "mql5/exec/builtins.hpp"
-#include "mql5/exec/calls.hpp"
 #include "mql5/exec/executor.hpp"
 #include "mql5/exec/expressions.hpp"
 #include "mql5/exec/internal/builtin_rows.hpp"
@@ -29,15 +28,19 @@ constexpr std::string_view symbol_refresh = "a symbol refresh";
 
 V order_value() { return V::unknown(ReasonKind::bookkeeping, order_result); }
 
-void eval_all(Mql5Executor& executor, const std::vector<Mql5Expr>& args) {
-  for (const Mql5Expr& arg : args) (void)eval_expr(executor, arg);
-}
+// A method's or a built-in's call: its argument expressions, the values of those it evaluated
+// (Unset at the others) and the span of the whole call.
+struct OrderCall {
+  const std::vector<Mql5Expr>& args;
+  const std::vector<V>& values;
+  ByteSpan span;
 
-// Argument i with its code, or none when the call has fewer.
-std::optional<TradeArg> trade_arg(Mql5Executor& executor, const std::vector<Mql5Expr>& args, std::size_t i) {
-  if (i >= args.size()) return std::nullopt;
-  return TradeArg{eval_expr(executor, args[i]), args[i].span};
-}
+  // Argument i with its code, or none when the call has fewer.
+  [[nodiscard]] std::optional<TradeArg> level(std::size_t i) const {
+    if (i >= args.size()) return std::nullopt;
+    return TradeArg{values[i], args[i].span};
+  }
+};
 
 void record_plain(Mql5Executor& executor, Kind kind, ByteSpan span) {
   record_trade_call(executor, TradeCall{kind, C::constant(true), span, std::nullopt, std::nullopt, std::nullopt});
@@ -56,69 +59,59 @@ void record_each_type(Mql5Executor& executor, const V& type, const TradeCall& ca
 }
 
 // The methods of the trade classes, whatever the object's class.
-using MethodAnswer = V (*)(Mql5Executor& executor, std::string_view method, const std::vector<Mql5Expr>& args,
-                           ByteSpan span);
+using MethodAnswer = V (*)(Mql5Executor& executor, std::string_view method, const OrderCall& call);
 
 // Buy(volume, symbol, price, stop, target) and Sell.
-V market_order(Mql5Executor& executor, std::string_view method, const std::vector<Mql5Expr>& args, ByteSpan span) {
-  TradeCall call{method == "Buy" ? Kind::buy : Kind::sell, C::constant(true), span, std::nullopt, std::nullopt,
-                 std::nullopt};
-  call.volume = trade_arg(executor, args, 0);
-  call.stop = trade_arg(executor, args, 3);
-  call.target = trade_arg(executor, args, 4);
-  record_trade_call(executor, std::move(call));
+V market_order(Mql5Executor& executor, std::string_view method, const OrderCall& call) {
+  record_trade_call(executor, TradeCall{method == "Buy" ? Kind::buy : Kind::sell, C::constant(true), call.span,
+                                        call.level(0), call.level(3), call.level(4)});
   return order_value();
 }
 
-V pending_order(Mql5Executor& executor, std::string_view, const std::vector<Mql5Expr>& args, ByteSpan span) {
-  eval_all(executor, args);
-  record_plain(executor, Kind::pending, span);
+V pending_order(Mql5Executor& executor, std::string_view, const OrderCall& call) {
+  record_plain(executor, Kind::pending, call.span);
   return order_value();
 }
 
-V close_position(Mql5Executor& executor, std::string_view, const std::vector<Mql5Expr>& args, ByteSpan span) {
-  eval_all(executor, args);
-  record_plain(executor, Kind::close, span);
+V close_position(Mql5Executor& executor, std::string_view, const OrderCall& call) {
+  record_plain(executor, Kind::close, call.span);
   return order_value();
 }
 
 // PositionModify(ticket, stop, target).
-V modify_position(Mql5Executor& executor, std::string_view, const std::vector<Mql5Expr>& args, ByteSpan span) {
-  TradeCall call{Kind::modify, C::constant(true), span, std::nullopt, std::nullopt, std::nullopt};
-  call.stop = trade_arg(executor, args, 1);
-  call.target = trade_arg(executor, args, 2);
-  record_trade_call(executor, std::move(call));
+V modify_position(Mql5Executor& executor, std::string_view, const OrderCall& call) {
+  record_trade_call(executor,
+                    TradeCall{Kind::modify, C::constant(true), call.span, std::nullopt, call.level(1), call.level(2)});
   return order_value();
 }
 
 // PositionOpen(symbol, type, volume, price, stop, target, ...).
-V open_position(Mql5Executor& executor, std::string_view, const std::vector<Mql5Expr>& args, ByteSpan span) {
-  const V type = value_or_default(executor, args.size() > 1 ? &args[1] : nullptr, V());
-  TradeCall call{Kind::buy, C::constant(true), span, std::nullopt, std::nullopt, std::nullopt};
-  call.volume = trade_arg(executor, args, 2);
-  call.stop = trade_arg(executor, args, 4);
-  call.target = trade_arg(executor, args, 5);
-  record_each_type(executor, type, call);
+V open_position(Mql5Executor& executor, std::string_view, const OrderCall& call) {
+  const TradeCall levels{Kind::buy, C::constant(true), call.span, call.level(2), call.level(4), call.level(5)};
+  record_each_type(executor, arg_value(call.values, 1), levels);
   return order_value();
 }
 
 struct TradeMethod {
   std::string_view name;
+  internal::ArgMask evaluated;
   MethodAnswer answer;
 };
+using internal::arguments;
+using internal::every_argument;
 constexpr std::array<TradeMethod, 12> trade_methods = {{
-    {"Buy", market_order},
-    {"Sell", market_order},
-    {"BuyStop", pending_order},
-    {"BuyLimit", pending_order},
-    {"SellStop", pending_order},
-    {"SellLimit", pending_order},
-    {"OrderOpen", pending_order},
-    {"PositionClose", close_position},
-    {"PositionCloseBy", close_position},
-    {"PositionClosePartial", close_position},
-    {"PositionModify", modify_position},
-    {"PositionOpen", open_position},
+    {"Buy", arguments({0, 3, 4}), market_order},
+    {"Sell", arguments({0, 3, 4}), market_order},
+    {"BuyStop", every_argument, pending_order},
+    {"BuyLimit", every_argument, pending_order},
+    {"SellStop", every_argument, pending_order},
+    {"SellLimit", every_argument, pending_order},
+    {"OrderOpen", every_argument, pending_order},
+    {"PositionClose", every_argument, close_position},
+    {"PositionCloseBy", every_argument, close_position},
+    {"PositionClosePartial", every_argument, close_position},
+    {"PositionModify", arguments({1, 2}), modify_position},
+    {"PositionOpen", arguments({1, 2, 4, 5}), open_position},
 }};
 
 constexpr std::array<std::string_view, 4> position_classes = {"CPositionInfo", "COrderInfo", "CDealInfo",
@@ -135,8 +128,10 @@ V symbol_info_method(Mql5Executor& executor, std::string_view method, ByteSpan s
   return V::unknown(ReasonKind::symbol_setting, internal::symbol_specification);
 }
 
-// A method that places no order, by the class of its object.
-V information_method(Mql5Executor& executor, std::string_view class_name, std::string_view method, ByteSpan span) {
+// A method that places no order, by the class of its object. Out of line, like the answers:
+// eval_trade_call sits on the recursion of nested calls.
+[[gnu::noinline]] V information_method(Mql5Executor& executor, std::string_view class_name, std::string_view method,
+                                       ByteSpan span) {
   if (method == "PositionType") return V::unknown(ReasonKind::position_choice, "");
   if (class_name == "CTrade") {
     return method.starts_with("Set") || method.starts_with("Log") ? V() : order_value();
@@ -151,7 +146,7 @@ V information_method(Mql5Executor& executor, std::string_view class_name, std::s
 }
 
 // OrderSend(request, result): the fields of the request decide what is sent.
-V send_request(Mql5Executor& executor, const std::vector<Mql5Expr>& args, ByteSpan span) {
+[[gnu::noinline]] V send_request(Mql5Executor& executor, const std::vector<Mql5Expr>& args, ByteSpan span) {
   const std::optional<Place> request = args.empty() ? std::nullopt : resolve_place(executor, args.front());
   if (!request) return order_value();
   const V action = field_value(executor, *request, "action");
@@ -184,28 +179,28 @@ V send_request(Mql5Executor& executor, const std::vector<Mql5Expr>& args, ByteSp
 }
 
 // OrderSend(symbol, command, volume, price, slippage, stop, target, ...).
-V send_order(Mql5Executor& executor, const std::vector<Mql5Expr>& args, ByteSpan span) {
-  const V command = eval_expr(executor, args[1]);
-  TradeCall call{Kind::buy, C::constant(true), span, trade_arg(executor, args, 2), std::nullopt, std::nullopt};
-  call.stop = trade_arg(executor, args, 5);
-  call.target = trade_arg(executor, args, 6);
-  record_each_type(executor, command, call);
+[[gnu::noinline]] V send_order(Mql5Executor& executor, const OrderCall& call) {
+  const TradeCall levels{Kind::buy, C::constant(true), call.span, call.level(2), call.level(5), call.level(6)};
+  record_each_type(executor, call.values[1], levels);
   return order_value();
 }
 
-V order_send(const BuiltinCall& call) {
+V order_send(const BuiltinCall& call, const std::vector<V>&) {
   if (call.args.size() < 5) return send_request(call.executor, call.args, call.span);
-  return send_order(call.executor, call.args, call.span);
+  const std::vector<V> values = internal::eval_args(call.executor, call.args, arguments({1, 2, 5, 6}));
+  return send_order(call.executor, OrderCall{call.args, values, call.span});
 }
 
 // OrderClose and PositionClose.
-V close_call(const BuiltinCall& call) { return close_position(call.executor, call.name, call.args, call.span); }
+V close_call(const BuiltinCall& call, const std::vector<V>& values) {
+  return close_position(call.executor, call.name, OrderCall{call.args, values, call.span});
+}
 
 // OrderCalcProfit and OrderCalcMargin fill their last argument with what the account would show.
-V account_calculation(const BuiltinCall& call) {
+V account_calculation(const BuiltinCall& call, const std::vector<V>&) {
+  for (std::size_t i = 0; i + 1 < call.args.size(); ++i) (void)eval_expr(call.executor, call.args[i]);
   const V account = V::unknown(ReasonKind::account, "");
   if (call.args.empty()) return account;
-  for (std::size_t i = 0; i + 1 < call.args.size(); ++i) (void)eval_expr(call.executor, call.args[i]);
   if (const std::optional<Place> out = resolve_place(call.executor, call.args.back())) {
     write_place(call.executor, *out, account);
   }
@@ -222,24 +217,20 @@ V position_integer(const BuiltinCall&, const std::vector<V>& values) {
   return V::unknown(ReasonKind::open_positions, "");
 }
 
-constexpr std::array<internal::EarlyBuiltin, 6> early_rows = {{
-    {"OrderSend", order_send},
-    {"OrderSendAsync", order_send},
-    {"OrderClose", close_call},
-    {"PositionClose", close_call},
-    {"OrderCalcMargin", account_calculation},
-    {"OrderCalcProfit", account_calculation},
-}};
-
-constexpr std::array<internal::LaterBuiltin, 2> later_rows = {{
-    {"PositionGetInteger", position_integer},
-    {"OrderGetInteger", position_integer},
+constexpr std::array<internal::BuiltinRow, 8> rows = {{
+    {"OrderSend", 0, order_send},
+    {"OrderSendAsync", 0, order_send},
+    {"OrderClose", every_argument, close_call},
+    {"PositionClose", every_argument, close_call},
+    {"OrderCalcMargin", 0, account_calculation},
+    {"OrderCalcProfit", 0, account_calculation},
+    {"PositionGetInteger", every_argument, position_integer},
+    {"OrderGetInteger", every_argument, position_integer},
 }};
 
 }  // namespace
 
-std::span<const internal::EarlyBuiltin> internal::trade_early_builtins() { return early_rows; }
-std::span<const internal::LaterBuiltin> internal::trade_later_builtins() { return later_rows; }
+std::span<const internal::BuiltinRow> internal::trade_builtins() { return rows; }
 
 void record_trade_call(Mql5Executor& executor, TradeCall call) {
   if (call.kind == Kind::buy || call.kind == Kind::sell) executor.opening_order = true;
@@ -251,10 +242,10 @@ void record_trade_call(Mql5Executor& executor, TradeCall call) {
 
 SymbolicValue eval_trade_call(Mql5Executor& executor, std::string_view class_name, std::string_view method,
                               const std::vector<Mql5Expr>& args, ByteSpan span) {
-  if (const auto* m = std::ranges::find(trade_methods, method, &TradeMethod::name); m != trade_methods.end()) {
-    return m->answer(executor, method, args, span);
-  }
-  eval_all(executor, args);
+  const auto* m = std::ranges::find(trade_methods, method, &TradeMethod::name);
+  const bool ordered = m != trade_methods.end();
+  const std::vector<V> values = internal::eval_args(executor, args, ordered ? m->evaluated : every_argument);
+  if (ordered) return m->answer(executor, method, OrderCall{args, values, span});
   return information_method(executor, class_name, method, span);
 }
 

@@ -2,6 +2,8 @@
 // The rows each family of built-ins adds to call_builtin's dispatch, and what the families share.
 // A name appears in one row of one table only.
 #include <cstddef>
+#include <cstdint>
+#include <initializer_list>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -16,6 +18,16 @@ class Mql5Executor;
 
 namespace velmar::mql5::internal {
 
+// Argument positions, bit i for argument i.
+using ArgMask = std::uint64_t;
+inline constexpr ArgMask every_argument = ~ArgMask{0};  // however many the call has
+[[nodiscard]] constexpr ArgMask arguments(std::initializer_list<int> positions) {
+  ArgMask mask = 0;
+  for (const int i : positions) mask |= ArgMask{1} << i;
+  return mask;
+}
+[[nodiscard]] constexpr ArgMask first_arguments(int n) { return (ArgMask{1} << n) - 1; }
+
 // One call of a built-in as call_builtin received it.
 struct BuiltinCall {
   Mql5Executor& executor;
@@ -24,15 +36,13 @@ struct BuiltinCall {
   ByteSpan span;
 };
 
-// Matched before any argument is evaluated: it evaluates what it reads and takes places as places.
-struct EarlyBuiltin {
+// A built-in: the arguments it evaluates, left to right, before it answers (the others it takes
+// as places or leaves alone), and its answer from their values, indexed by position (Unset where
+// an argument was not evaluated or is missing). Every argument evaluated is a later name;
+// any other mask an early one.
+struct BuiltinRow {
   std::string_view name;
-  SymbolicValue (*answer)(const BuiltinCall& call);
-};
-
-// Answered from the arguments, all evaluated left to right first.
-struct LaterBuiltin {
-  std::string_view name;
+  ArgMask evaluated;
   SymbolicValue (*answer)(const BuiltinCall& call, const std::vector<SymbolicValue>& values);
 };
 
@@ -43,7 +53,7 @@ struct FixedResult {
   std::string_view text;
 };
 
-// Answered the same whatever the arguments (still evaluated first).
+// Answered the same whatever the arguments, all evaluated first.
 struct FixedBuiltin {
   std::string_view name;
   FixedResult result;
@@ -54,20 +64,17 @@ inline constexpr std::string_view values_copied = "how many values were copied";
 inline constexpr std::string_view text_reason = "text";
 inline constexpr std::string_view symbol_specification = "the symbol's specification";
 
-// Argument i evaluated, or Unset when the call has fewer.
-[[nodiscard]] SymbolicValue eval_arg(const BuiltinCall& call, std::size_t i);
+// The arguments of the mask evaluated in order, Unset at the other positions. Out of line, so
+// that nested calls keep only this and their caller's small frame on the stack.
+[[nodiscard]] std::vector<SymbolicValue> eval_args(Mql5Executor& executor, const std::vector<Mql5Expr>& args,
+                                                   ArgMask evaluated);
 
 // The tables, each in the file of its family.
-[[nodiscard]] std::span<const EarlyBuiltin> series_early_builtins();
-[[nodiscard]] std::span<const LaterBuiltin> series_later_builtins();
-[[nodiscard]] std::span<const EarlyBuiltin> time_early_builtins();
-[[nodiscard]] std::span<const LaterBuiltin> time_later_builtins();
-[[nodiscard]] std::span<const EarlyBuiltin> symbol_early_builtins();
-[[nodiscard]] std::span<const LaterBuiltin> symbol_later_builtins();
-[[nodiscard]] std::span<const EarlyBuiltin> math_early_builtins();
-[[nodiscard]] std::span<const LaterBuiltin> math_later_builtins();
-[[nodiscard]] std::span<const EarlyBuiltin> trade_early_builtins();
-[[nodiscard]] std::span<const LaterBuiltin> trade_later_builtins();
+[[nodiscard]] std::span<const BuiltinRow> series_builtins();
+[[nodiscard]] std::span<const BuiltinRow> time_builtins();
+[[nodiscard]] std::span<const BuiltinRow> symbol_builtins();
+[[nodiscard]] std::span<const BuiltinRow> math_builtins();
+[[nodiscard]] std::span<const BuiltinRow> trade_builtins();
 [[nodiscard]] std::span<const FixedBuiltin> fixed_builtins();
 
 }  // namespace velmar::mql5::internal
