@@ -1,7 +1,7 @@
 // The page's first frame in chromium, against the real core. The host document draws the still
-// start-up mark itself, so the first frame waits neither for the page script nor for the core's
-// first answers (the explorer listing is held back for two seconds here); the page's own mark then
-// takes over in the same place. The times from navigation over RUNS loads at each window size, with
+// start-up mark itself, styled inline, so the first frame waits neither for the page script and its
+// style sheet nor for the core's first answers (the explorer listing is held back for two seconds
+// here); the page's own mark then takes over in the same place. The times from navigation over RUNS loads at each window size, with
 // the machine's load, are written to first-frame.json.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
@@ -22,7 +22,8 @@ const VIEWPORTS = [
   { width: 1100, height: 720 },
   { width: 500, height: 350 },
 ];
-const PAGE_SCRIPT = /\/assets\/index-[^/]*\.js$/;
+// The page script and its style sheet.
+const PAGE_FILES = /\/assets\/index-[^/]*\.(js|css)$/;
 
 let host;
 let browser;
@@ -73,11 +74,11 @@ async function openPage(options) {
   return page;
 }
 
-/** Holds the page script back until the returned function is called. */
-async function holdPageScript(page) {
+/** Holds the page script and style sheet back until the returned function is called. */
+async function holdPageFiles(page) {
   let release;
   const released = new Promise((resolve) => (release = resolve));
-  await page.route(PAGE_SCRIPT, async (route) => {
+  await page.route(PAGE_FILES, async (route) => {
     await released;
     await route.continue();
   });
@@ -85,7 +86,10 @@ async function holdPageScript(page) {
 }
 
 const startTimes = (page) => page.evaluate(() => window.__start);
-const painted = (page, name) => page.waitForFunction((n) => window.__start[n] !== undefined, name, { timeout: 10_000 });
+const painted = (page, name) =>
+  page
+    .waitForFunction((n) => window.__start[n] !== undefined, name, { timeout: 10_000 })
+    .catch(() => assert.fail(`no ${name} within 10 s`));
 
 /** The box of a covering's image and the covering's background colour. */
 const markLook = (page, cover, image) =>
@@ -97,11 +101,11 @@ const markLook = (page, cover, image) =>
     [cover, image],
   );
 
-test("the host document paints the mark while the page script is held back, and the page's mark takes over in place", async () => {
+test("the host document paints the mark while the page script and style sheet are held back, and the page's mark takes over in place", async () => {
   for (const viewport of VIEWPORTS) {
     const size = `${viewport.width}x${viewport.height}`;
     const page = await openPage({ viewport });
-    const release = await holdPageScript(page);
+    const release = await holdPageFiles(page);
     await page.goto(host.url, { waitUntil: "commit" });
     await painted(page, "first-contentful-paint");
     await page.waitForFunction(() => document.querySelector(".startup-mark-document img")?.complete);
@@ -122,7 +126,7 @@ test("the host document paints the mark while the page script is held back, and 
 
 test("under reduced motion the host document's mark is not shown and does not stay behind", async () => {
   const page = await openPage({ viewport: VIEWPORTS[0], reducedMotion: "reduce" });
-  const release = await holdPageScript(page);
+  const release = await holdPageFiles(page);
   await page.goto(host.url, { waitUntil: "commit" });
   await painted(page, "first-paint");
   assert.equal(await page.locator(".startup-mark-document").evaluate((e) => getComputedStyle(e).display), "none");
