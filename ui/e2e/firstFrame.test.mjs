@@ -1,8 +1,8 @@
 // The page's first frame in chromium, against the real core. The host document draws the still
 // start-up mark itself, styled inline, so the first frame waits neither for the page script and its
 // style sheet nor for the core's first answers (the explorer listing is held back for two seconds
-// here); the page's own mark then takes over in the same place. The times from navigation over RUNS loads at each window size, with
-// the machine's load, are written to first-frame.json.
+// here); the page's own mark then takes over in the same place. The times from navigation over
+// RUNS loads at each window size, with the machine's load, are written to first-frame.json.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { writeFileSync } from "node:fs";
