@@ -30,9 +30,9 @@ constexpr Row kept_row{"A value kept between ticks",
                        "The code remembers {} from one tick to the next, and VELMAR could not rebuild it from candles.",
                        unsupported};
 constexpr Row date_row{"A date or a clock VELMAR cannot follow",
-                       "VELMAR reads the hour, the minute, the day and the month of each candle, and times of day built "
-                       "from them. Dates, time spans counted from a saved moment, and candles chosen by time are not "
-                       "read yet.",
+                       "VELMAR reads the hour, the minute, the day and the month of each candle, and times of day "
+                       "built from them. Dates, time spans counted from a saved moment, and candles chosen by time "
+                       "are not read yet.",
                        unsupported};
 constexpr Row positions_buy_row{"Depends on open positions",
                                 "VELMAR holds one position at a time and enters only when none is open. Anything finer "
@@ -41,13 +41,14 @@ constexpr Row positions_buy_row{"Depends on open positions",
 constexpr Row positions_close_row{"Chooses which position to close",
                                   "VELMAR holds one position, so there is nothing to choose.", ignored};
 constexpr Row account_row{"Account balance, equity or margin",
-                          "VELMAR sizes a position as a percentage of cash and has no account conditions.", unsupported};
+                          "VELMAR sizes a position as a percentage of cash and has no account conditions.",
+                          unsupported};
 constexpr Row spread_row{"The bid/ask spread",
                          "VELMAR candles have no bid and ask. Costs are the slippage and the fee set in Engine.",
                          unsupported};
 constexpr Row points_row{"A distance in points or pips",
-                         "The code measures in points of its market. Give VELMAR the point size of the market above the "
-                         "code to read these distances.",
+                         "The code measures in points of its market. Give VELMAR the point size of the market above "
+                         "the code to read these distances.",
                          unsupported};
 constexpr Row symbol_row{"A setting of the symbol",
                          "The code reads a setting of its symbol, such as the minimum stop distance or the tick value. "

@@ -10,7 +10,8 @@ std::string choose_headline(const HeadlineFacts& facts) {
       return "This file is an indicator, not an Expert Advisor. VELMAR reads strategies that place orders from OnTick.";
     case ProgramKind::script:
       return "This file is a script, not an Expert Advisor. VELMAR reads strategies that place orders from OnTick.";
-    case ProgramKind::unknown: return "VELMAR found no Expert Advisor in this text. It reads MQL5 code with an OnTick function.";
+    case ProgramKind::unknown:
+      return "VELMAR found no Expert Advisor in this text. It reads MQL5 code with an OnTick function.";
     case ProgramKind::expert: break;
   }
   if (facts.steps_ran_out)

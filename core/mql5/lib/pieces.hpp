@@ -8,7 +8,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "mql5/lib/source_positions.hpp"
@@ -34,9 +33,16 @@ class PieceList {
   [[nodiscard]] std::vector<Piece> take_sorted() &&;
 
  private:
+  // The piece of that key, or the empty slot where it goes.
+  [[nodiscard]] std::size_t slot_of(std::uint64_t hash, std::uint32_t line, std::string_view title, Verdict verdict,
+                                    PieceGroup group) const;
+  void grow_slots();
+
   SourcePositions positions_;
-  std::vector<Piece> pieces_;                                 // in creation order
-  std::unordered_multimap<std::size_t, std::size_t> by_key_;  // hash of (line, title, verdict, group) to index
+  std::vector<Piece> pieces_;          // in creation order
+  std::vector<std::uint64_t> hashes_;  // of each piece's (line, title, verdict, group)
+  // An open-addressing index of the pieces by that hash: 1 + the piece's index, 0 for a free slot.
+  std::vector<std::uint32_t> slots_;
 };
 
 }  // namespace velmar::mql5

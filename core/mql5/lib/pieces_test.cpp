@@ -81,6 +81,24 @@ TEST(PieceList, FoldsAnEqualFindingOnOneLineIntoTheFirst) {
   EXPECT_EQ(out[4], (Piece{unsupported, structure, "Opens a sell", "third", 19, 25, 2}));
 }
 
+// Enough findings to outgrow the index several times: every repeat still finds its first piece.
+TEST(PieceList, FoldsRepeatsAmongThousandsOfPieces) {
+  std::string source;
+  for (int line = 0; line < 300; ++line) source += "0123456789\n";
+  PieceList pieces(source);
+  for (int round = 0; round < 2; ++round)
+    for (std::uint64_t line = 0; line < 300; ++line)
+      for (std::uint64_t title = 0; title < 10; ++title)
+        pieces.add_piece(exact, entry, line * 11 + title, line * 11 + title + 1 + round, std::to_string(title), "");
+  const std::vector<Piece> out = std::move(pieces).take_sorted();
+  ASSERT_EQ(out.size(), 3000u);
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const auto start = static_cast<std::uint32_t>(i / 10 * 11 + i % 10);
+    const auto line = static_cast<std::uint32_t>(i / 10 + 1);
+    ASSERT_EQ(out[i], (Piece{exact, entry, std::to_string(i % 10), "", start, start + 2, line})) << i;
+  }
+}
+
 TEST(PieceList, SortsByStartThenEndKeepingTheOrderOfEqualSpans) {
   const std::string source(40, 'x');
   PieceList pieces(source);

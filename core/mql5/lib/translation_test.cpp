@@ -29,13 +29,15 @@ TEST(TranslationJson, WritesPiecesSummaryGraphAndInputs) {
   t.rebuilt = {"lastHigh"};
   EXPECT_EQ(translation_json(t).value(),
             R"({"kind":"expert","pieces":[)"
-            R"({"verdict":"different","group":"risk","title":"Lot size","detail":"Say \"100%\".","start":3,"end":9,"line":2},)"
+            R"({"verdict":"different","group":"risk","title":"Lot size","detail":"Say \"100%\".",)"
+            R"("start":3,"end":9,"line":2},)"
             R"({"verdict":"ignored","group":"exit","title":"t","detail":"d","start":10,"end":10,"line":4}],)"
             R"("summary":{"exact":1,"different":1,"unsupported":0,"ignored":1,"headline":"Built.",)"
             R"("entry":"RSI below 30","exit":"RSI above 70","timeframe":"H1"},)"
             R"("graph":{"formatVersion":1,"nodes":[{"id":"mql-1","kind":"strategy.long_exit@1","x":0.0,"y":120.0,)"
             R"("params":{}}],"edges":[],"viewport":{"x":0.0,"y":0.0,"zoom":1.0}},)"
-            R"("decidedInputs":[{"name":"UseFilter","value":"true","line":3}],"usesPoints":true,"rebuilt":["lastHigh"]})");
+            R"("decidedInputs":[{"name":"UseFilter","value":"true","line":3}],"usesPoints":true,)"
+            R"("rebuilt":["lastHigh"]})");
 }
 
 TEST(TranslationJson, RefusesTextThatIsNotUtf8) {
