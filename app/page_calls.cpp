@@ -4,6 +4,8 @@
 #include <array>
 #include <memory>
 
+#include "support/json_quick.hpp"
+
 namespace velmar::app {
 namespace {
 
@@ -32,7 +34,8 @@ void PageCalls::call(std::string_view name, std::string args_text, Origin origin
 void PageCalls::shell_command(std::string_view name, const std::string& args_text, Reply reply) {
   if (std::find(granted_shell_commands.begin(), granted_shell_commands.end(), name) == granted_shell_commands.end())
     return outbox_.settle(std::move(reply), Settlement::rejected(refused_text(name)));
-  auto args = nlohmann::json::parse(args_text, nullptr, false);
+  auto read = support::parse_json_quick(args_text);
+  const nlohmann::json args = read ? std::move(*read) : nlohmann::json();
   if (!args.is_object() || !args.contains("event") || !args["event"].is_string())
     return outbox_.settle(std::move(reply), Settlement::rejected("invalid args `event` for command `" +
                                                                  std::string(name) + "`: an event name is required"));

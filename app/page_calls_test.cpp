@@ -25,6 +25,9 @@ TEST(PageCalls, OnlyOurOwnPageCallsCommandsAndOnlyListenAndUnlistenOfTheShell) {
       {"plugin:event|unlisten", R"({"event":"updater://available","eventId":1})", Origin::local, answered("null")},
       {"plugin:event|listen", "{}", Origin::local,
        rejected("invalid args `event` for command `plugin:event|listen`: an event name is required")},
+      // Read within the depth limit of every call body, never built 60,000 levels deep.
+      {"plugin:event|listen", R"({"event":"x","handler":)" + std::string(60000, '[') + std::string(60000, ']') + "}",
+       Origin::local, rejected("invalid args `event` for command `plugin:event|listen`: an event name is required")},
       {"plugin:event|emit", R"({"event":"x"})", Origin::local,
        rejected("Command plugin:event|emit not allowed by ACL")},
       {"plugin:updater|check", "{}", Origin::local, rejected("Command plugin:updater|check not allowed by ACL")},

@@ -9,6 +9,9 @@ set(VELMAR_WARNINGS -Wall -Wextra -Wno-bitwise-instead-of-logical)
 set(VELMAR_OPT_FLAGS
     -O1 -g -fno-omit-frame-pointer
     -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
+    # Named on their own so that they stay: pointer arithmetic that wraps (an unsigned index taken
+    # below zero) stops the run like every other undefined behaviour.
+    -fsanitize=pointer-overflow -fno-sanitize-recover=pointer-overflow
     # The AVX2 vectors that series_kernels.cpp returns from its AVX2 functions.
     -mavx2
     # libstdc++ 12 declares std::expected only for this value; clang 16 has what it needs.

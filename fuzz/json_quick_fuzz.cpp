@@ -1,11 +1,13 @@
-// The arguments' fast road against nlohmann's own parse: for every text the same value, down to
-// each number's kind and bits, and a discarded value exactly where nlohmann gives one.
+// The arguments' fast road against the full parsers: for every text nlohmann's value, down to each
+// number's kind and bits, and a discarded value exactly where nlohmann gives one; and on the strict
+// road the strict reader's value or failure.
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 
 #include "fuzz/fuzz_support.hpp"
 #include "support/json_quick.hpp"
+#include "support/json_reader.hpp"
 
 using namespace velmar;
 
@@ -38,5 +40,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view text = fuzz::text_of(data, size);
   const support::Json quick = support::parse_json_or_discarded(text);
   fuzz::require(identical(quick, support::Json::parse(text, nullptr, false)), "the fast road reads as nlohmann reads");
+  const auto strict_quick = support::parse_json_quick(text);
+  const auto strict = support::parse_json(text);
+  fuzz::require(strict_quick.has_value() == strict.has_value(), "the strict road accepts what the strict reader does");
+  fuzz::require(strict ? identical(*strict_quick, *strict) : strict_quick.error() == strict.error(),
+                "the strict road reads as the strict reader reads");
   return 0;
 }

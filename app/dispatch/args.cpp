@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "app/dispatch/arg_reasons.hpp"
+#include "support/json_quick.hpp"
 
 namespace velmar::app {
 namespace {
@@ -12,6 +13,12 @@ using nlohmann::json;
 // The value under a required key, or the missing-key refusal.
 Result<const json*> required(const Args& args, std::string_view key) {
   if (const json* value = args.find(key)) return value;
+  return std::unexpected(args.missing(key));
+}
+
+// The same, for a spec that moves the value on.
+Result<json*> required_taken(const Args& args, std::string_view key) {
+  if (json* value = args.take(key)) return value;
   return std::unexpected(args.missing(key));
 }
 
@@ -56,17 +63,35 @@ Result<std::vector<T>> list_of(const Args& args, std::string_view key, Element e
   return out;
 }
 
-Result<json> checked_record(const Args& args, std::string_view key, const json& v, std::string_view expected) {
+Result<void> check_record(const Args& args, std::string_view key, const json& v, std::string_view expected) {
   if (!v.is_object() && !v.is_array()) return std::unexpected(args.invalid(key, invalid_type(v, expected)));
-  return v;
+  return {};
+}
+
+// Why a text that is not JSON has no keys: "the call's arguments are not valid JSON (…)".
+std::string unreadable_reason(const support::JsonError& error) {
+  const std::string where = "line " + std::to_string(error.line) + " column " + std::to_string(error.column);
+  if (error.message == support::kDepthLimitMessage)
+    return "the call's arguments are nested more than " + std::to_string(support::ParseOptions{}.max_depth) +
+           " levels deep (at " + where + ")";
+  return "the call's arguments are not valid JSON (" + error.message + " at " + where + ")";
 }
 
 }  // namespace
 
-const json* Args::find(std::string_view key) const {
-  if (!value_.is_object()) return nullptr;
-  auto it = value_.find(key);
-  return it == value_.end() ? nullptr : &*it;
+CallArguments read_call_arguments(std::string_view text) {
+  auto read = support::parse_json_quick(text);
+  if (!read) return CallArguments{json(), unreadable_reason(read.error())};
+  return CallArguments{std::move(*read), {}};
+}
+
+const json* Args::find(std::string_view key) const { return take(key); }
+
+json* Args::take(std::string_view key) const {
+  json& value = arguments_->value;
+  if (!value.is_object()) return nullptr;
+  auto it = value.find(key);
+  return it == value.end() ? nullptr : &*it;
 }
 
 CodedError Args::invalid(std::string_view key, std::string_view reason) const {
@@ -75,6 +100,7 @@ CodedError Args::invalid(std::string_view key, std::string_view reason) const {
 }
 
 CodedError Args::missing(std::string_view key) const {
+  if (!arguments_->unreadable.empty()) return invalid(key, arguments_->unreadable);
   return invalid(key, "command " + std::string(command_) + " missing required key " + std::string(key));
 }
 
@@ -117,8 +143,8 @@ Result<std::uint32_t> u32::decode(const Args& args) const {
 }
 
 Result<json> any_value::decode(const Args& args) const {
-  VELMAR_TRY(const json* v, required(args, key));
-  return *v;
+  VELMAR_TRY(json* v, required_taken(args, key));
+  return std::move(*v);
 }
 
 Result<std::vector<std::string>> text_list::decode(const Args& args) const {
@@ -142,15 +168,16 @@ Result<ProgressChannel> channel::decode(const Args& args) const {
 }
 
 Result<json> record::decode(const Args& args) const {
-  VELMAR_TRY(const json* v, required(args, key));
-  return checked_record(args, key, *v, expected);
+  VELMAR_TRY(json* v, required_taken(args, key));
+  VELMAR_CHECK(check_record(args, key, *v, expected));
+  return std::move(*v);
 }
 
 Result<json> record_list::decode(const Args& args) const {
-  VELMAR_TRY(const json* v, required(args, key));
+  VELMAR_TRY(json* v, required_taken(args, key));
   if (!v->is_array()) return std::unexpected(args.invalid(key, invalid_type(*v, "a sequence")));
-  for (const json& item : *v) VELMAR_CHECK(checked_record(args, key, item, expected));
-  return *v;
+  for (const json& item : *v) VELMAR_CHECK(check_record(args, key, item, expected));
+  return std::move(*v);
 }
 
 }  // namespace velmar::app

@@ -29,24 +29,37 @@ struct CallEnv {
   PageOutbox& outbox;
 };
 
+// A call's argument text as the dispatcher reads it: strict JSON, nested at most 128 levels.
+// Text that cannot be read has no keys and keeps why.
+struct CallArguments {
+  nlohmann::json value;
+  std::string unreadable;  // empty when the text is JSON
+};
+[[nodiscard]] CallArguments read_call_arguments(std::string_view text);
+
+// The arguments of one call while its specs decode them, one key after another. A spec that hands
+// a JSON value on as it is (a record, any value) moves it out: each key is decoded once.
 class Args {
  public:
-  Args(std::string_view command, const nlohmann::json& value, const CallEnv& env)
-      : command_(command), value_(value), env_(env) {}
+  Args(std::string_view command, CallArguments& arguments, const CallEnv& env)
+      : command_(command), arguments_(&arguments), env_(env) {}
 
   [[nodiscard]] std::string_view command() const { return command_; }
   [[nodiscard]] const CallEnv& env() const { return env_; }
   // The value under `key`; nullptr when missing or when the arguments are not an object.
   [[nodiscard]] const nlohmann::json* find(std::string_view key) const;
+  // The same value, to be moved out by its spec.
+  [[nodiscard]] nlohmann::json* take(std::string_view key) const;
 
   // "invalid args `{key}` for command `{name}`: {reason}"
   [[nodiscard]] CodedError invalid(std::string_view key, std::string_view reason) const;
-  // The same, with the reason "command {name} missing required key {key}".
+  // The same, with the reason "command {name} missing required key {key}", or, when the call's
+  // text is not JSON, what is wrong with it.
   [[nodiscard]] CodedError missing(std::string_view key) const;
 
  private:
   std::string_view command_;
-  const nlohmann::json& value_;
+  CallArguments* arguments_;
   const CallEnv& env_;
 };
 

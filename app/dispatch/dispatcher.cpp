@@ -3,8 +3,6 @@
 #include <cassert>
 #include <exception>
 
-#include "support/json_quick.hpp"
-
 namespace velmar::app {
 namespace {
 
@@ -51,7 +49,7 @@ bool Dispatcher::dispatch(std::string_view name, std::string args_text, Reply re
   if (command == nullptr) return false;
   auto decode_and_run = [this, command, args_text = std::move(args_text), reply = std::move(reply)]() mutable {
     // Freed once the body is on its way: the value of a large call takes a while to take apart.
-    nlohmann::json args;
+    CallArguments args;
     if (BoundBody body = bind(*command, args_text, args, reply)) run(*command, std::move(body), std::move(reply));
   };
   switch (command->runs) {
@@ -63,12 +61,13 @@ bool Dispatcher::dispatch(std::string_view name, std::string args_text, Reply re
   return true;
 }
 
-BoundBody Dispatcher::bind(const Command& command, const std::string& args_text, nlohmann::json& args,
+BoundBody Dispatcher::bind(const Command& command, const std::string& args_text, CallArguments& args,
                            Reply& reply) const {
   using Bound = std::expected<BoundBody, std::string>;
   Bound bound = guarded(command.name, [&]() -> Bound {
-    // Text that is not JSON, like a value that is not an object, has no keys.
-    args = support::parse_json_or_discarded(args_text);
+    // Text that is not JSON, like a value that is not an object, has no keys; a required key then
+    // says what is wrong with the text.
+    args = read_call_arguments(args_text);
     auto result = command.bind(Args(command.name, args, env_));
     if (!result) return std::unexpected(std::move(result).error().message);
     return std::move(*result);

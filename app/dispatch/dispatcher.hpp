@@ -28,7 +28,7 @@ class Dispatcher {
   [[nodiscard]] const Command* find(std::string_view name) const;
   // Reads the arguments into `args`, decodes and binds; on a refusal settles the reply and answers
   // an empty body.
-  BoundBody bind(const Command& command, const std::string& args_text, nlohmann::json& args, Reply& reply) const;
+  BoundBody bind(const Command& command, const std::string& args_text, CallArguments& args, Reply& reply) const;
   void run(const Command& command, BoundBody body, Reply reply) const;
 
   Runtime& runtime_;

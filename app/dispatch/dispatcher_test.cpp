@@ -153,8 +153,28 @@ TEST(Dispatcher, DecodesArgumentsInOrderWithTheShellTexts) {
        "invalid args `refresh` for command `world_data`: command world_data missing required key refresh"},
       {"world_data", "[true]",
        "invalid args `refresh` for command `world_data`: command world_data missing required key refresh"},
+      // A text that is not JSON says so at the first key it lacks.
       {"world_data", "not json",
-       "invalid args `refresh` for command `world_data`: command world_data missing required key refresh"},
+       "invalid args `refresh` for command `world_data`: the call's arguments are not valid JSON (syntax error while "
+       "parsing value - invalid literal; last read: 'no' at line 1 column 2)"},
+      {"world_data", "{\"refresh\":\"\xff\"}",
+       "invalid args `refresh` for command `world_data`: the call's arguments are not valid JSON (invalid unicode code "
+       "point at line 1 column 13)"},
+      {"world_data", R"({"refresh":"\ud800"})",
+       "invalid args `refresh` for command `world_data`: the call's arguments are not valid JSON (syntax error while "
+       "parsing value - invalid string: surrogate U+D800..U+DBFF must be followed by U+DC00..U+DFFF; last read: "
+       "'\"\\ud800\"' at line 1 column 19)"},
+      {"world_data", R"({"refresh":1e309})",
+       "invalid args `refresh` for command `world_data`: the call's arguments are not valid JSON (number overflow "
+       "parsing '1e309' at line 1 column 16)"},
+      // Reading stops at the 129th level, before anything deeper is built; 128 levels reach the body.
+      {"environment_save", R"({"id":"e","graph":)" + std::string(60'000, '[') + std::string(60'000, ']') + "}",
+       "invalid args `id` for command `environment_save`: the call's arguments are nested more than 128 levels deep "
+       "(at line 1 column 146)"},
+      {"environment_save",
+       R"({"id":"e","graph":{"formatVersion":1,"nodes":[],"edges":[],"viewport":{"x":0,"y":0,"zoom":1},"deep":)" +
+           std::string(126, '[') + std::string(126, ']') + "}}",
+       "the item does not exist"},
       {"world_data", R"({"refresh":"yes"})",
        "invalid args `refresh` for command `world_data`: invalid type: string \"yes\", expected a boolean"},
       {"strategy_trade_replay", replay_head + R"("entryBar":3.5})",

@@ -1,9 +1,12 @@
 #include "binance/archive_csv.hpp"
 
 #include <algorithm>
-#include <optional>
 #include <charconv>
+#include <cmath>
+#include <optional>
 
+#include "datasets/csv_import.hpp"
+#include "datasets/internal/csv_values.hpp"
 #include "support/text.hpp"
 
 namespace velmar::binance {
@@ -44,13 +47,15 @@ std::optional<Row> read_row(std::string_view line) {
     if (*time % 1000 != 0) return std::nullopt;
     *time /= 1000;
   }
-  // Five number fields of 1 to 32 characters, each a digit or "."; a sixth field may follow.
+  // Five number fields of 1 to 32 characters, each a digit or ".", that the dataset store reads as
+  // numbers; a sixth field may follow.
   std::size_t at = time_end + 1;
   for (std::size_t field = 0; field < kNumberFields; ++field) {
     const std::size_t start = at;
     while (at < line.size() && (is_ascii_digit(line[at]) || line[at] == '.')) ++at;
     const std::size_t length = at - start;
     if (length == 0 || length > kMaxNumberChars) return std::nullopt;
+    if (!datasets::internal::parse_decimal(line.substr(start, length))) return std::nullopt;
     const bool last = field + 1 == kNumberFields;
     if (at < line.size() && line[at] != ',') return std::nullopt;
     if (!last && at == line.size()) return std::nullopt;
@@ -59,44 +64,137 @@ std::optional<Row> read_row(std::string_view line) {
   return Row{*time, time_end, at};
 }
 
+// The bytes of a UTF-8 character from its first byte (1 for a byte that cannot start one: the
+// validation refuses it).
+std::size_t character_length(char first) {
+  const auto b = static_cast<unsigned char>(first);
+  return b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+}
+
+// How much of `piece` is whole characters: all of it, unless its last character is cut by its end.
+std::size_t whole_characters(std::string_view piece) {
+  for (std::size_t back = 1; back <= std::min<std::size_t>(3, piece.size()); ++back) {
+    const auto b = static_cast<unsigned char>(piece[piece.size() - back]);
+    if (b < 0x80) return piece.size();               // ASCII: nothing is cut
+    if (b >= 0xC0)                                   // the first byte of the last character
+      return character_length(piece[piece.size() - back]) > back && b < 0xF8 ? piece.size() - back : piece.size();
+  }
+  return piece.size();
+}
+
 bool is_header(std::string_view line) {
   const std::string_view first = line.substr(0, line.find(','));
   return first.empty() || !is_ascii_digit(first.front());
 }
 
+support::CodedError format_error(std::string_view label, std::string_view what) {
+  return support::CodedError::make_owned("binance_format", "The " + std::string(label) + " archive " + std::string(what) +
+                                                               ". Nothing was imported.");
+}
+
 support::CodedError unexpected_row(std::string_view label, std::size_t line_number) {
-  return support::CodedError::make_owned("binance_format", "The " + std::string(label) +
-                                                               " archive has an unexpected row " +
-                                                               std::to_string(line_number) +
-                                                               ": Binance may have changed its format. Nothing was imported.");
+  return format_error(label, "has an unexpected row " + std::to_string(line_number) +
+                                 ": Binance may have changed its format");
 }
 
 }  // namespace
 
+AssembledSize::Passed AssembledSize::add(std::size_t line_bytes) {
+  if (candles_.fetch_add(1, std::memory_order_relaxed) + 1 > datasets::kMaxCandles) return Passed::candles;
+  if (bytes_.fetch_add(line_bytes, std::memory_order_relaxed) + line_bytes > datasets::kMaxCsvBytes) return Passed::bytes;
+  return Passed::nothing;
+}
+
+void ArchiveCsvReader::feed(std::string_view piece) {
+  check_utf8(piece);
+  for (std::size_t at = 0;;) {
+    const std::size_t next = piece.find('\n', at);
+    if (next == std::string_view::npos) {
+      if (!fault_ && utf8_) partial_line_.append(piece.substr(at));
+      return;
+    }
+    if (partial_line_.empty() && next == at) {
+      ++line_number_;  // a blank line
+    } else if (partial_line_.empty()) {
+      take_line(piece.substr(at, next - at));
+    } else {
+      partial_line_.append(piece.substr(at, next - at));
+      take_line(partial_line_);
+      partial_line_.clear();
+    }
+    at = next + 1;
+  }
+}
+
+void ArchiveCsvReader::check_utf8(std::string_view piece) {
+  if (!utf8_) return;
+  if (!cut_character_.empty()) {
+    // Complete the character the last piece ended inside.
+    const std::size_t needed = character_length(cut_character_.front()) - cut_character_.size();
+    const std::size_t taken = std::min(needed, piece.size());
+    cut_character_.append(piece.substr(0, taken));
+    piece.remove_prefix(taken);
+    if (taken < needed) return;
+    utf8_ = support::is_valid_utf8(cut_character_);
+    cut_character_.clear();
+  }
+  const std::size_t whole = whole_characters(piece);
+  utf8_ = utf8_ && support::is_valid_utf8(piece.substr(0, whole));
+  cut_character_.assign(piece.substr(whole));
+}
+
+void ArchiveCsvReader::take_line(std::string_view line) {
+  ++line_number_;
+  // Rows of a text that is not UTF-8 are not read: that fault is the answer.
+  if (fault_ || !utf8_) return;
+  if (line.ends_with('\r')) line.remove_suffix(1);
+  line = support::trim_white_space(line);
+  if (line.empty()) return;
+  if (line.find('\r') != std::string_view::npos) {
+    fault_ = format_error(label_, "ends its lines with carriage returns alone, without line feeds: Binance may have "
+                                  "changed its format");
+    return;
+  }
+  if (line_number_ == 1 && is_header(line)) return;
+  auto row = read_row(line);
+  if (!row) {
+    fault_ = unexpected_row(label_, line_number_);
+    return;
+  }
+  if (row->open_time < start_ || row->open_time >= end_) return;
+  std::string kept = std::to_string(row->open_time);
+  kept.append(line.substr(row->time_end, row->numbers_end - row->time_end));
+  switch (assembled_.add(kept.size() + 1)) {
+    case AssembledSize::Passed::nothing: rows_.push_back({row->open_time, std::move(kept)}); return;
+    case AssembledSize::Passed::candles:
+      fault_ = format_error(label_, "takes the download past " + std::to_string(datasets::kMaxCandles) +
+                                        " candles, more than a dataset holds");
+      return;
+    case AssembledSize::Passed::bytes:
+      fault_ = format_error(label_, "takes the download past 20 MiB, more than a dataset holds");
+      return;
+  }
+}
+
+Result<void> ArchiveCsvReader::finish() {
+  if (!partial_line_.empty()) {
+    const std::string last = std::move(partial_line_);
+    partial_line_.clear();
+    take_line(last);
+  }
+  if (!utf8_ || !cut_character_.empty())
+    return support::fail(support::CodedError::make_owned("binance_format",
+                                                         "The " + label_ + " archive is not UTF-8 text."));
+  if (fault_) return support::fail(*fault_);
+  return {};
+}
+
 Result<void> parse_archive_csv(std::string_view csv, std::string_view label, std::int64_t start, std::int64_t end,
                                std::vector<ArchiveRow>& rows) {
-  if (!support::is_valid_utf8(csv))
-    return support::fail(support::CodedError::make_owned("binance_format",
-                                                         "The " + std::string(label) + " archive is not UTF-8 text."));
-  std::size_t line_number = 0;
-  for (std::size_t at = 0; at <= csv.size();) {
-    std::size_t next = csv.find('\n', at);
-    if (next == std::string_view::npos) next = csv.size();
-    std::string_view line = csv.substr(at, next - at);
-    at = next + 1;
-    ++line_number;
-    if (line.ends_with('\r')) line.remove_suffix(1);
-    line = support::trim_white_space(line);
-    if (line.empty()) continue;
-    if (line_number == 1 && is_header(line)) continue;
-    auto row = read_row(line);
-    if (!row) return support::fail(unexpected_row(label, line_number));
-    if (row->open_time < start || row->open_time >= end) continue;
-    std::string kept = std::to_string(row->open_time);
-    kept.append(line.substr(row->time_end, row->numbers_end - row->time_end));
-    rows.push_back({row->open_time, std::move(kept)});
-  }
-  return {};
+  AssembledSize own(0);
+  ArchiveCsvReader reader(label, start, end, rows, own);
+  reader.feed(csv);
+  return reader.finish();
 }
 
 }  // namespace velmar::binance

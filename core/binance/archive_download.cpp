@@ -19,9 +19,9 @@ constexpr std::string_view kCsvHeader = "timestamp,open,high,low,close,volume\n"
 // One calendar month of the request and how its rows arrive.
 struct MonthPlan {
   year_month month{};
-  std::optional<std::string> monthly_csv{};  // the kept monthly archive
-  std::vector<std::string> days{};           // the daily periods, when the month is fetched by day
-  std::size_t first_daily_job = 0;         // where its days start in the daily batch
+  std::optional<std::vector<ArchiveRow>> monthly_rows{};  // the rows of its monthly archive
+  std::vector<std::string> days{};                        // the daily periods, when the month is fetched by day
+  std::size_t first_daily_job = 0;                        // where its days start in the daily batch
 };
 
 CodedError unavailable(const CheckedRequest& r, std::string_view period) {
@@ -64,8 +64,8 @@ Result<void> fetch_months(std::vector<MonthPlan>& plan, const CheckedRequest& r,
   VELMAR_TRY(std::vector<ArchiveOutcome> outcomes, run_download_workers({ArchiveKind::monthly, periods, context}));
   for (std::size_t i = 0; i < outcomes.size(); ++i) {
     if (auto* error = std::get_if<CodedError>(&outcomes[i])) return support::fail(std::move(*error));
-    if (auto* csv = std::get_if<std::string>(&outcomes[i])) {
-      planned[i]->monthly_csv = std::move(*csv);
+    if (auto* rows = std::get_if<std::vector<ArchiveRow>>(&outcomes[i])) {
+      planned[i]->monthly_rows = std::move(*rows);
     } else if (planned[i]->month != current - months{1}) {
       return support::fail(unavailable(r, periods[i]));
     }
@@ -74,10 +74,10 @@ Result<void> fetch_months(std::vector<MonthPlan>& plan, const CheckedRequest& r,
 }
 
 Result<std::vector<ArchiveOutcome>> fetch_days(std::vector<MonthPlan>& plan, const CheckedRequest& r,
-                                               const DownloadContext& context) {
+                                           const DownloadContext& context) {
   std::vector<std::string> periods;
   for (MonthPlan& m : plan) {
-    if (m.monthly_csv) continue;
+    if (m.monthly_rows) continue;
     m.days = days_in_range(m.month, r);
     m.first_daily_job = periods.size();
     periods.insert(periods.end(), m.days.begin(), m.days.end());
@@ -85,21 +85,25 @@ Result<std::vector<ArchiveOutcome>> fetch_days(std::vector<MonthPlan>& plan, con
   return run_download_workers({ArchiveKind::daily, periods, context});
 }
 
+void append(std::vector<ArchiveRow>& rows, std::vector<ArchiveRow>& more) {
+  rows.insert(rows.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+  more = {};
+}
+
+// Every archive's rows in the order of the archives; the first failure in that order is the answer.
 Result<std::vector<ArchiveRow>> assemble(std::vector<MonthPlan>& plan, std::vector<ArchiveOutcome>& daily,
-                                         const CheckedRequest& r, std::int64_t start, std::int64_t end) {
+                                         const CheckedRequest& r) {
   std::vector<ArchiveRow> rows;
   for (MonthPlan& m : plan) {
-    if (m.monthly_csv) {
-      VELMAR_CHECK(parse_archive_csv(*m.monthly_csv, format_month(m.month), start, end, rows));
-      m.monthly_csv.reset();
+    if (m.monthly_rows) {
+      append(rows, *m.monthly_rows);
       continue;
     }
     for (std::size_t d = 0; d < m.days.size(); ++d) {
       ArchiveOutcome& outcome = daily[m.first_daily_job + d];
       if (auto* error = std::get_if<CodedError>(&outcome)) return support::fail(std::move(*error));
       if (std::holds_alternative<MissingArchive>(outcome)) return support::fail(unavailable(r, m.days[d]));
-      VELMAR_CHECK(parse_archive_csv(std::get<std::string>(outcome), m.days[d], start, end, rows));
-      outcome = MissingArchive{};  // the bytes are no longer needed
+      append(rows, std::get<std::vector<ArchiveRow>>(outcome));
     }
   }
   return rows;
@@ -142,13 +146,17 @@ CodedError gap_at_end(std::string_view series, std::int64_t from) {
 Result<void> check_continuity(std::span<const ArchiveRow> rows, std::int64_t start, std::int64_t end,
                               std::int64_t step_millis, std::string_view series) {
   if (rows.empty()) return support::fail(gap_at_end(series, start));
-  std::int64_t expected = start;
+  // Order and grid first, over every row: a repeated or swapped candle is not a missing one.
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const std::int64_t t = rows[i].open_time;
-    if (t < expected || (t - start) % step_millis != 0)
+    if (t < start || (i > 0 && t <= rows[i - 1].open_time) || (t - start) % step_millis != 0)
       return support::fail(CodedError::make_owned(
           "binance_format", "Binance's " + std::string(series) + " archive repeats, reorders or misaligns the candle at " +
                                 format_utc_minute(t) + ". Nothing was imported."));
+  }
+  std::int64_t expected = start;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const std::int64_t t = rows[i].open_time;
     if (t > expected && i == 0)
       return support::fail(CodedError::make_owned(
           "binance_gap", "Binance has no " + std::string(series) + " candles before " + format_utc_minute(t) +
@@ -167,14 +175,14 @@ Result<void> check_continuity(std::span<const ArchiveRow> rows, std::int64_t sta
 
 Result<DownloadedCandles> download_candles(const Request& request, Day today, const HttpGet& get) {
   VELMAR_TRY(const CheckedRequest r, check_request(request, today));
-  const DownloadContext context{get, r.symbol, r.interval.name};
+  const std::int64_t start = day_start_millis(r.from);
+  const std::int64_t end = day_start_millis(r.to + days(1));
+  AssembledSize assembled(kCsvHeader.size());
+  const DownloadContext context{get, r.symbol, r.interval.name, start, end, assembled};
   std::vector<MonthPlan> plan = months_of(r);
   VELMAR_CHECK(fetch_months(plan, r, month_of(today), context));
   VELMAR_TRY(std::vector<ArchiveOutcome> daily, fetch_days(plan, r, context));
-
-  const std::int64_t start = day_start_millis(r.from);
-  const std::int64_t end = day_start_millis(r.to + days(1));
-  VELMAR_TRY(const std::vector<ArchiveRow> rows, assemble(plan, daily, r, start, end));
+  VELMAR_TRY(const std::vector<ArchiveRow> rows, assemble(plan, daily, r));
   const std::string series = r.symbol + " " + std::string(r.interval.name);
   VELMAR_CHECK(check_continuity(rows, start, end, std::int64_t{r.interval.seconds} * 1000, series));
   return output(r, rows, get.endpoints());

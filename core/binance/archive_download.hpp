@@ -1,8 +1,9 @@
 #pragma once
 // A dataset from the exchange's public data archive: the request checked, the monthly archives
 // fetched (the month before the current one falls back to its daily archives), the current
-// month's days fetched daily, the rows assembled in order and checked for gaps, repeats and
-// misalignment, and the import CSV stored. Nothing is stored unless the whole range arrived.
+// month's days fetched daily, each archive's rows read as it arrives (only rows are kept, at most a
+// dataset's 100,000 candles and 20 MiB), the rows assembled in order and checked for repeats,
+// misalignment and gaps, and the import CSV stored. Nothing is stored unless the whole range arrived.
 //   AgentGet get(*exchange_agent(endpoints), endpoints);
 //   VELMAR_TRY(Dataset d, download_dataset(root, {"BTCUSDT", "1h", "2024-01-01", "2024-03-31"}, today, get));
 //   d.manifest.file_name;   // "BTCUSDT-1h-2024-01-01_2024-03-31.csv"
@@ -33,7 +34,8 @@ struct DownloadedCandles {
                                                                   const Request& request, Day today, const HttpGet& get);
 
 // The rows must cover [start, end) on the grid of `step_millis` without a gap or a repeat; `series`
-// names the market in messages ("BTCUSDT 1h").
+// names the market in messages ("BTCUSDT 1h"). A row out of order or off the grid anywhere is named
+// before any gap.
 [[nodiscard]] support::Result<void> check_continuity(std::span<const ArchiveRow> rows, std::int64_t start,
                                                      std::int64_t end, std::int64_t step_millis,
                                                      std::string_view series);

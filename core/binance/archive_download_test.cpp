@@ -1,10 +1,12 @@
 #include "binance/archive_download.hpp"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 #include "binance/download_workers.hpp"
 #include "datasets/dataset_store.hpp"
@@ -110,6 +112,45 @@ TEST_F(ArchiveDownload, TheArchiveFormsOfOneRangeGiveTheSameCsv) {
   exchange_.set_switches({.archives = {{"ETHBTC-4h-2024-03", {.csv = CsvForm::bad_number}}}});
   EXPECT_EQ(error_of(request), "binance_format: The 2024-03 archive has an unexpected row 3: Binance may have changed "
                                "its format. Nothing was imported.");
+  // Forms that would otherwise be taken for a pair that stopped trading, or for an outage.
+  exchange_.set_switches({.archives = {{"ETHBTC-4h-2024-03", {.csv = CsvForm::cr_only}}}});
+  EXPECT_EQ(error_of(request), "binance_format: The 2024-03 archive ends its lines with carriage returns alone, without "
+                               "line feeds: Binance may have changed its format. Nothing was imported.");
+  exchange_.set_switches({.archives = {{"ETHBTC-4h-2024-03", {.csv = CsvForm::swapped}}}});
+  EXPECT_EQ(error_of(request), "binance_format: Binance's ETHBTC 4h archive repeats, reorders or misaligns the candle "
+                               "at 2024-03-01 04:00 UTC. Nothing was imported.");
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool measures_memory = false;  // freed memory stays in quarantine
+#else
+constexpr bool measures_memory = true;
+#endif
+
+// A memory figure of this process from /proc ("VmRSS:", "VmHWM:"), in bytes.
+std::size_t memory_figure(std::string_view key) {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.starts_with(key)) return std::stoul(line.substr(key.size())) * 1024;
+  return 0;
+}
+
+TEST_F(ArchiveDownload, PaddedArchivesAreReadOneByOneAndOnlyTheirRowsKept) {
+  // Six months of 1d candles, each padded with blank lines to 63 MiB in a ZIP of about 64 KB.
+  exchange_.set_switches({.every = {.csv = CsvForm::padded}});
+  const Request request{"BTCUSDT", "1d", "2023-01-01", "2023-06-30"};
+  ASSERT_TRUE(candles(request)) << "the fake builds its archives once";
+  malloc_trim(0);
+  const std::size_t before = memory_figure("VmRSS:");
+  std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from here
+  auto got = candles(request);
+  const std::size_t peak = memory_figure("VmHWM:") - std::min(memory_figure("VmHWM:"), before);
+  ASSERT_TRUE(got) << got.error();
+  EXPECT_EQ(got->csv, expected_csv("BTCUSDT", at(year(2023) / January / 1), at(year(2023) / July / 1), 24 * kHour));
+  if (!measures_memory) GTEST_SKIP() << "memory figures mean nothing under a sanitizer";
+  // The texts are read as they are unpacked: not even one month's 63 MiB is held.
+  constexpr std::size_t mebibyte = 1u << 20;
+  EXPECT_LT(peak, 32 * mebibyte) << peak / mebibyte << " MiB at the peak";
 }
 
 TEST_F(ArchiveDownload, TheCurrentMonthComesDayByDay) {
@@ -199,9 +240,9 @@ TEST(CheckContinuity, RefusesRepeatsReordersAndMisalignedCandles) {
   };
   const std::vector<Case> cases = {
       {rows({0, step, step, 2 * step}), format + "2024-01-01 01:00 UTC. Nothing was imported."},
-      {rows({0, 2 * step, step}), "binance_gap: Binance's BTCUSDT 1h archive is missing 1 candle(s) from 2024-01-01 "
-                                  "01:00 UTC to 2024-01-01 01:00 UTC (usually an exchange outage). VELMAR never fills "
-                                  "gaps, so choose a range that avoids them."},
+      // Two rows swapped: the one that goes back is named, not a gap before it.
+      {rows({0, 2 * step, step}), format + "2024-01-01 01:00 UTC. Nothing was imported."},
+      {rows({0, 2 * step, step, 4 * step}), format + "2024-01-01 01:00 UTC. Nothing was imported."},
       {rows({0, step, 0}), format + "2024-01-01 00:00 UTC. Nothing was imported."},
       {rows({0, step + 60'000, 2 * step}), format + "2024-01-01 01:01 UTC. Nothing was imported."},
       {rows({-step, 0}), format + "2023-12-31 23:00 UTC. Nothing was imported."},
@@ -225,7 +266,9 @@ TEST_F(ArchiveDownload, AFailedJobStopsTheJobsNotYetStartedAndNothingIsStored) {
       {.archives = {{"BTCUSDT-1d-2023-03", {.status = 500, .delay_ms = 100}}}, .every = {.delay_ms = 400}});
   const std::vector<std::string> periods = {"2023-01", "2023-02", "2023-03", "2023-04", "2023-05",
                                             "2023-06", "2023-07", "2023-08", "2023-09", "2023-10"};
-  const DownloadContext context{get_, "BTCUSDT", "1d"};
+  AssembledSize assembled(0);
+  const DownloadContext context{get_, "BTCUSDT", "1d", at(year(2023) / January / 1), at(year(2023) / November / 1),
+                                assembled};
   auto outcomes = run_download_workers({ArchiveKind::monthly, periods, context});
   ASSERT_TRUE(outcomes) << outcomes.error();
   ASSERT_EQ(outcomes->size(), 10u);
@@ -234,8 +277,8 @@ TEST_F(ArchiveDownload, AFailedJobStopsTheJobsNotYetStartedAndNothingIsStored) {
   const std::string stopped = "binance_network: Download stopped after an earlier archive failed.";
   for (std::size_t i = 0; i < 10; ++i) {
     const auto* error = std::get_if<support::CodedError>(&(*outcomes)[i]);
-    if (i == 2) EXPECT_EQ(error ? error->display() : "csv", failure);
-    else if (i < 6) EXPECT_TRUE(std::holds_alternative<std::string>((*outcomes)[i])) << i;
+    if (i == 2) EXPECT_EQ(error ? error->display() : "rows", failure);
+    else if (i < 6) EXPECT_TRUE(std::holds_alternative<std::vector<ArchiveRow>>((*outcomes)[i])) << i;
     else EXPECT_EQ(error ? error->display() : "ran", stopped) << i;
   }
   const auto asked = archives_asked();

@@ -59,10 +59,10 @@ std::string archive_url(const Endpoints& endpoints, ArchiveKind kind, std::strin
          std::string(interval) + "/" + archive_name(symbol, interval, period) + ".zip";
 }
 
-ArchiveOutcome download_archive(const HttpGet& get, std::string_view symbol, std::string_view interval, ArchiveKind kind,
-                                std::string_view period) {
-  const std::string name = archive_name(symbol, interval, period);
-  const std::string url = archive_url(get.endpoints(), kind, symbol, interval, period);
+ArchiveOutcome download_archive(const DownloadContext& context, ArchiveKind kind, std::string_view period) {
+  const HttpGet& get = context.get;
+  const std::string name = archive_name(context.symbol, context.interval, period);
+  const std::string url = archive_url(get.endpoints(), kind, context.symbol, context.interval, period);
   std::string zip;
   {
     GetResult archive = get.get(url, kArchiveLimit);
@@ -71,6 +71,11 @@ ArchiveOutcome download_archive(const HttpGet& get, std::string_view symbol, std
     zip = std::move(**archive);
   }
   GetResult checksum = get.get(url + ".CHECKSUM", kChecksumLimit);
+  if (!checksum && checksum.error() == over_limit_text(kChecksumLimit))
+    return CodedError::make_owned("binance_network", "Could not verify " + name + ".zip: its checksum file from " +
+                                                         get.endpoints().archive_host() + " is larger than " +
+                                                         std::to_string(kChecksumLimit) +
+                                                         " bytes, which no checksum file is. Nothing was imported.");
   if (!checksum) return network_error(get, name, checksum.error());
   if (!*checksum)
     return CodedError::make_owned("binance_integrity", "Binance published " + name +
@@ -80,9 +85,13 @@ ArchiveOutcome download_archive(const HttpGet& get, std::string_view symbol, std
     return CodedError::make_owned("binance_integrity", name +
                                                            ".zip does not match the SHA-256 Binance published for it. "
                                                            "Nothing was imported. Try again later.");
-  auto csv = unzip_single_csv(zip, name + ".csv");
-  if (!csv) return std::move(csv).error();
-  return std::move(*csv);
+  std::vector<ArchiveRow> rows;
+  ArchiveCsvReader reader(period, context.start, context.end, rows, context.assembled);
+  auto unzipped = unzip_single_csv(zip, name + ".csv", [&reader](std::string_view piece) { reader.feed(piece); });
+  if (!unzipped) return std::move(unzipped).error();
+  auto read = reader.finish();
+  if (!read) return std::move(read).error();
+  return rows;
 }
 
 }  // namespace velmar::binance

@@ -19,23 +19,29 @@ struct Served {
 
   ArchiveOutcome fetch(ArchiveFault fault) {
     exchange.set_switches({.every = fault});
-    return download_archive(get, "BTCUSDT", "1h", ArchiveKind::daily, "2024-01-15");
+    AssembledSize assembled(0);
+    // The window holds the day's candles and the first hour of the next.
+    const DownloadContext context{get, "BTCUSDT", "1h", kDay, kDay + 25 * 3'600'000, assembled};
+    return download_archive(context, ArchiveKind::daily, "2024-01-15");
   }
+
+  static constexpr std::int64_t kDay = 1'705'276'800'000;  // 2024-01-15 00:00 UTC
 };
 
 std::string error_of(const ArchiveOutcome& outcome) {
   if (const auto* e = std::get_if<support::CodedError>(&outcome)) return e->display();
-  return std::holds_alternative<MissingArchive>(outcome) ? "missing" : "csv";
+  return std::holds_alternative<MissingArchive>(outcome) ? "missing" : "rows";
 }
 
-TEST(DownloadArchive, FetchesTheZipAndItsChecksumAndAnswersTheCsv) {
+TEST(DownloadArchive, FetchesTheZipAndItsChecksumAndAnswersTheRowsOfTheWindow) {
   Served s;
   for (ChecksumForm form : {ChecksumForm::normal, ChecksumForm::digest_only, ChecksumForm::upper_case}) {
     ArchiveOutcome got = s.fetch({.checksum = form});
-    ASSERT_TRUE(std::holds_alternative<std::string>(got)) << error_of(got);
-    const std::string& csv = std::get<std::string>(got);
-    EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 24);
-    EXPECT_TRUE(csv.starts_with("1705276800000,")) << csv.substr(0, 40);
+    ASSERT_TRUE(std::holds_alternative<std::vector<ArchiveRow>>(got)) << error_of(got);
+    const auto& rows = std::get<std::vector<ArchiveRow>>(got);
+    ASSERT_EQ(rows.size(), 24u);
+    EXPECT_EQ(rows.front().open_time, Served::kDay);
+    EXPECT_TRUE(rows.front().line.starts_with("1705276800000,")) << rows.front().line;
   }
   EXPECT_EQ(s.exchange.requests().at(0), "/data/spot/daily/klines/BTCUSDT/1h/BTCUSDT-1h-2024-01-15.zip");
   EXPECT_EQ(s.exchange.requests().at(1), "/data/spot/daily/klines/BTCUSDT/1h/BTCUSDT-1h-2024-01-15.zip.CHECKSUM");
@@ -69,7 +75,9 @@ TEST(DownloadArchive, EveryFaultOfTheArchiveIsRefusedWithItsText) {
       {{.status = 204}, network + "HTTP 204" + advice},
       {{.checksum_status = 500}, network + "HTTP 500" + advice},
       {{.oversized_body = true}, network + "the response body is larger than request limit: 33554432" + advice},
-      {{.checksum = ChecksumForm::oversized}, network + "the response body is larger than request limit: 1024" + advice},
+      {{.checksum = ChecksumForm::oversized},
+       "binance_network: Could not verify " + name + ".zip: its checksum file from 127.0.0.1 is larger than 1024 bytes, "
+                                                     "which no checksum file is. Nothing was imported."},
       {{.checksum = ChecksumForm::missing},
        "binance_integrity: Binance published " + name + ".zip without its checksum, so it cannot be verified. Nothing "
                                                         "was imported."},
@@ -81,6 +89,11 @@ TEST(DownloadArchive, EveryFaultOfTheArchiveIsRefusedWithItsText) {
       {{.zip = ZipForm::oversized_entry}, entry + "unexpected file name or size inside the archive. Nothing was imported."},
       {{.zip = ZipForm::damaged_crc}, entry + "CRC error. Nothing was imported."},
       {{.zip = ZipForm::not_a_zip}, entry + "Not a zip archive. Nothing was imported."},
+      // A damaged entry is an integrity fault even where its damaged text also reads badly.
+      {{.zip = ZipForm::damaged_crc, .csv = fakes::CsvForm::cr_only}, entry + "CRC error. Nothing was imported."},
+      {{.csv = fakes::CsvForm::bad_number},
+       "binance_format: The 2024-01-15 archive has an unexpected row 3: Binance may have changed its format. Nothing "
+       "was imported."},
   };
   for (const Case& c : cases) EXPECT_EQ(error_of(s.fetch(c.fault)), c.error) << c.error;
 }

@@ -150,11 +150,11 @@ Result<std::vector<IndicatorResult>> chart_indicators(std::span<const std::int64
   if (closes.empty() || requests.empty()) return std::vector<IndicatorResult>{};
   const Series series = chart_series(open_times, closes, interval_seconds, quote);
   VELMAR_CHECK(series.check());
-  VELMAR_TRY(const Registry registry, composition::build_registry());
+  VELMAR_TRY(const Registry* registry, composition::official_registry());
   // The lines share kernels: a Bollinger request's three lines compute one mean and one deviation,
   // MACD's three lines the same two averages.
   composition::KernelReuse reuse;
-  return compute_indicators(requests, registry, series);
+  return compute_indicators(requests, *registry, series);
 }
 
 }  // namespace velmar::binance

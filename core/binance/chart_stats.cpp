@@ -36,8 +36,13 @@ double power_of_ten(int exponent) {
   return value;
 }
 
+// At most 15 buckets, each of an index whose start (index × width) and end are apart: past 2^52
+// widths from zero a bucket's ends would round to one float, and its index away from the value.
 bool fits(double lowest, double highest, double width) {
-  return std::floor(highest / width) - std::floor(lowest / width) + 1 <= static_cast<double>(kMaxDistributionBuckets);
+  constexpr double kLargestIndex = 4'503'599'627'370'496.0;  // 2^52
+  const double lo = std::floor(lowest / width), hi = std::floor(highest / width);
+  return hi - lo + 1 <= static_cast<double>(kMaxDistributionBuckets) && std::abs(lo) <= kLargestIndex &&
+         std::abs(hi) <= kLargestIndex;
 }
 
 std::int32_t streak_of(std::span<const CandleMove> moves) {

@@ -208,6 +208,8 @@ TEST(ChartStats, TheMoveDistributionPicksTheFirstWidthOfAtMostFifteenBuckets) {
       // Past 50 % the width keeps growing by tens until fifteen buckets suffice.
       {{0, 9'999'999'900}, 1e9, 0, {1, 0, 0, 0, 0, 0, 0, 0, 0, 1}},
       {{-100, 1.7e308}, 1e308, -1, {1, 0, 1}},
+      // A move far from zero takes a width at which its bucket's ends stay apart.
+      {{1e22}, 1e7, 1'000'000'000'000'000, {1}},
       {{std::nan(""), 2.0, std::numeric_limits<double>::infinity()}, 0.05, 40, {1}},
   };
   for (const Case& c : cases) {
@@ -216,6 +218,7 @@ TEST(ChartStats, TheMoveDistributionPicksTheFirstWidthOfAtMostFifteenBuckets) {
     for (std::size_t j = 0; j < buckets.size(); ++j) {
       const double from = static_cast<double>(c.lowest_index + static_cast<std::int64_t>(j)) * c.width;
       EXPECT_EQ(buckets[j], (DistributionBucket{from, from + c.width, c.counts[j]})) << c.width << " bucket " << j;
+      EXPECT_LT(buckets[j].from_pct, buckets[j].to_pct) << c.width << " bucket " << j;
     }
   }
   EXPECT_TRUE(move_distribution(std::vector<double>{std::nan("")}).empty());

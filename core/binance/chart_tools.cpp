@@ -16,6 +16,19 @@ bool has_possible_values(const LiveCandle& c) {
          std::isfinite(c.volume) && std::isfinite(c.quote_volume);
 }
 
+// (a + b) × 0.5 and (((o + h) + l) + c) × 0.25 in that order. Where a sum of finite prices would
+// pass the largest float, the terms are scaled first; scaling by a power of two changes no bits,
+// so both forms agree wherever the plain one is finite.
+double half_sum(double a, double b) {
+  const double plain = (a + b) * 0.5;
+  return std::isfinite(plain) ? plain : a * 0.5 + b * 0.5;
+}
+
+double quarter_sum(double o, double h, double l, double c) {
+  const double plain = (((o + h) + l) + c) * 0.25;
+  return std::isfinite(plain) ? plain : ((o * 0.25 + h * 0.25) + l * 0.25) + c * 0.25;
+}
+
 // The ASCII letters and digits of `text`, lower-cased.
 std::string column_word(std::string_view text) {
   std::string word;
@@ -45,8 +58,8 @@ support::Result<std::vector<LiveCandle>> heikin_ashi(std::span<const LiveCandle>
   std::vector<LiveCandle> out;
   out.reserve(candles.size());
   for (const LiveCandle& c : candles) {
-    const double close = (((c.open + c.high) + c.low) + c.close) * 0.25;
-    const double open = out.empty() ? (c.open + c.close) * 0.5 : (out.back().open + out.back().close) * 0.5;
+    const double close = quarter_sum(c.open, c.high, c.low, c.close);
+    const double open = out.empty() ? half_sum(c.open, c.close) : half_sum(out.back().open, out.back().close);
     const double high = std::max(std::max(c.high, open), close);
     const double low = std::min(std::min(c.low, open), close);
     const double reference = out.empty() ? open : out.back().close;

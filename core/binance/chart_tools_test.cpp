@@ -73,6 +73,15 @@ TEST(HeikinAshi, TheFirstCandleFromItselfAndEachLaterFromTheOneBefore) {
             "time_alignment");
 }
 
+TEST(HeikinAshi, PricesNearTheLargestFloatGiveFiniteCandles) {
+  auto ha = heikin_ashi(std::vector<LiveCandle>{candle(kT0, 1e308, 1e308, 1e308, 1e308),
+                                                candle(kT0 + 60'000, 1.5e308, 1.7e308, 1e308, 1.6e308)});
+  ASSERT_TRUE(ha) << ha.error();
+  EXPECT_EQ((*ha)[0], (LiveCandle{kT0, 1e308, 1e308, 1e308, 1e308, 1, 1, 0}));
+  const double close = ((1.5e308 * 0.25 + 1.7e308 * 0.25) + 1e308 * 0.25) + 1.6e308 * 0.25;
+  EXPECT_EQ((*ha)[1], (LiveCandle{kT0 + 60'000, 1e308, 1.7e308, 1e308, close, 1, 1, (close / 1e308 - 1) * 100}));
+}
+
 TEST(CandlesCsv, HeaderWordsIsoSecondsAndPlainNumbers) {
   auto csv = candles_csv("BTC", "USDT", std::vector<LiveCandle>{candle(1'700'000'000'999, 1, 2, 0.5, 1, 0, 12.5),
                                                                 candle(kT0, 100.5, 42283.58, 0.0000001, 42283.58, 1e21, -0.1)});

@@ -20,7 +20,7 @@ struct Slot {
 ArchiveOutcome run_job(const Batch& batch, std::string_view period) noexcept {
   const DownloadContext& c = batch.context;
   try {
-    return download_archive(c.get, c.symbol, c.interval, batch.kind, period);
+    return download_archive(c, batch.kind, period);
   } catch (const std::exception& e) {
     return CodedError::make_owned("binance_network", "Could not download " + archive_name(c.symbol, c.interval, period) +
                                                          ".zip: " + e.what() + ". Nothing was imported.");

@@ -1,12 +1,13 @@
 #pragma once
 // The worker threads of one batch of archive jobs: at most six, taking jobs in index order; the
-// first failure stops every job that has not started yet.
-//   DownloadContext context{get, "BTCUSDT", "1h"};
+// first failure stops every job that has not started yet. A job fetches its archive and reads the
+// rows of the download's window out of it (download_archive).
+//   AssembledSize assembled(header.size());
+//   DownloadContext context{get, "BTCUSDT", "1h", start, end, assembled};
 //   VELMAR_TRY(auto outcomes, run_download_workers({ArchiveKind::monthly, periods, context}));
 #include <cstddef>
 #include <span>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "binance/archive_fetch.hpp"
@@ -14,13 +15,6 @@
 namespace velmar::binance {
 
 inline constexpr std::size_t kMaxDownloadWorkers = 6;
-
-// What every job of a download shares, by reference, while its batch runs.
-struct DownloadContext {
-  const HttpGet& get;
-  std::string_view symbol;
-  std::string_view interval;
-};
 
 struct Batch {
   ArchiveKind kind;

@@ -9,6 +9,10 @@ bool is_allowed_url(const Endpoints& endpoints, std::string_view url) {
   return after(endpoints.archive_spot_url, '/') || after(endpoints.klines_url, '?') || after(endpoints.ticker_url, '?');
 }
 
+std::string over_limit_text(std::uint64_t limit) {
+  return "the response body is larger than request limit: " + std::to_string(limit);
+}
+
 support::CodedError network_error(std::string_view error) {
   return support::CodedError::make_owned(
       "network", "Could not reach Binance market data: " + std::string(error) + ". Check the internet connection.");

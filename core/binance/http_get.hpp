@@ -31,6 +31,10 @@ inline constexpr std::string_view kRefusedText = "refused a request outside Bina
 // The error text of the status with which the market-data API refuses a pair it does not list.
 inline constexpr std::string_view kUnlistedStatus = "HTTP 400";
 
+// The error text of a body longer than the caller's limit: "the response body is larger than
+// request limit: {limit}".
+[[nodiscard]] std::string over_limit_text(std::uint64_t limit);
+
 // "network": "Could not reach Binance market data: {error}. Check the internet connection."
 [[nodiscard]] support::CodedError network_error(std::string_view error);
 

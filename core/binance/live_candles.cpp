@@ -4,6 +4,7 @@
 
 #include "binance/figures.hpp"
 #include "binance/pair_catalog.hpp"
+#include "binance/utc_calendar.hpp"
 #include "support/json_reader.hpp"
 
 namespace velmar::binance {
@@ -24,6 +25,12 @@ bool is_array_of_arrays(const Json& body) {
 bool possible(const LiveCandle& c) {
   return c.low <= c.high && c.low <= std::min(c.open, c.close) && c.high >= std::max(c.open, c.close) && c.low > 0 &&
          c.high > 0 && c.open > 0 && c.close > 0;
+}
+
+// A candle opens in the calendar's years 1970 to 9999 and closes no earlier than it opens.
+bool possible_times(std::int64_t open_time, std::int64_t close_time) {
+  return open_time >= 0 && open_time <= kLastCalendarMillis && close_time >= open_time &&
+         close_time <= kLastCalendarMillis;
 }
 
 std::string common_query(const ChartRequest& request) {
@@ -85,6 +92,8 @@ Result<KlinesPage> fetch_klines(const HttpGet& http, std::string_view url, std::
     if (!numbers || !open_time || !close_time)
       return support::fail("bad_response", "Binance answered with a candle VELMAR cannot read.");
     const auto [open, high, low, close, volume, quote_volume] = *numbers;
+    if (!possible_times(*open_time, *close_time) || volume < 0 || quote_volume < 0)
+      return support::fail("bad_response", "Binance answered with a candle VELMAR cannot read.");
     LiveCandle c{*open_time, open, high, low, close, volume, quote_volume, 0};
     const bool in_order = page.candles.empty() || c.open_time > page.candles.back().open_time;
     if (!in_order || !possible(c))

@@ -67,16 +67,16 @@ TEST(ChartRequest, SymbolThenIntervalThenQuote) {
 }
 
 TEST(Klines, RowsBecomeCandlesWithTheirChangeAndTheLastCloseTime) {
-  // The second row's prices as JSON numbers, a negative volume, and extra elements after the eighth.
+  // The second row's prices as JSON numbers, a volume of 0, and extra elements after the eighth.
   const std::string body = "[" + row(kT0, "100", "110", "95", "105") + "," +
-                           "[" + std::to_string(kT0 + kHour) + ",105,120,100,115.5,-1," +
+                           "[" + std::to_string(kT0 + kHour) + ",105,120,100,115.5,0," +
                            std::to_string(kT0 + 2 * kHour - 1) + ",99.25,3,\"x\",{},null]]";
   auto page = fetch_body(body);
   ASSERT_TRUE(page) << page.error();
   EXPECT_EQ(page->last_close_time, kT0 + 2 * kHour - 1);
   ASSERT_EQ(page->candles.size(), 2u);
   EXPECT_EQ(page->candles[0], (LiveCandle{kT0, 100, 110, 95, 105, 1.5, 150.0, (105.0 / 100.0 - 1) * 100}));
-  EXPECT_EQ(page->candles[1], (LiveCandle{kT0 + kHour, 105, 120, 100, 115.5, -1, 99.25, (115.5 / 105.0 - 1) * 100}));
+  EXPECT_EQ(page->candles[1], (LiveCandle{kT0 + kHour, 105, 120, 100, 115.5, 0, 99.25, (115.5 / 105.0 - 1) * 100}));
 
   auto empty = fetch_body("[]");
   ASSERT_TRUE(empty);
@@ -105,6 +105,14 @@ TEST(Klines, RefusalsOfTheRequestTheBodyAndTheRows) {
       {"[[1704067200000,\"abc\",\"110\",\"95\",\"105\",\"1\",1704070799999,\"1\"]]", unreadable},
       {"[[1704067200000,\"100\",\"110\",\"95\",\"105\",\"1\",1704070799999,\"NaN\"]]", unreadable},
       {"[[1704067200000,\"100\",null,\"95\",\"105\",\"1\",1704070799999,\"1\"]]", unreadable},
+      // Rows no market has: volumes below 0, a close before the open, times outside 1970 to 9999.
+      {"[" + row(kT0, "100", "110", "95", "105", "-1") + "]", unreadable},
+      {"[" + row(kT0, "100", "110", "95", "105", "1", "-0.5") + "]", unreadable},
+      {"[[1704067200000,\"100\",\"110\",\"95\",\"105\",\"1\",1704067199999,\"1\"]]", unreadable},
+      {"[[-9223372036854775808,\"100\",\"110\",\"95\",\"105\",\"1\",0,\"1\"]]", unreadable},
+      {"[[-1,\"100\",\"110\",\"95\",\"105\",\"1\",0,\"1\"]]", unreadable},
+      {"[[253402300800000,\"100\",\"110\",\"95\",\"105\",\"1\",253402300800001,\"1\"]]", unreadable},
+      {"[[253402300740000,\"100\",\"110\",\"95\",\"105\",\"1\",253402300800000,\"1\"]]", unreadable},
       {"[" + good + "," + good + "]", impossible},  // the same open time twice
       {"[" + row(kT0 + kHour, "100", "110", "95", "105") + "," + good + "]", impossible},
       {"[" + row(kT0, "100", "90", "95", "95") + "]", impossible},   // low above high

@@ -15,16 +15,22 @@ using support::Result;
 
 constexpr std::string_view kUnreadable = "Binance answered with 24 hour figures VELMAR cannot read.";
 
+struct Figure {
+  std::string_view key;
+  double Ticker::*member;
+  bool any_sign;  // prices and volumes are never below 0
+};
+
 // The eight figures in reading order, with the members they fill.
-constexpr std::array<std::pair<std::string_view, double Ticker::*>, 8> kFigures{{
-    {"lastPrice", &Ticker::last},
-    {"priceChangePercent", &Ticker::change_pct},
-    {"openPrice", &Ticker::open},
-    {"highPrice", &Ticker::high},
-    {"lowPrice", &Ticker::low},
-    {"weightedAvgPrice", &Ticker::weighted_avg},
-    {"volume", &Ticker::volume},
-    {"quoteVolume", &Ticker::quote_volume},
+constexpr std::array<Figure, 8> kFigures{{
+    {"lastPrice", &Ticker::last, false},
+    {"priceChangePercent", &Ticker::change_pct, true},
+    {"openPrice", &Ticker::open, false},
+    {"highPrice", &Ticker::high, false},
+    {"lowPrice", &Ticker::low, false},
+    {"weightedAvgPrice", &Ticker::weighted_avg, false},
+    {"volume", &Ticker::volume, false},
+    {"quoteVolume", &Ticker::quote_volume, false},
 }};
 
 const Json* field(const Json& object, std::string_view key) {
@@ -50,12 +56,13 @@ std::optional<Ticker> ticker_of(const Json& entry, std::span<const std::string> 
   if (known == asked.end()) return std::nullopt;
   Ticker t;
   t.symbol = *known;
-  for (const auto& [key, member] : kFigures) {
-    const Json* v = field(entry, key);
+  for (const Figure& f : kFigures) {
+    const Json* v = field(entry, f.key);
     auto figure = v == nullptr ? std::nullopt : read_figure(*v);
-    if (!figure) return std::nullopt;
-    t.*member = *figure;
+    if (!figure || (!f.any_sign && *figure < 0)) return std::nullopt;
+    t.*f.member = *figure;
   }
+  if (t.high < t.low) return std::nullopt;
   const Json* count = field(entry, "count");
   if (count == nullptr || !count->is_number_unsigned()) return std::nullopt;
   t.trades = count->get<std::uint64_t>();
@@ -108,9 +115,12 @@ Result<TickerBatch> fetch_tickers(const HttpGet& http, std::span<const std::stri
   batch.tickers.reserve(body->size());
   for (const Json& entry : *body) {
     auto ticker = ticker_of(entry, asked);
-    if (!ticker) return support::fail("bad_response", kUnreadable);
+    if (!ticker || std::ranges::find(batch.tickers, ticker->symbol, &Ticker::symbol) != batch.tickers.end())
+      return support::fail("bad_response", kUnreadable);
     batch.tickers.push_back(std::move(*ticker));
   }
+  // Each asked pair once: the exchange refuses a pair it does not list rather than leave it out.
+  if (batch.tickers.size() != asked.size()) return support::fail("bad_response", kUnreadable);
   return batch;
 }
 

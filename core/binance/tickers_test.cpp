@@ -30,13 +30,21 @@ Result<TickerBatch> fetch_one(const json& body) {
   return fetch_tickers(get, std::vector<std::string>{"BTCUSDT"}, kNow);
 }
 
+Result<TickerBatch> fetch_two(const json& body) {
+  const ScriptedGet get = ScriptedGet::body(body.dump());
+  return fetch_tickers(get, std::vector<std::string>{"BTCUSDT", "ETHUSDT"}, kNow);
+}
+
+const json kEth = {{"symbol", "ETHUSDT"}};
+
 std::string code_of(const Result<TickerBatch>& r) { return r ? "ok" : r.error().code; }
 
 TEST(Tickers, SymbolsAreTrimmedUpperCasedAndRepeatsDroppedIntoOneRequest) {
-  const ScriptedGet get = ScriptedGet::body("[]");
+  const ScriptedGet get = ScriptedGet::body(json::array({entry(kEth), entry()}).dump());
   auto batch = fetch_tickers(get, std::vector<std::string>{" btcusdt", "BTCUSDT", "ethusdt\u3000"}, kNow);
   ASSERT_TRUE(batch) << batch.error();
-  EXPECT_TRUE(batch->tickers.empty());
+  ASSERT_EQ(batch->tickers.size(), 2u);
+  EXPECT_EQ(batch->tickers[0].symbol, "ETHUSDT") << "in the exchange's order";
   EXPECT_EQ(batch->source, "Binance spot market data (api.binance.com), for display only");
   EXPECT_EQ(batch->fetched_at, kNow);
   EXPECT_EQ(get.urls(), std::vector<std::string>{
@@ -69,7 +77,9 @@ TEST(Tickers, BadSymbolListsAreRefusedBeforeAnyRequest) {
     EXPECT_EQ(batch.error().display(), c.message);
     EXPECT_TRUE(get.urls().empty());
   }
-  const ScriptedGet get = ScriptedGet::body("[]");
+  json twenty = json::array();
+  for (int i = 0; i < 20; ++i) twenty.push_back(entry({{"symbol", "PAIR" + std::to_string(100 + i) + "USDT"}}));
+  const ScriptedGet get = ScriptedGet::body(twenty.dump());
   EXPECT_TRUE(fetch_tickers(get, twenty_five, kNow));
   EXPECT_TRUE(get.urls().front().ends_with("%22PAIR119USDT%22%5D")) << get.urls().front();
 }
@@ -102,7 +112,7 @@ TEST(Tickers, TheAnswersOfTheRequestMapToCodes) {
     EXPECT_EQ(batch.error().display(), c.error);
   }
   EXPECT_TRUE(fetch_one(json::array({entry()})));
-  const ScriptedGet spaced = ScriptedGet::body(" [] \n");
+  const ScriptedGet spaced = ScriptedGet::body(" " + json::array({entry()}).dump() + " \n");
   EXPECT_TRUE(fetch_tickers(spaced, std::vector<std::string>{"BTCUSDT"}, kNow));
 }
 
@@ -123,14 +133,30 @@ TEST(Tickers, AnEntryThatCannotBeReadRefusesTheWholeAnswer) {
       {{"openTime", 1.7e12}},
       {{"closeTime", "1710460799999"}},
       {{"closeTime", 9'223'372'036'854'775'808u}},
-      {{"symbol", "ETHUSDT"}},
+      {{"symbol", "ETHUSDT"}},  // the same pair twice
       {{"symbol", "btcusdt"}},
+      {{"symbol", "SOLUSDT"}},  // a pair not asked for
+      // Figures no market has: prices or volumes below 0, a high below the low.
+      {{"lastPrice", "-1990"}},
+      {{"openPrice", -2000}},
+      {{"highPrice", "-0.5"}},
+      {{"lowPrice", "-1980"}},
+      {{"weightedAvgPrice", "-1"}},
+      {{"volume", "-12.5"}},
+      {{"quoteVolume", -1}},
+      {{"highPrice", "1979.99"}},
+      {{"lastPrice", "1e308"}, {"highPrice", "1e308"}, {"lowPrice", "-1e308"}},
   };
   for (const json& patch : unreadable) {
-    const json body = json::array({entry(), entry(patch)});
-    EXPECT_EQ(code_of(fetch_one(body)), "bad_response") << patch.dump();
+    const json body = json::array({entry(kEth), entry(patch)});
+    EXPECT_EQ(code_of(fetch_two(body)), "bad_response") << patch.dump();
   }
+  EXPECT_TRUE(fetch_two(json::array({entry(kEth), entry()})));
   EXPECT_EQ(fetch_one(json::array({5})).error().message, "Binance answered with 24 hour figures VELMAR cannot read.");
+  // Every asked pair once: none left out, none twice.
+  EXPECT_EQ(fetch_two(json::array({entry(kEth)})).error().message, "Binance answered with 24 hour figures VELMAR cannot read.");
+  EXPECT_EQ(code_of(fetch_one(json::array())), "bad_response");
+  EXPECT_EQ(code_of(fetch_one(json::array({entry(), entry()}))), "bad_response");
 }
 
 TEST(Tickers, FiguresBestPricesAndDerivedFigures) {
@@ -150,6 +176,9 @@ TEST(Tickers, FiguresBestPricesAndDerivedFigures) {
       {{{"highPrice", "1980"}}, 1989.0, 1991.0, spread, std::nullopt},    // high equal to low
       {{{"lastPrice", "2020"}}, 1989.0, 1991.0, spread, 100.0},           // above the high
       {{{"lastPrice", "1970"}}, 1989.0, 1991.0, spread, 0.0},             // below the low
+      // Near the float range the place stays finite; zero prices and volumes pass.
+      {{{"lastPrice", "1e308"}, {"highPrice", "1.5e308"}, {"lowPrice", "0"}, {"volume", "0"}}, 1989.0, 1991.0, spread,
+       1e308 / 1.5e308 * 100},
   };
   for (const Case& c : cases) {
     auto batch = fetch_one(json::array({entry(c.patch)}));

@@ -15,6 +15,8 @@ namespace velmar::binance {
 using Day = std::chrono::sys_days;
 
 inline constexpr std::int64_t kDayMillis = 86'400'000;
+// The last millisecond of 9999-12-31 UTC.
+inline constexpr std::int64_t kLastCalendarMillis = 253'402'300'799'999;
 
 // A date written YYYY-MM-DD; the month and the day may also be written with one digit.
 [[nodiscard]] std::optional<Day> parse_date(std::string_view text);

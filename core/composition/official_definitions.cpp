@@ -24,4 +24,10 @@ std::vector<Definition> official_definitions() {
 
 Result<Registry> build_registry() { return index_definitions(official_definitions()); }
 
+Result<const Registry*> official_registry() {
+  static const Result<Registry> built = build_registry();
+  if (!built) return std::unexpected(built.error());
+  return &*built;
+}
+
 }  // namespace velmar::composition

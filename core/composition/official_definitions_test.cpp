@@ -4,6 +4,8 @@
 
 #include <fstream>
 #include <sstream>
+#include <thread>
+#include <vector>
 
 #include "support/json.hpp"
 
@@ -49,6 +51,18 @@ TEST(OfficialDefinitions, RegistryOfEveryKindInIdOrder) {
   EXPECT_EQ(filed.front().kind.substr(0, 5), "math.");
   EXPECT_EQ(filed.back().kind.substr(0, 9), "official.");
   EXPECT_EQ(*registry->get("official.stoch_rsi@1").value(), official_definitions()[59]);
+}
+
+TEST(OfficialDefinitions, TheSharedRegistryIsBuiltOnceForEveryThread) {
+  std::vector<const Registry*> seen(8, nullptr);
+  {
+    std::vector<std::jthread> threads;
+    for (std::size_t i = 0; i < seen.size(); ++i)
+      threads.emplace_back([&seen, i] { seen[i] = official_registry().value_or(nullptr); });
+  }
+  ASSERT_NE(seen[0], nullptr);
+  for (const Registry* registry : seen) EXPECT_EQ(registry, seen[0]);
+  EXPECT_EQ(seen[0]->definitions(), build_registry()->definitions());
 }
 
 // The compact canonical JSON of every filed definition, against testdata; a change of any kind

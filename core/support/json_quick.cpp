@@ -8,16 +8,20 @@ namespace velmar::support {
 
 namespace {
 
-// Deeper text goes to nlohmann, which has no depth limit of its own.
+// Deeper text goes to the full parser (nlohmann's has no depth limit of its own).
 constexpr std::size_t kMaxDepth = 64;
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
+// How "-0" reads: nlohmann's integer 0, or the strict reader's float -0.0.
+enum class NegativeZero { integer, floating };
+
 // Reads one value at a time into its place; every `false` means "not covered", never "invalid":
-// the caller then leaves the whole text to nlohmann.
+// the caller then leaves the whole text to the full parser.
 class QuickReader {
  public:
-  explicit QuickReader(std::string_view text) : p_(text.data()), end_(text.data() + text.size()) {}
+  QuickReader(std::string_view text, NegativeZero negative_zero)
+      : p_(text.data()), end_(text.data() + text.size()), negative_zero_(negative_zero) {}
 
   std::optional<Json> document() {
     Json value;
@@ -131,6 +135,10 @@ class QuickReader {
       while (p_ != end_ && is_digit(*p_)) ++p_;
     }
     if (!integer) return number_as<double>(start, out);
+    if (*start == '-' && p_ - start == 2 && start[1] == '0' && negative_zero_ == NegativeZero::floating) {
+      out = -0.0;
+      return true;
+    }
     if (*start == '-') return number_as<std::int64_t>(start, out);
     return number_as<std::uint64_t>(start, out);
   }
@@ -146,15 +154,24 @@ class QuickReader {
 
   const char* p_;
   const char* end_;
+  NegativeZero negative_zero_;
 };
 
 }  // namespace
 
-std::optional<Json> quick_parse_json(std::string_view text) { return QuickReader(text).document(); }
+std::optional<Json> quick_parse_json(std::string_view text) {
+  return QuickReader(text, NegativeZero::integer).document();
+}
 
 Json parse_json_or_discarded(std::string_view text) {
   if (auto value = quick_parse_json(text)) return std::move(*value);
   return Json::parse(text, nullptr, false);
+}
+
+JsonResult<Json> parse_json_quick(std::string_view text) {
+  static_assert(kMaxDepth <= ParseOptions{}.max_depth, "the fast road covers no deeper text than parse_json reads");
+  if (auto value = QuickReader(text, NegativeZero::floating).document()) return std::move(*value);
+  return parse_json(text);
 }
 
 }  // namespace velmar::support

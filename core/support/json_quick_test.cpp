@@ -31,6 +31,10 @@ std::string shape(const Json& v) {
 
 std::string nlohmann_shape(std::string_view text) { return shape(Json::parse(text, nullptr, false)); }
 
+// The strict reader's value or failure, as shape() writes values.
+std::string strict_shape(const JsonResult<Json>& read) { return read ? shape(*read) : "error: " + read.error().text(); }
+std::string strict_shape_of(std::string_view text) { return strict_shape(parse_json(text)); }
+
 TEST(QuickJson, PlainTextReadsAsNlohmannReadsIt) {
   const char* texts[] = {
       R"({"openTimes":[1704067200000,1704070800000],"closes":[40000.5,-1e-3,2E+5,0.1],"quote":"USDT"})",
@@ -45,6 +49,7 @@ TEST(QuickJson, PlainTextReadsAsNlohmannReadsIt) {
     ASSERT_TRUE(quick) << text;
     EXPECT_EQ(shape(*quick), nlohmann_shape(text)) << text;
     EXPECT_EQ(shape(parse_json_or_discarded(text)), nlohmann_shape(text)) << text;
+    EXPECT_EQ(strict_shape(parse_json_quick(text)), strict_shape_of(text)) << text;
   }
 }
 
@@ -60,7 +65,20 @@ TEST(QuickJson, EverythingElseIsLeftToNlohmann) {
   for (const std::string& text : texts) {
     EXPECT_FALSE(quick_parse_json(text)) << text;
     EXPECT_EQ(shape(parse_json_or_discarded(text)), nlohmann_shape(text)) << text;
+    EXPECT_EQ(strict_shape(parse_json_quick(text)), strict_shape_of(text)) << text;
   }
+}
+
+TEST(QuickJson, TheStrictRoadReadsMinusZeroAsAFloatAndStopsAt128Levels) {
+  EXPECT_EQ(strict_shape(parse_json_quick("[-0,0,-1]")), "[f-0.0,u0,i-1,]");
+  EXPECT_EQ(shape(parse_json_or_discarded("[-0]")), "[i0,]");
+  const std::string deepest = std::string(128, '[') + std::string(128, ']');
+  EXPECT_TRUE(parse_json_quick(deepest));
+  const std::string deeper = std::string(129, '[') + std::string(129, ']');
+  EXPECT_EQ(strict_shape(parse_json_quick(deeper)), "error: recursion limit exceeded at line 1 column 129");
+  // A body of brackets far past the limit stops at the limit, not at its end.
+  const std::string brackets(50u << 20, '[');
+  EXPECT_EQ(strict_shape(parse_json_quick(brackets)), "error: recursion limit exceeded at line 1 column 129");
 }
 
 // Random texts near JSON, most of them valid: whatever road a text takes, the value is nlohmann's.
@@ -74,6 +92,7 @@ TEST(QuickJson, RandomTextsGiveNlohmannsValue) {
     std::string text;
     for (std::size_t n = random() % 24 + 1; n > 0; --n) text += token();
     ASSERT_EQ(shape(parse_json_or_discarded(text)), nlohmann_shape(text)) << text;
+    ASSERT_EQ(strict_shape(parse_json_quick(text)), strict_shape_of(text)) << text;
   }
   // Well-formed values built from the same pieces, so that the fast road is taken too.
   const std::string_view scalars[] = {"0", "-0", "7", "-12", "3.25", "1e5", "-2.5E-3", "true", "null", "\"k\"", "\"a b\""};
@@ -97,6 +116,7 @@ TEST(QuickJson, RandomTextsGiveNlohmannsValue) {
     std::string text = value(0);
     quick += quick_parse_json(text).has_value();
     ASSERT_EQ(shape(parse_json_or_discarded(text)), nlohmann_shape(text)) << text;
+    ASSERT_EQ(strict_shape(parse_json_quick(text)), strict_shape_of(text)) << text;
   }
   EXPECT_EQ(quick, 5'000U);
 }

@@ -74,7 +74,7 @@ class DomBuilder {
   bool binary(binary_t&) { return fail_here("binary values are not JSON"); }
 
   bool start_object(std::size_t) {
-    if (stack_.size() >= options_.max_depth) return fail_here("recursion limit exceeded");
+    if (stack_.size() >= options_.max_depth) return fail_here(std::string(kDepthLimitMessage));
     Json* p = place(Json(Json::value_t::object));
     stack_.push_back(Frame{p, {}, nullptr});
     return true;
@@ -105,7 +105,7 @@ class DomBuilder {
     return true;
   }
   bool start_array(std::size_t) {
-    if (stack_.size() >= options_.max_depth) return fail_here("recursion limit exceeded");
+    if (stack_.size() >= options_.max_depth) return fail_here(std::string(kDepthLimitMessage));
     Json* p = place(Json(Json::value_t::array));
     stack_.push_back(Frame{p, {}, nullptr});
     return true;

@@ -19,6 +19,9 @@ enum class DuplicateKeys {
   record,     // the later value counts and the repetition is listed in ParsedJson::duplicates
 };
 
+// The message of a value nested deeper than ParseOptions::max_depth.
+inline constexpr std::string_view kDepthLimitMessage = "recursion limit exceeded";
+
 struct ParseOptions {
   DuplicateKeys duplicates = DuplicateKeys::keep_last;
   std::size_t max_depth = 128;  // nested arrays and objects; one more is refused

@@ -7,6 +7,7 @@ import { join } from "node:path";
 import { afterEach, beforeEach, test } from "node:test";
 import { startFakeExchange } from "./fakeExchange.mjs";
 import { openMarketApp } from "./marketApp.mjs";
+import { addFromLibrary as addNode, newEnvironment } from "./canvasSteps.mjs";
 import { RESULTS, openApp, settledBox, waitForFrame } from "./page.mjs";
 import { callCore } from "./pageHost.mjs";
 
@@ -29,19 +30,8 @@ async function clickEmpty(page) {
   await page.mouse.click(pane.x + pane.width - 30, pane.y + pane.height - 30);
 }
 
-async function newEnvironment(page, name) {
-  await page.getByRole("button", { name: "New environment", exact: true }).first().click();
-  const field = page.getByRole("textbox", { name: "New name" });
-  await field.fill(name);
-  await field.press("Enter");
-  await page.locator(".canvas-toolbar").waitFor();
-}
-
 async function addFromLibrary(page, label) {
-  await page.getByRole("button", { name: "Add node" }).click();
-  await page.getByRole("searchbox", { name: "Find a node…" }).fill(label);
-  await page.getByRole("button", { name: `+ ${label}`, exact: true }).click();
-  await page.locator(".node-library-popover").waitFor({ state: "detached" });
+  await addNode(page, label);
   await node(page, label).waitFor();
 }
 

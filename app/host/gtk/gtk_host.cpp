@@ -12,6 +12,7 @@
 #include "app/host/gtk/header_bar_painter.hpp"
 #include "app/page_message_json.hpp"
 #include "app/updater/update_check.hpp"
+#include "support/json_quick.hpp"
 
 namespace velmar::app {
 namespace {
@@ -216,8 +217,10 @@ gboolean GtkHost::on_call(WebKitUserContentManager*, JSCValue* value, WebKitScri
   };
 
   gchar* raw = jsc_value_is_string(value) ? jsc_value_to_string(value) : nullptr;
-  auto call = nlohmann::json::parse(raw == nullptr ? "" : raw, nullptr, false);
+  // Read as the dispatcher reads a call body: strictly, at most 128 levels deep.
+  auto read = support::parse_json_quick(raw == nullptr ? "" : raw);
   g_free(raw);
+  const nlohmann::json call = read ? std::move(*read) : nlohmann::json();
   if (!call.is_object() || !call.contains("command") || !call["command"].is_string()) {
     answer(refusal_text("The page sent a call VELMAR cannot read."));
     return TRUE;

@@ -2,6 +2,8 @@
 
 #include <malloc.h>
 #include <strings.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -17,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/host/loopback/connection_stream.hpp"
 #include "app/page_message_json.hpp"
 
 namespace velmar::app {
@@ -72,14 +75,25 @@ std::optional<std::size_t> content_length(const httplib::Request& request) {
   return length;
 }
 
-// Connection workers, started as connections arrive and kept for the next ones, up to a limit;
-// beyond it connections wait for a worker. The worker that went idle last takes the next
-// connection, so that calls one after another stay on one thread and reuse its memory.
-class ConnectionWorkers final : public httplib::TaskQueue {
+// The accept loop's queue: each accepted connection goes to the header gate at once, on the accept
+// loop's own thread (GatedServer::process_and_close_socket), and holds no worker.
+class AcceptedNow final : public httplib::TaskQueue {
+ public:
+  void enqueue(std::function<void()> job) override { job(); }
+  void shutdown() override {}
+};
+
+}  // namespace
+
+// Connection workers, started as connections whose headers have arrived come in and kept for the
+// next ones, up to a limit; beyond it connections wait for a worker. The worker that went idle
+// last takes the next connection, so that calls one after another stay on one thread and reuse
+// its memory.
+class LoopbackHost::ConnectionWorkers {
  public:
   explicit ConnectionWorkers(std::size_t limit) : limit_(limit) {}
 
-  void enqueue(std::function<void()> job) override {
+  void enqueue(std::function<void()> job) {
     std::lock_guard lock(mutex_);
     if (!idle_.empty()) {
       Worker* worker = idle_.back();
@@ -95,8 +109,8 @@ class ConnectionWorkers final : public httplib::TaskQueue {
     }
   }
 
-  // Runs what is waiting, then joins every worker; the server enqueues nothing after this.
-  void shutdown() override {
+  // Runs what is waiting, then joins every worker; the gate hands on nothing after this.
+  void shutdown() {
     {
       std::lock_guard lock(mutex_);
       stopping_ = true;
@@ -143,7 +157,33 @@ class ConnectionWorkers final : public httplib::TaskQueue {
   bool stopping_ = false;
 };
 
-}  // namespace
+// The HTTP server, with each accepted connection handed to the header gate instead of a worker,
+// and a connection's one request read from the stream the gate hands on.
+class LoopbackHost::GatedServer final : public httplib::Server {
+ public:
+  explicit GatedServer(HeaderGate& gate) : gate_(gate) {
+    new_task_queue = [] { return new AcceptedNow; };
+  }
+
+  // The bound socket's queue of connections not accepted yet, from the HTTP layer's few to the
+  // system's most: a burst of connections must not leave the page's next call waiting for the
+  // handshake to be tried again.
+  void widen_backlog() { ::listen(svr_sock_, SOMAXCONN); }
+
+  // Reads and answers the request on `stream`; `setup` sees it as soon as its headers are read.
+  void process(httplib::Stream& stream, const std::function<void(httplib::Request&)>& setup) {
+    bool closed = false;
+    process_request(stream, /*close_connection=*/true, closed, setup);
+  }
+
+ private:
+  bool process_and_close_socket(socket_t sock) override {
+    gate_.admit(sock);
+    return true;
+  }
+
+  HeaderGate& gate_;
+};
 
 // The allocator keeps the blocks that every thread freed for reuse, up to far more than a large
 // call's body; they are handed back to the system shortly after such a call.
@@ -196,32 +236,48 @@ LoopbackHost::LoopbackHost(Application& app, Options options)
       options_(std::move(options)),
       token_(PageToken::generate()),
       events_(max_event_streams),
-      give_back_(std::make_unique<MemoryGiveBack>()) {}
+      give_back_(std::make_unique<MemoryGiveBack>()),
+      workers_(std::make_unique<ConnectionWorkers>(max_event_streams + call_workers)),
+      gate_(std::make_unique<HeaderGate>(options_.header_deadline,
+                                         [this](int fd, std::string received) {
+                                           workers_->enqueue([this, fd, received = std::move(received)]() mutable {
+                                             serve(fd, std::move(received));
+                                           });
+                                         })),
+      server_(std::make_unique<GatedServer>(*gate_)) {}
 
 std::expected<std::unique_ptr<LoopbackHost>, std::string> LoopbackHost::start(Application& app, Options options) {
-  std::unique_ptr<LoopbackHost> host(new LoopbackHost(app, std::move(options)));
+  std::unique_ptr<LoopbackHost> host;
+  try {
+    host.reset(new LoopbackHost(app, std::move(options)));
+  } catch (const std::system_error& e) {
+    return std::unexpected(std::string("the page host cannot start: ") + e.what());
+  }
   host->install_routes();
-  int port = host->options_.port == 0 ? host->server_.bind_to_any_port("127.0.0.1")
-                                      : (host->server_.bind_to_port("127.0.0.1", host->options_.port)
+  int port = host->options_.port == 0 ? host->server_->bind_to_any_port("127.0.0.1")
+                                      : (host->server_->bind_to_port("127.0.0.1", host->options_.port)
                                              ? host->options_.port
                                              : -1);
   if (port <= 0) return std::unexpected("the page host cannot listen on 127.0.0.1 port " +
                                         std::to_string(host->options_.port));
   host->port_ = static_cast<std::uint16_t>(port);
+  host->server_->widen_backlog();
   auto listen_ended = std::make_shared<std::atomic<bool>>(false);
   host->listener_ = std::thread([raw = host.get(), listen_ended] {
-    raw->server_.listen_after_bind();
+    raw->server_->listen_after_bind();
     *listen_ended = true;
   });
   // The server's stop() does nothing until it is listening: a host stopped right after start would
   // otherwise leave its listener blocked in accept for ever.
-  while (!host->server_.is_running() && !*listen_ended) std::this_thread::sleep_for(1ms);
+  while (!host->server_->is_running() && !*listen_ended) std::this_thread::sleep_for(1ms);
   return host;
 }
 
 LoopbackHost::~LoopbackHost() {
   quit();
   if (listener_.joinable()) listener_.join();
+  gate_->stop();
+  workers_->shutdown();
 }
 
 std::string LoopbackHost::url() const {
@@ -231,16 +287,16 @@ std::string LoopbackHost::url() const {
 std::size_t LoopbackHost::open_event_streams() { return events_.subscriber_count(); }
 
 void LoopbackHost::install_routes() {
-  server_.new_task_queue = [] { return new ConnectionWorkers(max_event_streams + call_workers); };
-  server_.set_payload_max_length(max_call_bytes);
-  server_.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
-    std::string text = refusal(request);
-    if (text.empty()) return httplib::Server::HandlerResponse::Unhandled;
-    refuse(response, 403, text);
-    return httplib::Server::HandlerResponse::Handled;
-  });
   using Handled = httplib::Server::HandlerResponse;
-  server_.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& r) {
+  server_->set_payload_max_length(max_call_bytes);
+  server_->set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
+    auto refused = refusal(request);
+    if (!refused) return Handled::Unhandled;
+    if (!refused->allow.empty()) response.set_header("Allow", std::string(refused->allow));
+    refuse(response, refused->status, refused->text);
+    return Handled::Handled;
+  });
+  server_->set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& r) {
     if (!r.body.empty()) return Handled::Unhandled;
     auto known = std::find_if(refusal_texts.begin(), refusal_texts.end(),
                               [&](const auto& entry) { return entry.first == r.status; });
@@ -248,24 +304,45 @@ void LoopbackHost::install_routes() {
     return Handled::Handled;
   }));
   // The body is read by the route itself, once, into a buffer of its final size.
-  server_.Post("/ipc/(.+)", [this](const httplib::Request& q, httplib::Response& r,
+  server_->Post("/ipc/(.+)", [this](const httplib::Request& q, httplib::Response& r,
                                    const httplib::ContentReader& read) { answer_call(q, r, read); });
-  server_.Get("/ipc/events", [this](const httplib::Request&, httplib::Response& r) { open_events(r); });
-  server_.Get(".*", [this](const httplib::Request& q, httplib::Response& r) { serve_asset(q, r); });
+  server_->Get("/ipc/events", [this](const httplib::Request&, httplib::Response& r) { open_events(r); });
+  server_->Get(".*", [this](const httplib::Request& q, httplib::Response& r) { serve_asset(q, r); });
 }
 
-std::string LoopbackHost::refusal(const httplib::Request& request) const {
-  std::string authority = "127.0.0.1:" + std::to_string(port_);
-  if (request.get_header_value("Host") != authority) return "This host serves only " + authority + ".";
-  if (request.has_header("Origin") && request.get_header_value("Origin") != "http://" + authority)
-    return "Calls from another origin are refused.";
-  if (!request.path.starts_with("/ipc/")) return {};
+void LoopbackHost::serve(int fd, std::string received) {
+  ConnectionStream stream(fd, std::move(received));
+  server_->process(stream, [&](const httplib::Request& request) {
+    if (!shows_token(request)) stream.set_deadline(std::chrono::steady_clock::now() + options_.header_deadline);
+  });
+  ::shutdown(fd, SHUT_RDWR);
+  ::close(fd);
+}
+
+bool LoopbackHost::shows_token(const httplib::Request& request) const {
+  if (!request.path.starts_with("/ipc/")) return false;
   // EventSource cannot set headers, so the event stream may carry the token in its query.
   bool events = request.method == "GET" && request.path == "/ipc/events";
   std::string token = request.has_header("X-Velmar-Token") ? request.get_header_value("X-Velmar-Token")
                       : events                             ? request.get_param_value("token")
                                                            : std::string();
-  return token_.matches(token) ? std::string() : "The call carries no valid token.";
+  return token_.matches(token);
+}
+
+std::optional<LoopbackHost::Refusal> LoopbackHost::refusal(const httplib::Request& request) const {
+  std::string authority = "127.0.0.1:" + std::to_string(port_);
+  if (request.get_header_value("Host") != authority)
+    return Refusal{403, "This host serves only " + authority + ".", {}};
+  if (request.has_header("Origin") && request.get_header_value("Origin") != "http://" + authority)
+    return Refusal{403, "Calls from another origin are refused.", {}};
+  const bool ipc = request.path.starts_with("/ipc/");
+  if (ipc && !shows_token(request)) return Refusal{403, "The call carries no valid token.", {}};
+  const bool events = request.path == "/ipc/events";
+  if (events && request.method != "GET") return Refusal{405, "The event stream is read with GET.", "GET"};
+  if (ipc && !events && request.method != "POST") return Refusal{405, "A command is called with POST.", "POST"};
+  if (!ipc && request.method != "GET" && request.method != "HEAD")
+    return Refusal{405, "The page's files are read with GET.", "GET, HEAD"};
+  return std::nullopt;
 }
 
 std::optional<std::string> LoopbackHost::read_body(const httplib::Request& request, httplib::Response& response,
@@ -343,7 +420,13 @@ void LoopbackHost::serve_asset(const httplib::Request& request, httplib::Respons
   if (!asset->content_security_policy.empty())
     response.set_header("Content-Security-Policy", asset->content_security_policy);
   response.set_header("X-Content-Type-Options", "nosniff");
-  response.set_content(std::move(asset->body), asset->content_type.c_str());
+  // Handed on with its length, which httplib sends as it is: a plain body of a text type would be
+  // compressed again for every request (about 1.4 s for the page's script).
+  auto body = std::make_shared<const std::string>(std::move(asset->body));
+  response.set_content_provider(body->size(), asset->content_type.c_str(),
+                                [body](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                  return sink.write(body->data() + offset, length);
+                                });
 }
 
 void LoopbackHost::deliver(const PageMessage& message) { events_.publish(frame_of(message)); }
@@ -355,7 +438,7 @@ void LoopbackHost::run() {
 void LoopbackHost::quit() {
   if (stopping_.exchange(true)) return;
   events_.close();
-  server_.stop();
+  server_->stop();
   app_.runtime().stop_main();
 }
 

@@ -39,11 +39,16 @@ class RawConnection {
   RawConnection& operator=(const RawConnection&) = delete;
 
   void send(std::string_view bytes) {
+    if (!try_send(bytes)) ADD_FAILURE() << "the host stopped reading";
+  }
+  // The same, false once the host has closed the connection.
+  bool try_send(std::string_view bytes) {
     while (!bytes.empty()) {
       ssize_t sent = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-      if (sent <= 0) return ADD_FAILURE() << "the host stopped reading";
+      if (sent <= 0) return false;
       bytes.remove_prefix(static_cast<std::size_t>(sent));
     }
+    return true;
   }
 
   // What arrives until `marker` has (or the connection ends, or 10 s pass).
@@ -100,7 +105,9 @@ void reset_peak_resident() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 class StaticAssets final : public AssetSource {
  public:
+  static constexpr std::size_t large_bytes = 64u << 20;
   [[nodiscard]] std::optional<Asset> find(std::string_view path) const override {
+    if (path == "/large") return Asset{"text/plain", std::string(large_bytes, 'x'), {}};
     if (path != "/") return std::nullopt;
     return Asset{"text/html", "<!doctype html>", "default-src 'self'"};
   }
@@ -109,7 +116,8 @@ class StaticAssets final : public AssetSource {
 class LoopbackHostTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto started = LoopbackHost::start(app, {.port = 0, .assets = std::make_shared<StaticAssets>()});
+    auto started = LoopbackHost::start(
+        app, {.port = 0, .assets = std::make_shared<StaticAssets>(), .header_deadline = header_deadline});
     ASSERT_TRUE(started.has_value()) << started.error();
     host = std::move(*started);
     app.outbox().attach(host.get());
@@ -136,6 +144,18 @@ class LoopbackHostTest : public ::testing::Test {
     return connection.read_answer();
   }
 
+  // Opens `count` event streams, one after another: the listening socket queues only a few
+  // connections that are not accepted yet.
+  std::vector<std::unique_ptr<RawConnection>> open_event_streams(int count) const {
+    std::vector<std::unique_ptr<RawConnection>> streams;
+    for (int i = 0; i < count; ++i) {
+      auto& stream = *streams.emplace_back(std::make_unique<RawConnection>(host->port()));
+      stream.send("GET /ipc/events?token=" + host->token().text() + " HTTP/1.1\r\nHost: " + authority() + "\r\n\r\n");
+      EXPECT_NE(stream.read_until(": connected\n\n").find(": connected"), std::string::npos) << "stream " << i;
+    }
+    return streams;
+  }
+
   httplib::Client client() const {
     httplib::Client c("127.0.0.1", host->port());
     c.set_read_timeout(10, 0);
@@ -146,8 +166,15 @@ class LoopbackHostTest : public ::testing::Test {
                                      std::filesystem::temp_directory_path()},
                             {}},
                   2};
+  std::chrono::milliseconds header_deadline = 5s;
   std::unique_ptr<LoopbackHost> host;
   std::thread loop;
+};
+
+// A host that gives request headers two seconds to arrive.
+class LoopbackHostWithShortDeadline : public LoopbackHostTest {
+ protected:
+  LoopbackHostWithShortDeadline() { header_deadline = 2s; }
 };
 
 TEST_F(LoopbackHostTest, EventsAndChannelMessagesArriveOnOneStreamInOrder) {
@@ -242,6 +269,16 @@ TEST_F(LoopbackHostTest, RequestsRefusedBeforeTheirCallCarryAShortText) {
        "The call's Content-Length is not a number."},
       {"body too large", call_head("update_pending", "Content-Length: 268435457\r\n"), 413,
        "A call's body is larger than 256 MiB."},
+      {"a command read with GET",
+       "GET /ipc/update_pending HTTP/1.1\r\nHost: " + authority() + "\r\nX-Velmar-Token: " + host->token().text() +
+           "\r\n\r\n",
+       405, "A command is called with POST."},
+      {"the event stream posted to", call_head("events", "Content-Length: 2\r\n") + "{}", 405,
+       "The event stream is read with GET."},
+      {"a page file posted to", "POST / HTTP/1.1\r\nHost: " + authority() + "\r\nContent-Length: 2\r\n\r\n{}", 405,
+       "The page's files are read with GET."},
+      {"headers past 64 KiB", "GET / HTTP/1.1\r\nHost: " + authority() + "\r\nX-Padding: " + std::string(70'000, 'a'),
+       431, "The request's headers are larger than 64 KiB."},
   };
   for (const auto& c : cases) {
     RawConnection connection(host->port());
@@ -262,13 +299,7 @@ TEST_F(LoopbackHostTest, RequestsRefusedBeforeTheirCallCarryAShortText) {
 }
 
 TEST_F(LoopbackHostTest, EventStreamsLeaveCallsTheirWorkersAndAStreamClosedAbruptlyIsLetGoAtOnce) {
-  // One after another: the listening socket queues only a few connections that are not accepted yet.
-  std::vector<std::unique_ptr<RawConnection>> streams;
-  for (int i = 0; i < 50; ++i) {
-    auto& stream = *streams.emplace_back(std::make_unique<RawConnection>(host->port()));
-    stream.send("GET /ipc/events?token=" + host->token().text() + " HTTP/1.1\r\nHost: " + authority() + "\r\n\r\n");
-    ASSERT_NE(stream.read_until(": connected\n\n").find(": connected"), std::string::npos) << "stream " << i;
-  }
+  auto streams = open_event_streams(50);
   EXPECT_EQ(host->open_event_streams(), 50u);
 
   auto closed_at = Clock::now();
@@ -291,6 +322,71 @@ TEST_F(LoopbackHostTest, EventStreamsLeaveCallsTheirWorkersAndAStreamClosedAbrup
   EXPECT_LT(best, 100ms);
 }
 
+TEST_F(LoopbackHostTest, DeepJsonIsRefusedAtTheDepthLimitAndTheHostGoesOn) {
+  // 120 KB nested 60,000 deep in a graph argument, for each command that reads a graph.
+  const std::string deep = R"({"graph":)" + std::string(60'000, '[') + std::string(60'000, ']') + "}";
+  const std::string where = ": the call's arguments are nested more than 128 levels deep (at line 1 column 137)";
+  const std::pair<std::string, std::string> cases[] = {
+      {"strategy_calculate", "invalid args `graph` for command `strategy_calculate`"},
+      {"strategy_validate_connection", "invalid args `graph` for command `strategy_validate_connection`"},
+      {"environment_save", "invalid args `id` for command `environment_save`"},
+      {"strategy_backtest_csv", "invalid args `graph` for command `strategy_backtest_csv`"},
+  };
+  for (const auto& [command, refusal] : cases)
+    EXPECT_EQ(raw_call(command, deep), std::pair(400, nlohmann::json(refusal + where).dump())) << command;
+  EXPECT_EQ(raw_call("update_pending", "{}"), std::pair(200, std::string("false")));
+}
+
+TEST_F(LoopbackHostWithShortDeadline, SlowHeadersHoldNoWorkerAndEndAtTheDeadline) {
+  // Every event stream the host allows holds its worker...
+  auto streams = open_event_streams(64);
+  // ...while 200 connections send the head of a call one byte at a time, and one sends nothing.
+  const std::string head = call_head("update_pending", "Content-Length: 2\r\n");
+  std::vector<std::unique_ptr<RawConnection>> slow;
+  for (int i = 0; i < 200; ++i) slow.push_back(std::make_unique<RawConnection>(host->port()));
+  RawConnection silent(host->port());
+  const auto opened = Clock::now();
+  for (auto& connection : slow) connection->send(head.substr(0, 1));
+  while (host->connections_waiting_for_headers() < 201 && Clock::now() - opened < 1s) std::this_thread::sleep_for(5ms);
+  EXPECT_EQ(host->connections_waiting_for_headers(), 201u);
+  std::jthread sender([&](std::stop_token stop) {
+    for (std::size_t at = 1; at < 6 && !stop.stop_requested(); ++at) {
+      std::this_thread::sleep_for(100ms);
+      for (auto& connection : slow) connection->try_send(head.substr(at, 1));
+    }
+  });
+
+  // Calls keep being answered, well before any of those connections is let go.
+  while (Clock::now() - opened < 600ms) {
+    const auto started = Clock::now();
+    EXPECT_EQ(raw_call("update_pending", "{}"), std::pair(200, std::string("false")));
+    EXPECT_LT(Clock::now() - started, 1s);
+  }
+  sender.request_stop();
+  sender.join();
+
+  // At the deadline each is answered 408 and closed; the one that sent nothing is just closed.
+  const std::string late = nlohmann::json("The request's headers did not arrive in time.").dump();
+  for (auto& connection : slow) EXPECT_EQ(connection->read_answer(), std::pair(408, late));
+  EXPECT_EQ(silent.read_until("\r\n"), "");
+  EXPECT_GE(Clock::now() - opened, header_deadline);
+  const auto answered = Clock::now();
+  while (host->connections_waiting_for_headers() > 0 && Clock::now() - answered < 1s) std::this_thread::sleep_for(5ms);
+  EXPECT_EQ(host->connections_waiting_for_headers(), 0u);
+  EXPECT_EQ(raw_call("update_pending", "{}"), std::pair(200, std::string("false")));
+}
+
+TEST_F(LoopbackHostWithShortDeadline, APeerWithoutTheTokenKeepsTheDeadlineForItsWholeExchange) {
+  // A page file far larger than the sockets' buffers, asked for by a peer that does not read it:
+  // the host stops writing at the deadline and lets the connection go.
+  RawConnection connection(host->port());
+  connection.send("GET /large HTTP/1.1\r\nHost: " + authority() + "\r\n\r\n");
+  std::this_thread::sleep_for(header_deadline + 500ms);
+  auto [status, body] = connection.read_answer();
+  EXPECT_EQ(status, 200);
+  EXPECT_LT(body.size(), StaticAssets::large_bytes);
+}
+
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr bool measures_memory = false;  // sanitizers keep freed memory in quarantine
 #else
@@ -311,6 +407,15 @@ TEST_F(LoopbackHostTest, ACallHoldsItsBodyOnceAndLargeCallsGiveTheirMemoryBack) 
   EXPECT_EQ(raw_call("update_pending", body), std::pair(200, std::string("false")));
   std::size_t peak = peak_resident() - before;
   EXPECT_LT(peak, body.size() * 3 / 2) << "peak " << peak / mebibyte << " MiB for a 64 MiB body";
+
+  // 50 MiB of brackets: reading stops at the depth limit, so nothing beyond the body is built.
+  const std::string brackets = R"({"graph":)" + std::string(50 * mebibyte, '[');
+  before = resident();
+  reset_peak_resident();
+  const auto deep = raw_call("strategy_calculate", brackets);
+  peak = peak_resident() - before;
+  EXPECT_EQ(deep.first, 400);
+  EXPECT_LT(peak, brackets.size() * 3 / 2) << "peak " << peak / mebibyte << " MiB for 50 MiB of brackets";
 
   // Eight calls at once, with bodies of a size that the allocator would keep in its heaps.
   std::string_view part(body.data(), 32 * mebibyte);

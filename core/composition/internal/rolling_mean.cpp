@@ -54,11 +54,12 @@ NeumaierSum rolling_groups(const double* v, double* out, std::size_t from, std::
   auto second_term = [&](const auto& leaving, const auto& entering) { return remove_first ? entering : -leaving; };
   auto sums = [&](std::size_t group) {
     const double* entering = v + from + group * lanes;
+    const double* leaving = entering - p;  // from >= p: never before v
     std::size_t r = (group * lanes) & kMask;
 #pragma GCC unroll 4
     for (std::size_t k = 0; k < lanes; ++k) {
-      double after_first = sum + first_term(entering[k - p], entering[k]);
-      sum = after_first + second_term(entering[k - p], entering[k]);
+      double after_first = sum + first_term(leaving[k], entering[k]);
+      sum = after_first + second_term(leaving[k], entering[k]);
       halfway[r + k] = after_first;
       whole[r + k] = sum;
     }

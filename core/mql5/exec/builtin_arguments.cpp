@@ -26,4 +26,8 @@ SymbolicValue ask_of_symbol(const SymbolArg& symbol) {
   return SymbolicSeries(SymbolicSeries::Price{TimeframeArg::chart(), symbol, 0, PriceField::ask});
 }
 
+SymbolicValue bid_of_symbol(const SymbolArg& symbol) {
+  return SymbolicSeries(SymbolicSeries::Price{TimeframeArg::chart(), symbol, 0, PriceField::bid});
+}
+
 }  // namespace velmar::mql5

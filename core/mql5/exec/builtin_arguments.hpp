@@ -22,7 +22,8 @@ namespace velmar::mql5 {
 // At least one reason, and every one of the open-positions kind.
 [[nodiscard]] bool all_reasons_open_positions(const UnknownReasons& reasons);
 
-// The ask of the symbol on the chart's timeframe, now.
+// The ask (or bid) of the symbol on the chart's timeframe, now.
 [[nodiscard]] SymbolicValue ask_of_symbol(const SymbolArg& symbol);
+[[nodiscard]] SymbolicValue bid_of_symbol(const SymbolArg& symbol);
 
 }  // namespace velmar::mql5

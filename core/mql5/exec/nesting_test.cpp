@@ -65,5 +65,42 @@ TEST(ExecNestingTest, CodeWithinTheNestingLimitRunsWhole) {
   EXPECT_TRUE(is_unknown(deeper.call("f1"), {{ReasonKind::too_many_cases, ""}}));
 }
 
+TEST(ExecNestingTest, BuiltInsNestedAsDeepAsTheLimitFitTheStackOfTheTranslationThread) {
+  // Each built-in around the next, 100 deep in each of 41 functions: past the limit of
+  // expressions under way. The early names, the indicators, the later names and the methods.
+  const std::pair<const char*, const char*> nestings[] = {
+      {"MathMax(1, ", ")"},
+      {"iMA(_Symbol, 0, ", ")"},
+      {"CopyBuffer(", ", 0, 0, 3, b)"},
+      {"CopyClose(_Symbol, 0, ", ", 3, b)"},
+      {"ArraySetAsSeries(b, ", ")"},
+      {"ArrayMaximum(b, ", ")"},
+      {"TimeToStruct(", ", dt)"},
+      {"SymbolInfoDouble(_Symbol, ", ")"},
+      {"SymbolInfoTick(", ", tick)"},
+      {"OrderSend(_Symbol, ", ", 1, 2, 3, 4, 5)"},
+      {"OrderClose(", ")"},
+      {"OrderCalcProfit(", ", out)"},
+      {"trade.Buy(", ", _Symbol, 0, 1, 2)"},
+      {"trade.PositionOpen(_Symbol, ", ", 1, 2, 3, 4)"},
+      {"trade.BuyLimit(", ")"},
+      {"trade.PositionModify(1, ", ", 2)"},
+      {"w.Draw(", ")"},
+  };
+  for (const auto& [open, close] : nestings) {
+    std::string code = "CTrade trade;\nCWidget w;\ndouble b[];\n";
+    for (int i = 1; i <= 41; ++i) {
+      const std::string next = i < 41 ? "f" + std::to_string(i + 1) + "()" : "1";
+      code += "double f" + std::to_string(i) + "() { return " + repeat(open, 100) + next + repeat(close, 100) + "; }\n";
+    }
+    on_thread_stack(std::size_t{8} << 20, [&] {
+      Program p(code);
+      p.executor.recording = true;
+      (void)p.call("f1");
+      EXPECT_EQ(p.executor.nesting, 0u) << open;
+    });
+  }
+}
+
 }  // namespace
 }  // namespace velmar::mql5

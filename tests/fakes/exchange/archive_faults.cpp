@@ -34,12 +34,15 @@ constexpr std::array<std::pair<const char*, ZipForm>, 6> kZipForms{{
     {"damaged_crc", ZipForm::damaged_crc},
     {"not_a_zip", ZipForm::not_a_zip},
 }};
-constexpr std::array<std::pair<const char*, CsvForm>, 5> kCsvForms{{
+constexpr std::array<std::pair<const char*, CsvForm>, 8> kCsvForms{{
     {"plain", CsvForm::plain},
     {"header", CsvForm::header},
     {"crlf", CsvForm::crlf},
     {"microseconds", CsvForm::microseconds},
     {"bad_number", CsvForm::bad_number},
+    {"cr_only", CsvForm::cr_only},
+    {"swapped", CsvForm::swapped},
+    {"padded", CsvForm::padded},
 }};
 
 ArchiveFault fault_of(const json& value) {

@@ -41,6 +41,9 @@ enum class CsvForm {
   crlf,          // lines ended by CR LF
   microseconds,  // open and close times in microseconds
   bad_number,    // the third row's open price written "-1.5e3"
+  cr_only,       // lines ended by CR alone
+  swapped,       // the second and third rows in each other's place
+  padded,        // the rows followed by blank lines up to 63 MiB (a ZIP of about 64 KB)
 };
 
 // What one archive (or every archive) does.

@@ -17,6 +17,7 @@ constexpr std::int64_t kDayMillis = 86'400'000;
 constexpr std::size_t kCacheEntries = 64;
 constexpr std::uint64_t kOversizedZip = 33'554'433;
 constexpr std::size_t kOversizedCsv = 67'108'865;
+constexpr std::size_t kPaddedCsv = 63u << 20;
 
 // The archive's intervals: the candles' own, without weeks, whose Monday grid months do not follow.
 std::optional<std::int64_t> step_of(std::string_view interval) {
@@ -95,9 +96,10 @@ std::string checksum_text(const ArchiveFault& fault, const std::string& sha256, 
 }
 
 std::string joined_csv(const std::vector<std::string>& lines, CsvForm form) {
-  const std::string_view end = form == CsvForm::crlf ? "\r\n" : "\n";
+  const std::string_view end = form == CsvForm::crlf ? "\r\n" : form == CsvForm::cr_only ? "\r" : "\n";
   std::string csv;
   for (const std::string& line : lines) (csv += line) += end;
+  if (form == CsvForm::padded) csv.resize(std::max(csv.size(), kPaddedCsv), '\n');
   return csv;
 }
 
@@ -153,6 +155,7 @@ std::vector<std::string> FakeArchive::csv_lines(std::string_view symbol, std::in
       const std::size_t comma = line.find(',');
       line.replace(comma + 1, line.find(',', comma + 1) - comma - 1, "-1.5e3");
     }
+    if (form == CsvForm::swapped && lines.size() == 3) std::swap(lines[1], lines[2]);
   }
   return lines;
 }

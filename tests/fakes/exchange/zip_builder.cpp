@@ -60,6 +60,24 @@ std::string build_zip(const std::vector<ZipEntry>& entries) {
   return bytes;
 }
 
+std::string with_listed_entry(std::string zip, const ListedEntry& listed) {
+  // The local header (PK\3\4) keeps CRC-32, compressed size and size at 14, 18 and 22; the central
+  // directory record (PK\1\2) at 16, 20 and 24.
+  auto put = [&zip](std::size_t at, std::optional<std::uint32_t> value) {
+    if (!value) return;
+    for (int i = 0; i < 4; ++i) zip[at + i] = static_cast<char>((*value >> (8 * i)) & 0xff);
+  };
+  const std::size_t local = zip.find(std::string("PK\x03\x04", 4));
+  const std::size_t central = zip.rfind(std::string("PK\x01\x02", 4));
+  if (local == std::string::npos || central == std::string::npos) throw std::invalid_argument("not an archive with an entry");
+  for (auto [header, offset] : {std::pair{local, std::size_t{14}}, std::pair{central, std::size_t{16}}}) {
+    put(header + offset, listed.crc);
+    put(header + offset + 4, listed.compressed_size);
+    put(header + offset + 8, listed.size);
+  }
+  return zip;
+}
+
 std::string with_damaged_entry(std::string zip, const std::string& content) {
   const std::size_t at = zip.find(content);
   if (content.empty() || at == std::string::npos) throw std::invalid_argument("the content is not stored in the archive");

@@ -9,7 +9,9 @@ import { LowerPanel } from "../engine/LowerPanel";
 import { createExplorerStore, type ExplorerModel } from "../explorer/explorerStore";
 import { MarketModeSwitch } from "../market/MarketModeSwitch";
 import { MarketWorkspaceRoot } from "../market/MarketWorkspaceRoot";
+import { setCalendarSource } from "../market/chart/calendarEvents";
 import { marketBlockCommands } from "../market/marketBlockCommands";
+import type { MarketTheme } from "../market/themes";
 import { Mql5ReaderDialog } from "../mql5/Mql5ReaderDialog";
 import { commandRegistry } from "../shell/commands/commandRegistry";
 import { ContextMenu } from "../shell/contextMenu/ContextMenu";
@@ -19,6 +21,8 @@ import { dockingStore } from "../shell/docking/dockingStore";
 import { MenuBar } from "../shell/menu/MenuBar";
 import { StartupMark } from "../shell/startup/StartupMark";
 import { UpdateToast } from "../shell/update/UpdateToast";
+import { WorldDataWorkspace } from "../world/WorldDataWorkspace";
+import { worldDataLoader } from "../world/worldDataModel";
 import { createAiHost } from "./aiHost";
 import { createAppStore, persistLayout, type AppState } from "./appStore";
 import { bindTabsToExplorer } from "./bindTabs";
@@ -32,6 +36,11 @@ import { useFileDropGuard } from "./useFileDropGuard";
 import { useGlobalKeys } from "./useGlobalKeys";
 import { useRootAttributes } from "./useRootAttributes";
 import "./AppRoot.css";
+
+// The market charts mark the calendar events of the World data the page keeps; set before any chart mounts.
+setCalendarSource(worldDataLoader);
+
+const worldView = (theme: MarketTheme) => <WorldDataWorkspace theme={theme} />;
 
 const selectLayout = (s: AppState) => s.layout;
 const selectPage = (s: AppState) => s;
@@ -100,7 +109,9 @@ export function AppRoot() {
           onFocusCapture={() => commandRegistry.setContext("market")}
           onPointerDownCapture={() => commandRegistry.setContext("market")}
         >
-          {page.marketMounted && <MarketWorkspaceRoot preview={page.preview} onDismiss={() => app.getState().set({ preview: null })} />}
+          {page.marketMounted && (
+            <MarketWorkspaceRoot preview={page.preview} onDismiss={() => app.getState().set({ preview: null })} world={worldView} />
+          )}
         </div>
         <LowerPanel state={panel} onChange={(next) => app.getState().setPanel(() => next)}>
           {page.engineMounted && <EnginePanel environments={tabs} activeId={explorerState.openId} visible={panel.open} onMarket={onMarket} />}

@@ -1,5 +1,6 @@
 import { Background, BackgroundVariant, Controls, ReactFlow, useReactFlow, useStore, type Connection, type Viewport } from "@xyflow/react";
 import { useEffect, useMemo, useRef, useState, type RefObject } from "react";
+import { defaultParams } from "../shell/commands/catalog";
 import { commandRegistry } from "../shell/commands/commandRegistry";
 import type { AppearancePreset } from "./appearance";
 import { CableConnectionLine, CableEdge } from "./CableEdge";
@@ -13,7 +14,8 @@ import { FarLayer } from "./FarLayer";
 import { farShapes } from "./farScene";
 import type { GraphDocument, SaveStatus } from "../shared/graphDocument";
 import { cableClick, cablePortsByNode, removeEdge, type CanvasEdge } from "./graphMapping";
-import { UNAVAILABLE_TITLE } from "./nodeFace";
+import { nodeAppearance, UNAVAILABLE_TITLE } from "./nodeFace";
+import type { Box } from "./nodePlacement";
 import { NodeViewContext } from "./nodeViewContext";
 import { PropertiesHost } from "./PropertiesHost";
 import type { StrategySnapshot } from "./samplePreview";
@@ -65,6 +67,19 @@ function visibleCentre(area: HTMLElement | null): { x: number; y: number } {
   return { x: r.x + r.width / 2, y: r.y + r.height / 2 };
 }
 
+/** A node of a kind that left the catalog is drawn this size (StrategyCanvas.css). */
+const UNKNOWN_NODE = { width: 180, height: 60 };
+
+/** Each node's box on the canvas: its drawn size once the editor has measured it, else the size its look asks for. */
+function nodeBoxes(graph: GraphDocument, catalog: CanvasCatalog, preset: AppearancePreset, measured: (id: string) => { width?: number; height?: number } | undefined): Box[] {
+  return graph.nodes.map((n) => {
+    const entry = catalog.byKind.get(n.kind);
+    const look = entry ? nodeAppearance(entry, n.params, preset) : UNKNOWN_NODE;
+    const size = measured(n.id);
+    return { x: n.x, y: n.y, width: size?.width ?? look.width, height: size?.height ?? look.height };
+  });
+}
+
 /** The editor of one open environment: toolbar, node graph, connection messages and Properties. */
 export function CanvasEditor(props: CanvasEditorProps) {
   const { environmentId, session, catalog, layout, onStatus, onSelection, onMarket, inspectorVisible, preset } = props;
@@ -89,12 +104,17 @@ export function CanvasEditor(props: CanvasEditorProps) {
           session,
           catalog,
           centre: () => flow.screenToFlowPosition(visibleCentre(flowArea.current)),
+          occupied: () => nodeBoxes(session.getSnapshot().graph, catalog, preset, (id) => flow.getNode(id)?.measured),
+          sizeOf: (entry) => {
+            const look = nodeAppearance(entry, defaultParams(entry), preset);
+            return { width: look.width, height: look.height };
+          },
           fit: () => void flow.fitView(FIT),
           zoomIn: () => void flow.zoomIn(),
           zoomOut: () => void flow.zoomOut(),
         }),
       ),
-    [session, catalog, flow],
+    [session, catalog, flow, preset],
   );
   useEffect(() => commandRegistry.refresh(), [graph, selected]);
   useEffect(() => onStatus(environmentId, status), [environmentId, status, onStatus]);

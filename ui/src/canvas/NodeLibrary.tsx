@@ -1,5 +1,6 @@
 import { useEffect, useMemo, useRef, useState } from "react";
 import { PlusIcon, SearchIcon } from "../shared/icons";
+import { useAnchoredPopup } from "../shared/useAnchoredPopup";
 import type { CanvasCatalog } from "./catalogView";
 import { librarySections } from "./nodeLibrary";
 
@@ -16,6 +17,8 @@ export function NodeLibrary({ catalog, onAdd }: NodeLibraryProps) {
   const popover = useRef<HTMLDivElement>(null);
   const field = useRef<HTMLInputElement>(null);
   const sections = useMemo(() => (open ? librarySections(catalog, search) : []), [catalog, search, open]);
+  // In the top layer, under the button and inside the window: above the Engine panel, never cut by it.
+  useAnchoredPopup(button, popover, open);
 
   useEffect(() => {
     if (!open) return;
@@ -54,6 +57,7 @@ export function NodeLibrary({ catalog, onAdd }: NodeLibraryProps) {
           className="node-library-popover"
           role="dialog"
           aria-label="Node library"
+          {...{ popover: "manual" }}
           onKeyDown={(e) => {
             if (e.key !== "Escape") return;
             e.stopPropagation();

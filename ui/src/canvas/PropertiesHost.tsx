@@ -1,4 +1,4 @@
-import type { RefObject } from "react";
+import { useSyncExternalStore, type RefObject } from "react";
 import type { FloatRect } from "../shell/docking/dockGeometry";
 import { useDockPanel } from "../shell/docking/useDockPanel";
 import { APPEARANCE_KEY, updateAppearance, type AppearancePreset } from "./appearance";
@@ -6,6 +6,7 @@ import type { CanvasCatalog } from "./catalogView";
 import type { GraphDocument, GraphNode } from "../shared/graphDocument";
 import { removeEdge, setNodeParam } from "./graphMapping";
 import { PropertiesPanel } from "./PropertiesPanel";
+import { dockedPropertiesWidth, FLOAT_MIN_HEIGHT, PANEL_WIDTH } from "./propertiesWidth";
 import { SamplePreview } from "./SamplePreview";
 import { offersPreview, type StrategySnapshot } from "./samplePreview";
 import type { DocumentSession } from "./session/documentSession";
@@ -22,14 +23,18 @@ export interface PropertiesHostProps {
   onMarket?: (snapshot: StrategySnapshot) => void;
 }
 
-const PANEL_WIDTH = 264;
-const FLOAT_MIN_HEIGHT = 320;
+const onResize = (listener: () => void) => {
+  window.addEventListener("resize", listener);
+  return () => window.removeEventListener("resize", listener);
+};
+const windowWidth = () => window.innerWidth;
 
 /** The Properties panel at the right of the canvas, which can be torn off by its header and float. */
 export function PropertiesHost({ session, graph, node, catalog, preset, visible, layout, onMarket }: PropertiesHostProps) {
+  const docked = dockedPropertiesWidth(useSyncExternalStore(onResize, windowWidth));
   const home = (): FloatRect => {
     const r = layout.current?.getBoundingClientRect();
-    const width = Math.min(PANEL_WIDTH, r?.width ?? PANEL_WIDTH);
+    const width = Math.min(dockedPropertiesWidth(window.innerWidth), r?.width ?? PANEL_WIDTH);
     return { x: (r?.right ?? width) - width, y: r?.y ?? 0, width, height: r?.height ?? 0 };
   };
   const dock = useDockPanel({
@@ -49,7 +54,7 @@ export function PropertiesHost({ session, graph, node, catalog, preset, visible,
     <div
       className={`properties-host ${dock.className}`}
       hidden={!visible}
-      style={dock.style}
+      style={dock.floating ? dock.style : { width: docked, ...dock.style }}
       ref={dock.ref}
       {...dock.handlers}
       onFocus={() => session.begin()}

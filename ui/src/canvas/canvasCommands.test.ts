@@ -14,6 +14,8 @@ const start = documentOf(
 let session: DocumentSession;
 let registry: CommandRegistry;
 const view = { fit: vi.fn(), zoomIn: vi.fn(), zoomOut: vi.fn() };
+const NODE = { width: 200, height: 100 };
+const boxes = () => session.getSnapshot().graph.nodes.map((n) => ({ x: n.x, y: n.y, ...NODE }));
 
 const key = (chord: string, target = false) => {
   const parts = chord.split("+");
@@ -38,7 +40,7 @@ beforeEach(() => {
   pageClipboard.set(null);
   session = new DocumentSession("env", structuredClone(start), () => Promise.resolve());
   registry = new CommandRegistry();
-  registry.register(canvasCommands({ session, catalog: testCatalog, centre: () => ({ x: 40, y: 60 }), ...view }));
+  registry.register(canvasCommands({ session, catalog: testCatalog, centre: () => ({ x: 40, y: 400 }), occupied: boxes, sizeOf: () => NODE, ...view }));
   registry.setContext("strategy");
 });
 afterEach(() => {
@@ -96,15 +98,21 @@ describe("canvas commands", () => {
     expect(session.getSnapshot().selected).toEqual([ids()[4]]);
   });
 
-  it("select all; adding a node puts its defaults at the centre and selects it", () => {
+  it("select all; adding a node puts its defaults at the centre, or the nearest free place, and selects it", () => {
     key("Ctrl+a");
     expect(session.getSnapshot().selected).toEqual(["p", "r", "c"]);
     expect(registry.list().filter((c) => c.id.startsWith("graph.add.")).map((c) => c.label)).toContain("Add RSI");
     expect(registry.get("graph.add.market.symbol_reference@1")).toBeUndefined();
     registry.execute("graph.add.official.rsi@1");
     const added = graph().nodes[3];
-    expect(added).toMatchObject({ kind: "official.rsi@1", x: 40, y: 60, params: { period: 14 } });
+    expect(added).toMatchObject({ kind: "official.rsi@1", x: 40, y: 400, params: { period: 14 } });
     expect(session.getSnapshot().selected).toEqual([added.id]);
+    registry.execute("graph.add.official.rsi@1");
+    registry.execute("graph.add.official.rsi@1");
+    const [a, b, c] = boxes().slice(3);
+    expect([b.x, b.y]).not.toEqual([a.x, a.y]);
+    const apart = (p: typeof a, q: typeof a) => p.x >= q.x + q.width || q.x >= p.x + p.width || p.y >= q.y + q.height || q.y >= p.y + p.height;
+    expect([apart(a, b), apart(a, c), apart(b, c)]).toEqual([true, true, true]);
   });
 
   it("view commands reach the canvas", () => {

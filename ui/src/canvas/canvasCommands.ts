@@ -5,6 +5,7 @@ import { defaultParams } from "../shell/commands/catalog";
 import type { CanvasCatalog, KindEntry } from "./catalogView";
 import type { GraphDocument, GraphNode } from "../shared/graphDocument";
 import { copyNodes, newNode, pasteNodes, removeNodes, type Clipboard, type Point } from "./graphMapping";
+import { freePlace, type Box, type Size } from "./nodePlacement";
 import type { DocumentSession } from "./session/documentSession";
 
 let clipboard: Clipboard | null = null;
@@ -21,6 +22,10 @@ export interface CanvasControls {
   catalog: CanvasCatalog;
   /** The canvas point under the centre of the window. */
   centre(): Point;
+  /** The boxes of the nodes on the canvas, in canvas units. */
+  occupied(): Box[];
+  /** The size a new node of the kind is drawn at. */
+  sizeOf(entry: KindEntry): Size;
   fit(): void;
   zoomIn(): void;
   zoomOut(): void;
@@ -52,7 +57,7 @@ export function addNode(session: DocumentSession, entry: KindEntry, at: Point): 
 
 type Spec = Omit<AppCommand, "context" | "menu"> & { menu: MenuName };
 
-export function canvasCommands({ session, catalog, centre, fit, zoomIn, zoomOut }: CanvasControls): AppCommand[] {
+export function canvasCommands({ session, catalog, centre, occupied, sizeOf, fit, zoomIn, zoomOut }: CanvasControls): AppCommand[] {
   const snapshot = () => session.getSnapshot();
   const selection = () => selectedNodes(snapshot().graph, snapshot().selected);
   const anySelected = () => selection().length > 0;
@@ -126,7 +131,8 @@ export function canvasCommands({ session, catalog, centre, fit, zoomIn, zoomOut 
           label: `Add ${entry.label}`,
           menu: "Tools",
           undo: "transaction",
-          run: () => void addNode(session, entry, centre()),
+          // Under the centre of the view, or the nearest place there that covers no other node.
+          run: () => void addNode(session, entry, freePlace(centre(), sizeOf(entry), occupied())),
         }),
       ),
   ];

@@ -8,6 +8,8 @@ import { failureText } from "./view/fileText";
 
 export interface EngineEnvironmentProps {
   environmentId: string;
+  /** The environment's name, for what the runs export. */
+  name?: string;
   visible: boolean;
   onMarket?: (snapshot: StrategySnapshot) => void;
   onReady: () => void;
@@ -16,7 +18,7 @@ export interface EngineEnvironmentProps {
 const noSession = () => () => {};
 
 /** Loads one environment's graph and restored runs, then shows its Engine view. */
-export function EngineEnvironment({ environmentId, visible, onMarket, onReady }: EngineEnvironmentProps) {
+export function EngineEnvironment({ environmentId, name, visible, onMarket, onReady }: EngineEnvironmentProps) {
   const [restored, setRestored] = useState<RestoredRuns | null>(null);
   const [session, setSession] = useState<DocumentSession | null>(null);
   const [failure, setFailure] = useState<string | null>(null);
@@ -59,5 +61,5 @@ export function EngineEnvironment({ environmentId, visible, onMarket, onReady }:
     );
   }
   if (!ready) return <div className="engine-loading">Loading environment…</div>;
-  return <EngineView environmentId={environmentId} graph={graph} visible={visible} onMarket={onMarket} restored={restored} />;
+  return <EngineView environmentId={environmentId} name={name} graph={graph} visible={visible} onMarket={onMarket} restored={restored} />;
 }

@@ -111,7 +111,13 @@ export function EnginePanel({ environments, activeId, visible, onMarket }: Engin
       {!active && <p className="engine-empty">Open or create a Strategy environment to download data and run its calculation network.</p>}
       {mounted.map((id) => (
         <div key={id} className="engine-environment" hidden={id !== activeKey}>
-          <EngineEnvironment environmentId={id} visible={visible && id === activeKey} onMarket={onMarket} onReady={onReadyOf(id)} />
+          <EngineEnvironment
+            environmentId={id}
+            name={environments.find((e) => e.id === id)?.label}
+            visible={visible && id === activeKey}
+            onMarket={onMarket}
+            onReady={onReadyOf(id)}
+          />
         </div>
       ))}
     </div>

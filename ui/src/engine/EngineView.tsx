@@ -1,4 +1,4 @@
-import { useEffect, useMemo, useState } from "react";
+import { useEffect, useMemo, useRef, useState, type RefObject } from "react";
 import { useStore } from "zustand";
 import type { GraphDocument } from "../shared/graphDocument";
 import type { StrategySnapshot } from "../canvas/StrategyCanvas";
@@ -22,6 +22,8 @@ import "./view/EngineView.css";
 
 export interface EngineViewProps {
   environmentId: string;
+  /** The environment's name, for what the runs export. */
+  name?: string;
   /** The environment's current graph, live from its document session. */
   graph: GraphDocument;
   /** The panel is open and this environment is the active one. */
@@ -31,8 +33,20 @@ export interface EngineViewProps {
   restored: RestoredRuns;
 }
 
+const reducedMotion = () => typeof matchMedia === "function" && matchMedia("(prefers-reduced-motion: reduce)").matches;
+
+/** Scrolls the element into view whenever `value` is replaced by a new one, not for the value it starts with. */
+function useRevealNew(element: RefObject<HTMLElement | null>, value: object | null): void {
+  const shown = useRef(value);
+  useEffect(() => {
+    if (value === shown.current) return;
+    shown.current = value;
+    if (value !== null) element.current?.scrollIntoView({ block: "start", behavior: reducedMotion() ? "auto" : "smooth" });
+  }, [element, value]);
+}
+
 /** One environment's data and run controls and what its runs gave. */
-export function EngineView({ environmentId, graph, visible, onMarket, restored }: EngineViewProps) {
+export function EngineView({ environmentId, name, graph, visible, onMarket, restored }: EngineViewProps) {
   const controllerStore = useRunController(environmentId, graph);
   const [store] = useState(() => createEngineViewStore(environmentId, graph, restored, controllerStore));
   useEffect(() => store.getState().connect(), [store]);
@@ -42,6 +56,9 @@ export function EngineView({ environmentId, graph, visible, onMarket, restored }
   const c = useStore(controllerStore);
   const d = useMemo(() => derivedOf(s), [s]);
   const signature = useMemo(() => graphSignature(graph), [graph]);
+  // A calculation's table comes last in the view: a new one is brought to where the user can see it.
+  const calculationBox = useRef<HTMLDivElement>(null);
+  useRevealNew(calculationBox, s.calculation);
 
   const overall = s.working || c.busy !== false;
   const canRun = d.marketUsable && d.timeframeProblem === null && d.canBacktest && c.invalid.length === 0;
@@ -54,7 +71,7 @@ export function EngineView({ environmentId, graph, visible, onMarket, restored }
   if (run) {
     main = (
       <section className="backtest-results" aria-label="Backtest results" data-run-id={run.runId}>
-        <RunReceipt run={run} onChart={onMarket ? () => onMarket(equitySeries(run)) : undefined} />
+        <RunReceipt run={run} strategyName={name} onChart={onMarket ? () => onMarket(equitySeries(run)) : undefined} />
         {c.stale && (
           <p className="csv-run-warning">
             Strategy changed. These are the retained results of the earlier snapshot. Run again to simulate the current graph.
@@ -175,16 +192,18 @@ export function EngineView({ environmentId, graph, visible, onMarket, restored }
         />
       )}
       {main}
-      {s.calculation && (
-        <CalculationResults
-          run={s.calculation}
-          observation={s.observation}
-          onObservation={s.setObservation}
-          currentSignature={signature}
-          chosenId={d.chosen?.id}
-          onMarket={onMarket}
-        />
-      )}
+      <div ref={calculationBox}>
+        {s.calculation && (
+          <CalculationResults
+            run={s.calculation}
+            observation={s.observation}
+            onObservation={s.setObservation}
+            currentSignature={signature}
+            chosenId={d.chosen?.id}
+            onMarket={onMarket}
+          />
+        )}
+      </div>
     </section>
   );
 }

@@ -1,4 +1,4 @@
-import { useEffect, useLayoutEffect, useMemo, useRef, useState, useSyncExternalStore, type CSSProperties } from "react";
+import { useEffect, useLayoutEffect, useMemo, useRef, useState, useSyncExternalStore, type CSSProperties, type ReactNode } from "react";
 import type { StrategySnapshot } from "../canvas/StrategyCanvas";
 import { ThemeBackground } from "./backgrounds/ThemeBackground";
 import { ThemeChartPatterns } from "./backgrounds/ThemeChartPatterns";
@@ -16,7 +16,7 @@ import { SingleChartView } from "./pairs/SingleChartView";
 import { TickerTape } from "./pairs/TickerTape";
 import { useTickerPolling } from "./pairs/useTickerPolling";
 import { canDock, terminalFrameProps } from "./themeFrames";
-import { arrangesBlocks } from "./themes";
+import { arrangesBlocks, type MarketTheme } from "./themes";
 import { themeStore } from "./themeStore";
 import { TerminalTabs } from "./widgets/TerminalTabs";
 import { prefersReducedMotion } from "./widgets/reducedMotion";
@@ -24,14 +24,19 @@ import { useMediaQuery } from "./widgets/useMediaQuery";
 import { useSmoothWheelScroll } from "./widgets/smoothWheelScroll";
 import { closeTab } from "./widgets/terminalTabs";
 import { OutputSnapshot } from "./workspace/OutputSnapshot";
-import { WorldModeView } from "./workspace/WorldModeView";
+import { useBoardRoom } from "./workspace/useBoardRoom";
 import { withListTrack } from "./workspace/listTrack";
 import { addPairTab, entranceDirection, readPairTabs, writeWorkspace } from "./workspace/pairTabs";
 import "./workspace/workspace.css";
 
-export interface MarketWorkspaceRootProps {
+interface PairsTerminalProps {
   preview: StrategySnapshot | null;
   onDismiss: () => void;
+}
+
+export interface MarketWorkspaceRootProps extends PairsTerminalProps {
+  /** The World data mode's view in the current theme. */
+  world: (theme: MarketTheme) => ReactNode;
 }
 
 interface Held {
@@ -51,7 +56,7 @@ function startState(): Held {
 }
 
 /** The Market workspace: World data mode, or the pairs terminal with its list, tape, tabs, snapshot and block board. */
-export function MarketWorkspaceRoot({ preview, onDismiss }: MarketWorkspaceRootProps) {
+export function MarketWorkspaceRoot({ preview, onDismiss, world }: MarketWorkspaceRootProps) {
   const mode = useSyncExternalStore(modeStore.subscribe, modeStore.get);
   const rootRef = useRef<HTMLDivElement>(null);
   const theme = useSyncExternalStore(themeStore.subscribe, themeStore.get);
@@ -59,12 +64,12 @@ export function MarketWorkspaceRoot({ preview, onDismiss }: MarketWorkspaceRootP
   return (
     <div ref={rootRef} className="market-workspace" data-mode={mode}>
       <ThemeChartPatterns theme={theme} />
-      {mode === "world" ? <WorldModeView /> : <PairsTerminal preview={preview} onDismiss={onDismiss} />}
+      {mode === "world" ? world(theme) : <PairsTerminal preview={preview} onDismiss={onDismiss} />}
     </div>
   );
 }
 
-function PairsTerminal({ preview, onDismiss }: MarketWorkspaceRootProps) {
+function PairsTerminal({ preview, onDismiss }: PairsTerminalProps) {
   const [held, setHeld] = useState(startState);
   const [pairs, setPairs] = useState<MarketPair[]>([]);
   const theme = useSyncExternalStore(themeStore.subscribe, themeStore.get);
@@ -72,6 +77,8 @@ function PairsTerminal({ preview, onDismiss }: MarketWorkspaceRootProps) {
   const dock = useDock(pairsDockStore);
   const centre = useRef<HTMLDivElement>(null);
   const tickers = useTickerPolling(pairs, held.chart.symbol, centre);
+  const [boardNeed, setBoardNeed] = useState<number | null>(null);
+  const room = useBoardRoom(centre, ".pairs-board", boardNeed);
 
   useEffect(() => {
     let live = true;
@@ -141,7 +148,7 @@ function PairsTerminal({ preview, onDismiss }: MarketWorkspaceRootProps) {
   const narrow = useMediaQuery(narrowWindow);
   const themed = terminalFrameProps(theme, dock.saved);
   const frame = narrow ? withListTrack(themed, narrowListTrack) : themed;
-  const style = { ...frame.style, "--enter-x": `${held.direction * 18}px` } as CSSProperties;
+  const style = { ...frame.style, "--enter-x": `${held.direction * 18}px`, minHeight: room ?? undefined } as CSSProperties;
   const pulse = useMemo(() => {
     const times = Object.values(tickers.at);
     return times.length ? Math.max(...times) : null;
@@ -193,6 +200,7 @@ function PairsTerminal({ preview, onDismiss }: MarketWorkspaceRootProps) {
             interval={shownInterval}
             tickers={tickers}
             dock={dock.control}
+            onNeed={setBoardNeed}
           />
         ) : (
           <SingleChartView

@@ -13,6 +13,7 @@
 #include "mql5/exec/call_path.hpp"
 #include "mql5/exec/calls.hpp"
 #include "mql5/exec/executor.hpp"
+#include "mql5/exec/expert_run.hpp"
 #include "mql5/exec/expressions.hpp"
 #include "mql5/exec/source_text.hpp"
 #include "mql5/exec/variables.hpp"
@@ -26,17 +27,8 @@ class Program {
   explicit Program(std::string text, std::optional<double> point = std::nullopt)
       : source(std::move(text)), program(parse_program(source)), executor(program, source, point) {
     EXPECT_TRUE(program.skipped.empty()) << "the test program has code the reader skipped";
-    for (const Mql5Global& g : program.globals) {
-      if (!g.is_input) continue;
-      const V value = g.decl.init ? eval_expr(executor, *g.decl.init) : num(0);
-      executor.inputs.insert_or_assign(g.decl.name, cast_to_type(g.decl.type, value));
-      const std::string text = g.decl.init ? span_text(source, g.decl.init->span.start, g.decl.init->span.end) : "";
-      executor.run.inputs.push_back(InputRecord{g.decl.name, text, g.decl.span});
-    }
-    for (const Mql5Global& g : program.globals) {
-      if (g.is_input || !g.decl.init) continue;
-      executor.state.globals.insert_or_assign(g.decl.name, cast_to_type(g.decl.type, eval_expr(executor, *g.decl.init)));
-    }
+    evaluate_inputs(executor);
+    evaluate_globals(executor);
   }
 
   V call(std::string_view name) {

@@ -1,6 +1,6 @@
 import { formatFixed } from "../../shared/format";
 import type { ComparisonRow } from "./comparison";
-import { beatCount, rowColour, rowFigures, signClass, signedPct, signedPp } from "./comparison";
+import { beatCount, rowColour, rowFigures, signClass, signedPct, signedPp, tradesMark } from "./comparison";
 import { ComparisonChart } from "./ComparisonChart";
 import "./MarketComparison.css";
 
@@ -77,6 +77,7 @@ export function MarketComparison({ rows, interval, period, heldOut, running, onO
                 );
               }
               const f = rowFigures(row.run);
+              const mark = tradesMark(f);
               return (
                 <tr key={`${row.symbol}-${i}`}>
                   {market}
@@ -86,9 +87,9 @@ export function MarketComparison({ rows, interval, period, heldOut, running, onO
                   <td>{pct(f.maxDrawdownPct)}</td>
                   <td>
                     {f.trades ?? "—"}
-                    {f.lowSample && (
-                      <span className="mc-few" title="Few trades: this result is easily explained by chance">
-                        {" few"}
+                    {mark && (
+                      <span className="mc-few" title={mark.title}>
+                        {mark.text}
                       </span>
                     )}
                   </td>

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { RunReport } from "../../api/engineCommands";
-import { beatCount, rowFigures, signedPct, signedPp, type ComparisonRow } from "./comparison";
+import { beatCount, rowFigures, signedPct, signedPp, tradesMark, type ComparisonRow } from "./comparison";
 import { comparisonChart, sampledIndexes } from "./comparisonChart";
 
 const run = (equity: number[], excess: number | null | undefined, benchmark?: number): RunReport =>
@@ -31,6 +31,16 @@ describe("comparison figures", () => {
     expect(beatCount(rows)).toEqual({ beat: 1, of: 2 });
     expect(rowFigures(rows[1].run!).benchmarkPct).toBeNull();
     expect(signedPct(rowFigures(rows[1].run!).benchmarkPct)).toBe("—");
+  });
+
+  it("counts a market where the strategy never traded by its excess, and its row says it made no trade", () => {
+    const idle = run([100, 100], 4.2, -4.2);
+    idle.metrics = { totalReturnPct: 0, trades: 0, lowSample: true, winRatePct: null };
+    const rows = [done("IDLE", idle), done("B", run([100, 90], -3, 7))];
+    expect(beatCount(rows)).toEqual({ beat: 1, of: 2 });
+    expect(tradesMark(rowFigures(idle))?.text).toBe(" no trades");
+    expect(tradesMark(rowFigures(rows[1].run!))?.text).toBe(" few");
+    expect(tradesMark({ trades: 40, lowSample: false })).toBeNull();
   });
 });
 

@@ -149,6 +149,22 @@ export function rowFigures(run: RunReport): RowFigures {
   };
 }
 
+export interface TradesMark {
+  text: string;
+  title: string;
+}
+
+/**
+ * The mark beside a row's trade count: a run that never traded kept its capital in cash, which is
+ * why it can count against buy and hold; a small sample is "few".
+ */
+export function tradesMark(f: Pick<RowFigures, "trades" | "lowSample">): TradesMark | null {
+  if (f.trades === 0) {
+    return { text: " no trades", title: "The strategy never entered, so its capital stayed in cash at 0.00%. That counts as beating buy and hold when buy and hold lost." };
+  }
+  return f.lowSample ? { text: " few", title: "Few trades: this result is easily explained by chance" } : null;
+}
+
 /** Rows with a run, and those that did at least as well as buying and holding. */
 export function beatCount(rows: readonly ComparisonRow[]): { beat: number; of: number } {
   const runs = rows.filter((r) => r.run);

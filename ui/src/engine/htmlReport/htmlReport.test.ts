@@ -141,6 +141,13 @@ describe("the page", () => {
     expect(strategy).toContain("<td>Compare level</td><td>level 45, operator lt</td><td>series \u2190 RSI</td>");
   });
 
+  it("names the strategy's environment in the header and the provenance when it is given", () => {
+    const html = HtmlReportBuilder(backtestRun(), { includeOutOfSample: false, generatedAt: EXPORTED, strategyName: "RSI <swing>" });
+    expect(html).toContain('<div class="line">Strategy RSI &lt;swing&gt;</div>');
+    expect(sectionOf(html, "Provenance")).toContain("<tr><th>Strategy</th><td>RSI &lt;swing&gt;</td></tr>");
+    expect(build(backtestRun())).not.toContain("<th>Strategy</th>");
+  });
+
   it("lists the assumptions with the settings as stored", () => {
     const assumptions = sectionOf(build(backtestRun()), "Assumptions");
     expect(assumptions).toContain("<li>Long only, one position at a time, 10,000.00 USDT initial capital.</li>");
@@ -182,6 +189,12 @@ describe("trades", () => {
     expect(trades).toContain('<p class="note">First 500 of 501 trades.</p>');
   });
 
+  it("rounds prices as the trades table does", () => {
+    const run = backtestRun();
+    run.trades = [{ ...run.trades![0], entryPrice: 46.21082133, exitPrice: 1234.5 }];
+    expect(sectionOf(build(run), "Trades")).toContain("<td>46.2108</td><td>1,234.50</td>");
+  });
+
   it("lists every trade of the core's run without a note", () => {
     const run = backtestRun();
     const trades = sectionOf(build(run), "Trades");
@@ -219,6 +232,19 @@ describe("the equity chart", () => {
     const many = reportChartIndexes(1801);
     expect(many.slice(0, 3)).toEqual([0, 3, 6]);
     expect(many.at(-1)).toBe(1800);
+  });
+
+  it("has round values on its grid and dates under it", () => {
+    const run = backtestRun();
+    const chart = sectionOf(build(run), "Equity");
+    const ticks = [...chart.matchAll(/<span class="tick" style="top:[\d.]+%">([^<]*)<\/span>/g)].map((m) => m[1]);
+    expect(ticks.length).toBeGreaterThanOrEqual(2);
+    expect(ticks.every((t) => /^[\d,]+(\.\d\d?)?$/.test(t))).toBe(true);
+    const dates = [...chart.matchAll(/<span style="left:([\d.]+)%">(\d{4}-\d\d-\d\d)<\/span>/g)];
+    expect(dates.length).toBeGreaterThanOrEqual(2);
+    expect(dates[0][2]).toBe("2024-03-01");
+    expect(dates.at(-1)![2]).toBe("2024-05-10");
+    expect(Number(dates[0][1])).toBeCloseTo((8 / 900) * 100, 1);
   });
 
   it("is left out below two equity values", () => {

@@ -4,8 +4,7 @@
 //
 //   const html = HtmlReportBuilder(run, { includeOutOfSample: isRevealed(run.runId), generatedAt: Date.now() });
 //   await engineCommands.exportReport(reportFileName(run), html);
-import { formatNumber } from "../../shared/format";
-import { fractionalIndex } from "../chart/equityGeometry";
+import { chartValue, dateLabel, dateLabelPositions, fractionalIndex, gridValues } from "../chart/equityGeometry";
 import { holdoutLabel, profitFactorText } from "../runFormat";
 import { intervalName } from "../runLimits";
 import type { BacktestRun, EventContext, Metrics, ValidationPart } from "../runReport";
@@ -18,7 +17,7 @@ import {
 import { announcedEventsText, calendarSourceText, eventListText, tradeEventsByTrade } from "../results/eventText";
 import { outOfSampleVerdict } from "../results/outOfSample";
 import type { Maybe } from "../runReport";
-import { count, dayDate, isShown, MISSING, percent, signed, twoDecimal, utcMinuteText } from "../results/resultFormat";
+import { count, dayDate, isShown, MISSING, percent, priceText, signed, twoDecimal, utcMinuteText } from "../results/resultFormat";
 import { worldDataText } from "../results/worldDataText";
 import { excessOf, titleWithoutVerdict, toneWithoutVerdict, triesText, verdictOf } from "../report/verdict";
 import { htmlReportStyle } from "./htmlReportStyle";
@@ -31,6 +30,8 @@ export interface HtmlReportOptions {
   blindness?: string;
   /** The export time, Unix ms. */
   generatedAt: number;
+  /** The name of the environment whose strategy made the run. */
+  strategyName?: string;
 }
 
 export const TRADES_IN_REPORT = 500;
@@ -67,7 +68,6 @@ const cls = (name: string) => (name ? raw(` class="${name}"`) : raw(""));
 const small = (note: string | null | undefined) => (note ? html`<small>${note}</small>` : null);
 const section = (title: string, body: Markup | (Markup | null)[]) => html`<section><h2>${title}</h2>${body}</section>`;
 const paragraphs = (lines: string[], className = "") => lines.map((l) => html`<p${cls(className)}>${l}</p>`);
-const price = (v: Maybe) => formatNumber(v, { maxDigits: 8 });
 const pct = (v: Maybe) => (isShown(v) ? `${twoDecimal(v)}%` : MISSING);
 
 function table(head: string[], rows: Markup[]): Markup {
@@ -85,7 +85,10 @@ function header(report: BacktestRun, options: HtmlReportOptions): Markup {
   ]
     .filter(Boolean)
     .join(" \u00b7 ");
-  return html`<header class="top"><div><div class="brand">VELMAR</div><h1>${symbol} <span>${interval}</span></h1><div class="line">${line}</div></div><div class="line">Exported ${utcMinuteText(options.generatedAt)}</div></header>`;
+  const name = options.strategyName?.trim();
+  return html`<header class="top"><div><div class="brand">VELMAR</div><h1>${symbol} <span>${interval}</span></h1><div class="line">${line}</div>${
+    name ? html`<div class="line">Strategy ${name}</div>` : null
+  }</div><div class="line">Exported ${utcMinuteText(options.generatedAt)}</div></header>`;
 }
 
 function verdictBox(report: BacktestRun, options: HtmlReportOptions): Markup {
@@ -129,7 +132,15 @@ function figures(report: BacktestRun): Markup {
 }
 
 const CHART = { width: 900, height: 260, left: 8, top: 8, plotWidth: 884, plotHeight: 244 };
-const COLOURS = { event: "#d9a441", capital: "#c9d1da", benchmark: "#9aa5b1", strategy: "#148f86" };
+const COLOURS = { event: "#d9a441", capital: "#c9d1da", benchmark: "#9aa5b1", strategy: "#148f86", grid: "#eef1f4" };
+
+/** The dates under the chart, at up to six evenly spaced candles, placed in percent of its width. */
+function chartDates(times: readonly number[], n: number): Markup | null {
+  const positions = dateLabelPositions(Math.min(n, times.length), CHART.plotWidth);
+  if (positions.length === 0) return null;
+  const at = (i: number) => (((CHART.left + (i / (n - 1)) * CHART.plotWidth) / CHART.width) * 100).toFixed(2);
+  return html`<div class="dates">${positions.map((i) => html`<span style="left:${at(i)}%">${dateLabel(times[i])}</span>`)}</div>`;
+}
 
 /** The indexes drawn: every d-th value, always ending with the last. */
 export function reportChartIndexes(n: number): number[] {
@@ -157,7 +168,13 @@ function equityChart(report: BacktestRun): Markup | null {
       .filter((i) => isShown(values[i]))
       .map((i) => `${f(x(i))},${f(y(values[i] as number))}`)
       .join(" ");
-  const parts: Markup[] = [];
+  const grid = gridValues(lo, hi);
+  const parts: Markup[] = grid.map((v) => {
+    const yv = f(y(v));
+    return html`<line x1="${CHART.left}" x2="${CHART.left + CHART.plotWidth}" y1="${yv}" y2="${yv}" stroke="${COLOURS.grid}"/>`;
+  });
+  // The values and dates are text over and under the picture, so they keep their size however wide the page is.
+  const ticks = grid.map((v) => html`<span class="tick" style="top:${((y(v) / CHART.height) * 100).toFixed(2)}%">${chartValue(v)}</span>`);
   const ctx = report.eventContext;
   const events = ctx?.status === "covered" ? (ctx.list ?? []) : [];
   const times = report.timestamps ?? [];
@@ -190,7 +207,10 @@ function equityChart(report: BacktestRun): Markup | null {
   if (events.length > 0) legend.push(["Announced events and their window", COLOURS.event]);
   return section(
     "Equity",
-    html`<div class="chart"><svg viewBox="0 0 ${CHART.width} ${CHART.height}" role="img" aria-label="Equity of the strategy against buy and hold">${parts}</svg><div class="legend">${legend.map(
+    html`<div class="chart"><div class="plot"><svg viewBox="0 0 ${CHART.width} ${CHART.height}" role="img" aria-label="Equity of the strategy against buy and hold">${parts}</svg>${ticks}</div>${chartDates(
+      times,
+      n,
+    )}<div class="legend">${legend.map(
       ([label, colour]) => html`<span><i style="background:${colour}"></i>${label}</span>`,
     )}</div></div>`,
   );
@@ -324,7 +344,7 @@ function tradesSection(report: BacktestRun): Markup | null {
     const events = atEvents.get(i);
     return html`<tr><td>${i + 1}${events ? small(`Open at ${eventListText(events)}`) : null}</td><td>${utcMinuteText(t.entryTime)}</td><td>${utcMinuteText(
       t.exitTime,
-    )}</td><td>${price(t.entryPrice)}</td><td>${price(t.exitPrice)}</td><td${cls(signClass(t.returnPct))}>${signed(t.returnPct)}</td></tr>`;
+    )}</td><td>${priceText(t.entryPrice, true)}</td><td>${priceText(t.exitPrice, true)}</td><td${cls(signClass(t.returnPct))}>${signed(t.returnPct)}</td></tr>`;
   });
   return section("Trades", [
     table(["#", "Entry", "Exit", "Entry price", "Exit price", "Return"], rows),
@@ -351,14 +371,16 @@ function assumptions(report: BacktestRun): Markup {
   return section("Assumptions", html`<ul>${items.map((item) => html`<li>${item}</li>`)}</ul>`);
 }
 
-function provenance(report: BacktestRun): Markup {
+function provenance(report: BacktestRun, options: HtmlReportOptions): Markup {
   const dataset = report.dataset;
   const times = report.timestamps ?? [];
   const interval = intervalName(dataset?.spec?.intervalSeconds ?? 0);
   const candles = `${count(times.length)} at ${interval}${
     times.length > 0 ? `, ${utcMinuteText(times[0])} to ${utcMinuteText(times[times.length - 1])}` : ""
   }`;
+  const name = options.strategyName?.trim();
   const rows: Markup[] = [
+    ...(name ? [html`<tr><th>Strategy</th><td>${name}</td></tr>`] : []),
     html`<tr><th>Data</th><td>${dataset?.fileName ?? ""}${small(dataset?.spec?.source)}</td></tr>`,
     html`<tr><th>Candles</th><td>${candles}</td></tr>`,
     html`<tr><th>Data SHA-256</th><td class="hash">${dataset?.contentSha256 ?? ""}</td></tr>`,
@@ -387,7 +409,7 @@ export function HtmlReportBuilder(report: BacktestRun, options: HtmlReportOption
     tradesSection(report),
     worldSection(report),
     assumptions(report),
-    provenance(report),
+    provenance(report, options),
     html`<footer>Generated by VELMAR from a frozen run. The same data file, identified by its SHA-256, and the same strategy reproduce these numbers.</footer>`,
   ].filter((s): s is Markup => s !== null);
   const head = html`<!DOCTYPE html>

@@ -31,6 +31,13 @@ th{font-size:11px;text-transform:uppercase;letter-spacing:0.06em;color:var(--mut
 td small{display:block;font-size:12px;color:var(--muted)}
 .chart{padding:10px;border:1px solid var(--line);border-radius:6px}
 .chart svg{display:block;width:100%;height:auto}
+.plot{position:relative}
+.plot .tick{position:absolute;left:4px;transform:translateY(-100%);padding:0 2px;font-size:11px;line-height:1.3;color:var(--muted);background:rgba(255,255,255,0.85);font-variant-numeric:tabular-nums}
+.dates{position:relative;height:16px;margin-top:4px;font-size:11px;color:var(--muted);font-variant-numeric:tabular-nums}
+@media (max-width:640px){.dates span:not(:first-child):not(:last-child){display:none}}
+.dates span{position:absolute;top:0;transform:translateX(-50%);white-space:nowrap}
+.dates span:first-child{transform:none}
+.dates span:last-child{transform:translateX(-100%)}
 .legend{display:flex;flex-wrap:wrap;gap:18px;margin-top:8px;font-size:12px;color:var(--muted)}
 .legend i{display:inline-block;width:18px;height:3px;margin-right:6px;vertical-align:middle}
 .note{font-size:12.5px;color:var(--muted)}

@@ -12,6 +12,8 @@ import { capitalText, periodText, signalsNote, spanText, warmupFact } from "./pr
 
 export interface RunReceiptProps {
   run: RunReport;
+  /** The name of the environment whose strategy made the run. */
+  strategyName?: string;
   /** Sends the run's equity to the Market workspace; absent when that is not possible. */
   onChart?: () => void;
 }
@@ -24,7 +26,7 @@ type ExportStatus =
 const settingNumber = (v: unknown): string => (typeof v === "number" ? String(v) : "—");
 
 /** The header above a run report: market, period, costs, held-out part, data source and export. */
-export function RunReceipt({ run, onChart }: RunReceiptProps) {
+export function RunReceipt({ run, strategyName, onChart }: RunReceiptProps) {
   const report = run as BacktestRun;
   const [status, setStatus] = useState<{ runId: string; value: ExportStatus }>({ runId: run.runId, value: null });
   useEffect(() => setStatus({ runId: run.runId, value: null }), [run.runId]);
@@ -45,6 +47,7 @@ export function RunReceipt({ run, onChart }: RunReceiptProps) {
         includeOutOfSample: isRevealed(runId),
         blindness: validation ? blindness(report).text : undefined,
         generatedAt: Date.now(),
+        strategyName,
       });
       const path = await engineCommands.exportReport(reportFileName(report), html);
       setFor({ kind: "saved", path });

@@ -2,6 +2,7 @@ import { useState, type KeyboardEvent } from "react";
 import { barsDurationText, exitReasonLabel } from "../runFormat";
 import type { ListedEvent, ReportTrade } from "../runReport";
 import { returnTone } from "../results/CardHeading";
+import { POPOVER_HEIGHT_GUESS } from "../replay/replayModel";
 import { count, plusSigned, priceText, utcMinuteText } from "../results/resultFormat";
 import { filteredTrades, returnBarScale, type TradeFilter } from "./reportFigures";
 
@@ -29,6 +30,24 @@ const filters: [TradeFilter, string][] = [
 
 const TOOLTIP_ROOM = 240;
 
+function scrollingAncestor(el: HTMLElement): HTMLElement | null {
+  for (let p = el.parentElement; p; p = p.parentElement) {
+    const overflow = getComputedStyle(p).overflowY;
+    if ((overflow === "auto" || overflow === "scroll") && p.scrollHeight > p.clientHeight) return p;
+  }
+  return null;
+}
+
+/** Scrolls the row up, no further than the top of its panel, so that the replay opens under it rather than over the table's head. */
+function makeRoomBelow(row: HTMLElement, height: number): void {
+  const rect = row.getBoundingClientRect();
+  const short = rect.bottom + height + 12 - window.innerHeight;
+  const scroller = short > 0 ? scrollingAncestor(row) : null;
+  if (!scroller) return;
+  const shift = Math.min(short, rect.top - scroller.getBoundingClientRect().top);
+  if (shift > 0) scroller.scrollTop += shift;
+}
+
 /** Every trade of the run; a row opens its replay. */
 export function TradesTable({ trades, currency, intervalSeconds, tradeEvents, replaying, onReplay }: TradesTableProps) {
   const [filter, setFilter] = useState<TradeFilter>("all");
@@ -37,6 +56,7 @@ export function TradesTable({ trades, currency, intervalSeconds, tradeEvents, re
   const scale = returnBarScale([...trades]);
 
   const open = (index: number, number: number, row: HTMLElement) => {
+    makeRoomBelow(row, POPOVER_HEIGHT_GUESS);
     const rect = row.getBoundingClientRect();
     onReplay(index, number, { top: rect.top, bottom: rect.bottom, left: rect.left + 24 });
   };

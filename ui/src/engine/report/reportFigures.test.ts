@@ -144,4 +144,15 @@ describe("key figures and statistics", () => {
     expect(risk["Max drawdown"]).toMatchObject({ tone: "loss" });
     expect(risk["Max drawdown"].value).toMatch(/^-/);
   });
+
+  it("write a drawdown of zero as 0.00% without the loss colour, in the tiles and the statistics alike", () => {
+    const run = backtestRun();
+    run.metrics!.maxDrawdownPct = 0;
+    run.analysis!.benchmark!.maxDrawdownPct = 0;
+    const tile = kpiTiles(run).find((t) => t.label === "Max drawdown")!;
+    expect(tile).toMatchObject({ value: "0.00%", tone: "", note: "Buy and hold 0.00%" });
+    const risk = Object.fromEntries(statisticsGroups(run)[1].rows.map((r) => [r.label, r]));
+    expect(risk["Max drawdown"]).toMatchObject({ value: "0.00%", tone: "" });
+    expect(risk["Buy and hold max drawdown"]).toMatchObject({ value: "0.00%", tone: "" });
+  });
 });

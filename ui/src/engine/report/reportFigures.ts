@@ -19,6 +19,9 @@ const intervalOf = (report: BacktestRun): number => report.dataset?.spec?.interv
 /** "-1.23%" for a drawdown above zero, else "0.00%". */
 export const drawdownText = (v: number | null | undefined): string => (isShown(v) && v > 0 ? `-${twoDecimal(v)}%` : "0.00%");
 
+/** A drawdown reads as a loss only when there was one. */
+const drawdownTone = (v: number | null | undefined): Tone => (isShown(v) && v > 0 ? "loss" : "");
+
 /** A money amount with "+" at zero or above, two decimals and the currency. */
 export const moneyText = (v: number | null | undefined, currency: string): string =>
   isShown(v) ? `${v >= 0 ? "+" : ""}${twoDecimal(v)} ${currency}` : `— ${currency}`;
@@ -68,8 +71,8 @@ export function kpiTiles(report: BacktestRun): Tile[] {
     {
       label: "Max drawdown",
       value: drawdownText(m.maxDrawdownPct),
-      tone: isShown(m.maxDrawdownPct) && m.maxDrawdownPct > 0 ? "loss" : "",
-      note: benchmark ? `Buy and hold -${twoDecimal(benchmark.maxDrawdownPct)}%` : "From an equity peak",
+      tone: drawdownTone(m.maxDrawdownPct),
+      note: benchmark ? `Buy and hold ${drawdownText(benchmark.maxDrawdownPct)}` : "From an equity peak",
     },
     {
       label: "Sharpe",
@@ -260,8 +263,8 @@ export function statisticsGroups(report: BacktestRun): StatGroup[] {
     {
       title: "Risk",
       rows: [
-        plain("Max drawdown", drawdownText(m.maxDrawdownPct), "loss"),
-        plain("Buy and hold max drawdown", benchmark ? drawdownText(benchmark.maxDrawdownPct) : "—", benchmark ? "loss" : ""),
+        plain("Max drawdown", drawdownText(m.maxDrawdownPct), drawdownTone(m.maxDrawdownPct)),
+        plain("Buy and hold max drawdown", benchmark ? drawdownText(benchmark.maxDrawdownPct) : "—", drawdownTone(benchmark?.maxDrawdownPct)),
         plain("Longest drawdown", duration(s.longestDrawdownBars)),
         plain("Volatility (annual)", percent(s.volatilityPct)),
         plain("Sharpe", ratio(s.sharpe)),

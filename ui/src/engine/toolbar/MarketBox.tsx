@@ -5,7 +5,7 @@ import { intervalName } from "../runLimits";
 import { groupedNumber } from "../runFormat";
 import { catalogPair, marketOptions, pairTag, sinceText, YOUR_DATA, type MarketOption } from "../comparison/pairCatalog";
 import { cleanPair } from "./comparePairs";
-import { useAnchoredPopup } from "./useAnchoredPopup";
+import { useAnchoredPopup } from "../../shared/useAnchoredPopup";
 
 export interface MarketBoxProps {
   symbol: string;
@@ -82,6 +82,7 @@ export function MarketBox({ symbol, dataset, datasets, disabled, onPair, onDatas
     o.kind === "pair" ? !dataset && o.pair.symbol === symbol : o.dataset.id === dataset?.id;
 
   const tag = typing.text !== null ? null : dataset ? { text: YOUR_DATA, title: `${dataset.fileName} · ${groupedNumber(dataset.rows)} candles` } : pairTag(symbol);
+  const shownText = typing.text ?? dataset?.spec.symbol ?? symbol;
   const optionId = (i: number) => `${id}-option-${i}`;
 
   return (
@@ -90,6 +91,8 @@ export function MarketBox({ symbol, dataset, datasets, disabled, onPair, onDatas
         Market
       </label>
       <div className="mb-field" ref={field}>
+        {/* The input takes the width of its text, so a long name is not hidden behind the tag. */}
+        <span className="mb-size" data-text={shownText}>
         <input
           id={`${id}-input`}
           role="combobox"
@@ -98,11 +101,12 @@ export function MarketBox({ symbol, dataset, datasets, disabled, onPair, onDatas
           aria-autocomplete="list"
           aria-activedescendant={typing.open && active >= 0 ? optionId(active) : undefined}
           maxLength={40}
+          size={1}
           placeholder="BTCUSDT"
           spellCheck={false}
           autoComplete="off"
           disabled={disabled}
-          value={typing.text ?? dataset?.spec.symbol ?? symbol}
+          value={shownText}
           onFocus={(e) => e.currentTarget.select()}
           onClick={() => !typing.open && setTyping({ ...closed, open: true })}
           onChange={(e) => {
@@ -139,6 +143,7 @@ export function MarketBox({ symbol, dataset, datasets, disabled, onPair, onDatas
             }
           }}
         />
+        </span>
         {tag && (
           <span className="mb-tag" title={tag.title}>
             {tag.text}

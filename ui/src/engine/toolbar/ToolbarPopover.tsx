@@ -1,5 +1,5 @@
 import { useRef, type ReactNode } from "react";
-import { useAnchoredPopup } from "./useAnchoredPopup";
+import { useAnchoredPopup } from "../../shared/useAnchoredPopup";
 
 export interface ToolbarPopoverProps {
   label: string;

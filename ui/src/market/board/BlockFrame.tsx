@@ -39,8 +39,10 @@ export function BlockFrame({ name, title, aside, className, label, hasItem = fal
         draggable={leaf !== null}
         onDragStart={(e) => leaf?.dragStart(e, frame.current)}
       >
-        <span className="block-frame-title terminal-title">{title ?? name}</span>
-        {aside != null && <span className="block-frame-aside">{aside}</span>}
+        <span className="block-frame-heading">
+          <span className="block-frame-title terminal-title">{title ?? name}</span>
+          {aside != null && <span className="block-frame-aside">{aside}</span>}
+        </span>
         {leaf?.closable && (
           <button
             type="button"
@@ -55,7 +57,9 @@ export function BlockFrame({ name, title, aside, className, label, hasItem = fal
           </button>
         )}
       </header>
-      <div className="block-frame-body">{children}</div>
+      <div className="block-frame-body">
+        <div className="block-frame-content">{children}</div>
+      </div>
       {leaf?.indicator && <div className={`block-drop is-${leaf.indicator}`} aria-hidden="true" />}
     </section>
   );

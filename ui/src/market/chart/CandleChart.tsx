@@ -257,7 +257,8 @@ export function CandleChart(props: CandleChartProps) {
           <ExportMenu svg={svgRef} caption={caption} saveCandles={saveCandles} />
         </ChartToolBar>
       </div>
-      <div className="candle-frame" ref={frame}>
+      {/* The part that takes what room the chart has; a board gives the chart a least height for it. */}
+      <div className="candle-frame board-fill" ref={frame}>
         {n === 0 ? (
           <p className="chart-note">No candles to draw yet.</p>
         ) : !g ? (

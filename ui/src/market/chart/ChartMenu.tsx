@@ -16,7 +16,13 @@ export interface ChartMenuProps {
 interface Place {
   top: number;
   right: number;
+  /** The room under the button down to the window's bottom edge. */
+  maxHeight: number;
 }
+
+/** The menu's tallest (ChartTools.css), and the least it keeps when the window leaves less room under its button (it then scrolls). */
+const MAX_MENU_HEIGHT = 420;
+const MIN_MENU_HEIGHT = 120;
 
 // The menu is placed in the market centre (the containing block of the charts) so it is not cut by a chart's frame.
 const containerOf = (button: HTMLElement): HTMLElement => button.closest<HTMLElement>(".market-center") ?? document.body;
@@ -24,7 +30,14 @@ const containerOf = (button: HTMLElement): HTMLElement => button.closest<HTMLEle
 function placeUnder(button: HTMLElement, container: HTMLElement): Place {
   const b = button.getBoundingClientRect();
   const c = container.getBoundingClientRect();
-  return { top: b.bottom - c.top + container.scrollTop + 4, right: Math.max(4, c.right - b.right) };
+  const maxHeight = Math.min(MAX_MENU_HEIGHT, Math.max(MIN_MENU_HEIGHT, window.innerHeight - b.bottom - 12));
+  return { top: b.bottom - c.top + container.scrollTop + 4, right: Math.max(4, c.right - b.right), maxHeight };
+}
+
+/** How far from the container's left edge the panel of the chart that holds the button begins (0 outside a panel). */
+function panelLeft(button: HTMLElement, container: HTMLElement): number {
+  const panel = button.closest(".block-frame, .terminal-panel");
+  return panel ? panel.getBoundingClientRect().left - container.getBoundingClientRect().left : 0;
 }
 
 /** A tool button that opens a small dialog under it; a press outside or Escape closes it. */
@@ -41,11 +54,15 @@ export function ChartMenu({ label, title, on = false, name, content, wide = fals
     setPlace({ container, at: placeUnder(button.current, container) });
   }, [open]);
 
-  // Aligned to the button's right edge, but never out past the container's left edge.
+  // Aligned to the button's right edge, but not out past the left edge of its chart's panel (over the
+  // list or the blocks beside it) when the menu fits inside it, and never past the container's left edge.
   useLayoutEffect(() => {
     const element = menu.current;
-    if (!place || !element) return;
-    const room = place.container.clientWidth - element.offsetWidth - 4;
+    if (!place || !element || !button.current) return;
+    const width = element.offsetWidth;
+    const inContainer = place.container.clientWidth - width - 4;
+    const inPanel = place.container.clientWidth - panelLeft(button.current, place.container) - width;
+    const room = inPanel >= 4 ? Math.min(inPanel, inContainer) : inContainer;
     if (place.at.right > room && room >= 4) setPlace({ ...place, at: { ...place.at, right: room } });
   }, [place]);
 
@@ -90,7 +107,7 @@ export function ChartMenu({ label, title, on = false, name, content, wide = fals
             className={`chart-menu${wide ? " is-wide" : ""}`}
             role="dialog"
             aria-label={name}
-            style={{ top: place.at.top, right: place.at.right }}
+            style={{ top: place.at.top, right: place.at.right, maxHeight: place.at.maxHeight }}
             onPointerDown={(e) => e.stopPropagation()}
           >
             {content(close)}

@@ -1,7 +1,7 @@
 import { memo } from "react";
 import type { IndicatorResult } from "../marketTypes";
 import type { ChartGeometry } from "./chartGeometry";
-import { indicatorColour, indicatorLegend, linePath, lowerPaneResults, paneContent, placedResults } from "./chartIndicators";
+import { axisLabelsFit, indicatorColour, indicatorLegend, linePath, lowerPaneResults, paneContent, placedResults } from "./chartIndicators";
 import { significant } from "./chartText";
 import { valueScale } from "./chartViewport";
 
@@ -94,18 +94,23 @@ const PaneBody = memo(function PaneBody({ result, colour, pane, g, start, end, l
   const range = [low, high];
   const scale = valueScale("linear", range[0], range[1], pane.top + 4, pane.bottom - 2, result.bounds ? 0 : 0.08, result.bounds);
   const y0 = scale.y(Math.max(scale.min, Math.min(scale.max, 0)));
+  // A pane too short for its labels keeps the level lines and drops the labels, rather than let them collide.
+  const rangeYs = [scale.y(range[1]) + 8, scale.y(range[0])];
+  const labelled = axisLabelsFit(result.levels.length > 0 ? result.levels.map(scale.y) : rangeYs);
   return (
     <>
       <line className="ind-pane-edge" x1={g.left} x2={g.right} y1={pane.top} y2={pane.top} />
       {result.levels.map((level) => (
         <g key={level}>
           <line className="ind-level" x1={g.left} x2={g.right} y1={scale.y(level)} y2={scale.y(level)} />
-          <text className="ind-axis" x={g.right + 8} y={scale.y(level) + 3}>
-            {significant(level, 5)}
-          </text>
+          {labelled && (
+            <text className="ind-axis" x={g.right + 8} y={scale.y(level) + 3}>
+              {significant(level, 5)}
+            </text>
+          )}
         </g>
       ))}
-      {result.levels.length === 0 && (
+      {result.levels.length === 0 && labelled && (
         <>
           <text className="ind-axis" x={g.right + 8} y={scale.y(range[1]) + 8}>
             {significant(range[1], 5)}

@@ -13,7 +13,7 @@ export interface CalendarEvent {
   time: number;
   allDay: boolean;
   title: string;
-  detail: string;
+  detail: string | null;
   scheduled: boolean;
   /** A rate change in basis points, or null. */
   value: number | null;

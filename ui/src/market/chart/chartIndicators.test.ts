@@ -1,7 +1,9 @@
 import { beforeEach, describe, expect, it } from "vitest";
 import { installBrokenStorage, installMemoryStorage } from "../../testing/memoryStorage";
 import type { IndicatorLine, IndicatorResult } from "../marketTypes";
+import { valueScale } from "./chartViewport";
 import {
+  axisLabelsFit,
   cleanIndicatorRequest,
   indicatorLegend,
   indicatorRequestsOf,
@@ -113,5 +115,28 @@ describe("indicator drawing", () => {
       lines: [line([43251.678], "line", "Upper"), line([null], "line", "Middle"), line([0.000123456], "line", "Lower")],
     });
     expect(indicatorLegend(bands, 0)).toBe("Bollinger 20, 2  ·  43252  —  0.00012346");
+  });
+});
+
+describe("pane labels", () => {
+  // An RSI pane as the chart draws it: 0 to 100 from 4 px under its top to 2 px over its bottom, levels 30 and 70.
+  const rsiLevels = (paneHeight: number) => {
+    const scale = valueScale("linear", 0, 100, 4, paneHeight - 2, 0, [0, 100]);
+    return [30, 70].map(scale.y);
+  };
+
+  it.each([
+    [20, false],
+    [30, false],
+    [40, true],
+    [120, true],
+  ])("of an RSI pane %d px high are written: %s", (height, fit) => {
+    expect(axisLabelsFit(rsiLevels(height))).toBe(fit);
+  });
+
+  it("fit one label alone, or labels a line apart in any order", () => {
+    expect(axisLabelsFit([5])).toBe(true);
+    expect(axisLabelsFit([30, 8, 19])).toBe(true);
+    expect(axisLabelsFit([30, 8, 18])).toBe(false);
   });
 });

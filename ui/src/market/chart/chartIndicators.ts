@@ -214,3 +214,12 @@ export function paneContent(result: IndicatorResult, start: number, end: number)
   if (!range || !hasVisibleValue(result.lines, start, end)) return { empty: true, text: `${result.label} needs more candles` };
   return { empty: false, range };
 }
+
+/** The height a pane's axis label takes (CandleChart.css: .ind-axis is 10 px type). */
+export const AXIS_LABEL_ROOM = 11;
+
+/** Whether labels at these heights in a pane can all be written without two of them overlapping. */
+export function axisLabelsFit(ys: readonly number[], room = AXIS_LABEL_ROOM): boolean {
+  const sorted = [...ys].sort((a, b) => a - b);
+  return sorted.every((y, i) => i === 0 || y - sorted[i - 1] >= room);
+}

@@ -1,4 +1,4 @@
-import { useRef } from "react";
+import { useMemo, useRef } from "react";
 import { BlockBoardView } from "../board/BlockBoardView";
 import { BlockFrame } from "../board/BlockFrame";
 import { EmptyChart } from "../board/EmptyChart";
@@ -25,17 +25,23 @@ export interface PairsBlocksViewProps {
   interval: ChartInterval;
   tickers: TickerState;
   dock: DockControl | null;
+  /** Hears the least height the board needs to show every block's figures whole. */
+  onNeed?: (height: number) => void;
 }
+
+/** The least height of a chart block's candle chart, under its title, readout and tool bar: room for the candles and two indicator panes with their level labels. */
+export const CHART_PLOT_NEED = 240;
 
 const priceLabel = pairsBlocks[0].label;
 
 /** The pairs block board: its charts, the current pair's price and statistics blocks, and the status line. */
-export function PairsBlocksView({ board, onBoard, onActivate, symbol, name, interval, tickers, dock }: PairsBlocksViewProps) {
+export function PairsBlocksView({ board, onBoard, onActivate, symbol, name, interval, tickers, dock, onNeed }: PairsBlocksViewProps) {
   const ref = useRef<HTMLElement>(null);
   const chart = useChartData(symbol, interval, ref);
   const ticker = tickers.tickers[symbol] ?? null;
   const tickerAt = tickers.at[symbol] ?? null;
   const stats = pairStatBlocks(chart.shown, ticker, interval);
+  const fit = useMemo(() => (onNeed ? { chartNeed: CHART_PLOT_NEED, onNeed } : undefined), [onNeed]);
 
   const renderLeaf = (leaf: Leaf) => {
     if (leaf.type === "chart") {
@@ -81,7 +87,7 @@ export function PairsBlocksView({ board, onBoard, onActivate, symbol, name, inte
       <LoadBar active={chart.loading} />
       <ChartAlert chart={chart} />
       <div className="pairs-board market-body">
-        <BlockBoardView board={board} onChange={onBoard} onActivate={onActivate} renderLeaf={renderLeaf} label="Pairs blocks" dock={dock} />
+        <BlockBoardView board={board} onChange={onBoard} onActivate={onActivate} renderLeaf={renderLeaf} label="Pairs blocks" dock={dock} fit={fit} />
       </div>
       <StatusFooter chart={chart.shown} tickerAt={tickerAt} tickerFailure={tickers.failed[symbol] ?? null} />
     </section>

@@ -1,4 +1,7 @@
+import { useMemo } from "react";
 import type { StrategySnapshot } from "../../canvas/StrategyCanvas";
+import { SeriesChart } from "../chart/SeriesChart";
+import type { ChartSeries } from "../chart/seriesChartGeometry";
 import "./workspace.css";
 
 const isRecord = (v: unknown): v is Record<string, unknown> => typeof v === "object" && v !== null && !Array.isArray(v);
@@ -27,9 +30,29 @@ export function snapshotFacts(preview: StrategySnapshot) {
   };
 }
 
+const isNumber = (v: unknown): v is number => typeof v === "number" && Number.isFinite(v);
+const isValue = (v: unknown): v is number | null => v === null || typeof v === "number";
+
+/** The snapshot's series as the chart reads it; what is not a list of times and values reads as no values. */
+export function snapshotSeries(preview: StrategySnapshot): ChartSeries {
+  const series = isRecord(preview.series) ? preview.series : {};
+  const alignment = isRecord(series.alignment) ? series.alignment : {};
+  const times = Array.isArray(alignment.timestamps) && alignment.timestamps.every(isNumber) ? alignment.timestamps : [];
+  const values = Array.isArray(series.values) && series.values.every(isValue) ? series.values : [];
+  return { unit: { kind: unitText(series.unit) }, alignment: { timestamps: times }, values };
+}
+
+/** The fixed low and high ends of the snapshot's value scale, when its presentation gives two numbers. */
+export function snapshotBounds(preview: StrategySnapshot): readonly [number, number] | null {
+  const bounds = isRecord(preview.presentation) ? preview.presentation.bounds : null;
+  return Array.isArray(bounds) && bounds.length === 2 && bounds.every(isNumber) ? [bounds[0], bounds[1]] : null;
+}
+
 /** A frozen series sent from the Strategy side or the Engine, shown above the blocks until dismissed. */
 export function OutputSnapshot({ preview, onDismiss }: { preview: StrategySnapshot; onDismiss: () => void }) {
   const facts = snapshotFacts(preview);
+  const series = useMemo(() => snapshotSeries(preview), [preview]);
+  const presentation = useMemo(() => ({ bounds: snapshotBounds(preview) }), [preview]);
   return (
     <section className="output-snapshot" aria-label="Strategy output snapshot">
       <header className="output-snapshot-header">
@@ -45,8 +68,8 @@ export function OutputSnapshot({ preview, onDismiss }: { preview: StrategySnapsh
           <p>{facts.source}</p>
         </details>
       )}
-      <div className="output-snapshot-chart" role="img" aria-label={facts.description}>
-        The series chart is not available in this version.
+      <div className="output-snapshot-chart">
+        <SeriesChart series={series} label={facts.description} presentation={presentation} />
       </div>
     </section>
   );

@@ -5,7 +5,7 @@ import { readChartState } from "../catalog/blockCatalog";
 import { terminalFrameProps } from "../themeFrames";
 import { themeById } from "../themes";
 import { withListTrack } from "./listTrack";
-import { snapshotFacts, unitText } from "./OutputSnapshot";
+import { snapshotBounds, snapshotFacts, snapshotSeries, unitText } from "./OutputSnapshot";
 import { addPairTab, entranceDirection, readPairTabs, TABS_KEY, writeWorkspace } from "./pairTabs";
 
 let storage: Map<string, string>;
@@ -75,6 +75,30 @@ describe("output snapshot", () => {
     expect(facts.note).toBe("BTCUSDT · RSI · Synthetic demo · Frozen snapshot");
     expect(facts.source).toBeNull();
     expect(facts.description).toBe("RSI sample output chart");
+  });
+
+  it("hands the chart the times, values and unit, and nothing of a malformed series", () => {
+    expect(snapshotSeries({ label: "RSI", presentation: null, series: { ...series, values: [null] } })).toEqual({
+      unit: { kind: "USDT" },
+      alignment: { timestamps: [1] },
+      values: [null],
+    });
+    expect(snapshotSeries({ label: "RSI", presentation: null, series: { ...series, alignment: { timestamps: ["1"] }, values: ["x"] } })).toEqual({
+      unit: { kind: "USDT" },
+      alignment: { timestamps: [] },
+      values: [],
+    });
+    expect(snapshotSeries({ label: "RSI", presentation: null, series: null }).values).toEqual([]);
+  });
+
+  it.each([
+    [{ kind: "series", bounds: [0, 100] }, [0, 100]],
+    [{ kind: "series", bounds: null }, null],
+    [{ kind: "series", bounds: [0, "100"] }, null],
+    [{ kind: "series", bounds: [0, 50, 100] }, null],
+    [null, null],
+  ])("takes the scale's fixed ends from the presentation %o as %o", (presentation, bounds) => {
+    expect(snapshotBounds({ label: "RSI", presentation, series })).toEqual(bounds);
   });
 
   it.each([

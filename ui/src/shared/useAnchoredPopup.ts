@@ -6,12 +6,14 @@ const GAP = 4;
 /**
  * Keeps an open popup (position: fixed) beside its anchor and inside the window: below the anchor
  * when it fits or has the larger room, else above, shifted left to stay on screen, and scrolling
- * inside its own box when the room is short. Fixed placement lets it leave scrolling panels.
+ * inside its own box when the room is short. Fixed placement lets it leave scrolling panels; a popup
+ * that carries the `popover` attribute is also put in the top layer, over every panel of the page.
  */
 export function useAnchoredPopup(anchor: RefObject<HTMLElement | null>, popup: RefObject<HTMLElement | null>, open: boolean): void {
   useLayoutEffect(() => {
     const el = popup.current;
     if (!open || !el) return;
+    if (el.hasAttribute("popover") && typeof el.showPopover === "function" && !el.matches(":popover-open")) el.showPopover();
     const place = () => {
       const a = anchor.current?.getBoundingClientRect();
       if (!a) return;
