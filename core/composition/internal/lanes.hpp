@@ -62,6 +62,9 @@ template <class V>
 [[nodiscard]] inline Pair sqrt(const Pair& v) { return _mm_sqrt_pd(v); }
 [[gnu::target("avx")]] [[nodiscard]] inline Quad sqrt(const Quad& v) { return _mm256_sqrt_pd(v); }
 
+// std::floor of each lane.
+[[gnu::target("avx")]] [[nodiscard]] inline Quad floor(const Quad& v) { return _mm256_floor_pd(v); }
+
 // a·b - product in each lane, rounded once: for product = a·b rounded, its exact rounding error
 // (short of underflow). With AVX2 only, whose width comes with FMA.
 [[gnu::target("avx2,fma")]] [[nodiscard]] inline Quad product_error(const Quad& a, const Quad& b, const Quad& product) {
