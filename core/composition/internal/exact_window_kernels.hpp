@@ -96,7 +96,7 @@ std::array<Quad, Group::vectors> weight_errors(const double* v, std::size_t firs
     Quad weight{1, 2, 3, 4};
     std::size_t k = 0;
     for (; k + 4 <= p; k += 4) {
-      Quad x = load<Quad>(w + k);
+      Quad x = in_register(load<Quad>(w + k));
       sums[0] += product_error(weight, x, weight * x);
       weight += splat<Quad>(4);
     }
@@ -109,7 +109,7 @@ std::array<Quad, Group::vectors> weight_errors(const double* v, std::size_t firs
     for (std::size_t k = 0; k < p; ++k) {
 #pragma GCC unroll 8
       for (std::size_t j = 0; j < Group::vectors; ++j) {
-        Quad x = Group::at(w + k, j);
+        Quad x = in_register(Group::at(w + k, j));
         sums[j] += product_error(weight, x, weight * x);
       }
       weight += splat<Quad>(1);

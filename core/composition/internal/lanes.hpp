@@ -34,6 +34,14 @@ template <class V = Pair>
   return v;
 }
 
+// v, held in a register: a loaded vector that more than one instruction uses is otherwise loaded
+// again as a memory operand of each.
+template <class V>
+[[nodiscard]] inline V in_register(V v) {
+  asm("" : "+x"(v));
+  return v;
+}
+
 template <class V = Pair>
 [[nodiscard]] inline V splat(double x) {
   V v;
