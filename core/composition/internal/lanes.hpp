@@ -36,8 +36,7 @@ template <class V = Pair>
 
 // v, held in a register: a loaded vector that more than one instruction uses is otherwise loaded
 // again as a memory operand of each.
-template <class V>
-[[nodiscard]] inline V in_register(V v) {
+[[gnu::target("avx")]] [[nodiscard]] inline Quad in_register(Quad v) {
   asm("" : "+x"(v));
   return v;
 }
