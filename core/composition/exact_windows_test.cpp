@@ -85,7 +85,7 @@ TEST(RoundWithin, AgreesWithTheCorrectlyRoundedConversion) {
 }
 
 // Four at a time, the lanes round as round_within does, and refuse only what it refuses or what
-// lies below 2^64 or at 2^116 and above.
+// is negative.
 TEST(RoundWithin, FourLanesRoundAsOne) {
   if (internal::lane_width() != LaneWidth::avx2) GTEST_SKIP() << "no AVX2";
   std::mt19937_64 random(12);
@@ -95,6 +95,7 @@ TEST(RoundWithin, FourLanesRoundAsOne) {
     internal::Words low;
     for (std::size_t l = 0; l < 4; ++l) {
       int length = 50 + static_cast<int>(random() % 70);
+      if (random() % 4 == 0) length = 52 + static_cast<int>(random() % 14);  // near 2^54 and 2^64
       Int128 bits = static_cast<Int128>(random()) << 64 | random();
       n[l] = (kOne << (length - 1)) | (bits & ((kOne << (length - 1)) - 1));
       Int128 grid = kOne << std::max(1, length - 53);
@@ -115,9 +116,9 @@ TEST(RoundWithin, FourLanesRoundAsOne) {
     internal::with_avx2(body);
     for (std::size_t l = 0; l < 4; ++l) {
       std::optional<double> one = round_within(n[l], slack, shift);
-      bool in_range = n[l] >= (kOne << 64) && n[l] < (kOne << 116);
+      bool in_range = n[l] >= (kOne << 54) && n[l] < (kOne << 116);
       if ((refused >> l & 1) != 0) {
-        EXPECT_TRUE(!one || !in_range) << i << " lane " << l;
+        EXPECT_FALSE(one) << i << " lane " << l;
       } else {
         ASSERT_TRUE(one) << i << " lane " << l;
         EXPECT_EQ(std::bit_cast<double>(rounded[l]), *one) << i << " lane " << l;
@@ -185,6 +186,16 @@ std::vector<std::pair<std::string, Observations>> series() {
   Observations gapped(flat);
   for (std::size_t i = 0; i < gapped.size(); i += 331) gapped.set_unknown(i);
   out.emplace_back("flat and gaps", gapped);
+  // Far from 1 both ways, on either side of where squares and their errors stay normal numbers.
+  for (double scale : {1e140, 1e150, 1e-140, 1e-150}) {
+    std::vector<double> scaled = walk(100, 0.1, 1500);
+    for (double& x : scaled) x *= scale;
+    out.emplace_back("scaled by " + std::to_string(scale), Observations(scaled));
+  }
+  // Near the floor of 1, where windows hold values below half their mean.
+  std::vector<double> floor = walk(3, 1, 3000);
+  for (double& x : floor) x = std::max(1.0, x);
+  out.emplace_back("floor", Observations(floor));
   return out;
 }
 
@@ -215,7 +226,8 @@ TEST(ExactWindowKernels, GiveTheBitsOfTheCompensatedSums) {
   }
 }
 
-// The exact sums certify nearly every window of a calm series, so the test above compares them.
+// The exact sums certify nearly every window of a calm series, means, weighted means and
+// deviations, so the test above compares them.
 TEST(ExactWindowKernels, CertifyTheWindowsOfACalmSeries) {
   if (internal::lane_width() != LaneWidth::avx2) GTEST_SKIP() << "no AVX2 with FMA";
   const Observations calm = series()[0].second;
@@ -226,14 +238,18 @@ TEST(ExactWindowKernels, CertifyTheWindowsOfACalmSeries) {
   std::size_t taken = 0;
   std::size_t singles = 0;
   std::size_t compensated = 0;
+  std::size_t deviations_left = 0;
   internal::ExactWeightedMeans weighted(v, calm.size(), p);
   internal::ExactMeans means(v, calm.size(), p);
+  internal::ExactDeviations deviations(v, calm.size(), p);
   auto body = [&](auto) {
     for (std::size_t first = 0; first + Group::windows + p <= calm.size(); first += Group::windows) {
       ++groups;
       Group::Results r;
       taken += weighted.means(Group{}, first, 1.0, r, [&](std::size_t) { return ++singles, 0.0; });
       means.means(Group{}, first, [&] { return ++compensated, std::array<internal::Quad, 4>{}; });
+      auto window_means = deviations.means().means(Group{}, first, [&] { return ++compensated, std::array<internal::Quad, 4>{}; });
+      deviations_left += static_cast<std::size_t>(std::popcount(deviations.deviations(Group{}, first, window_means, r)));
     }
     return 0;
   };
@@ -241,6 +257,7 @@ TEST(ExactWindowKernels, CertifyTheWindowsOfACalmSeries) {
   EXPECT_EQ(taken, groups);
   EXPECT_LT(singles, groups / 16);
   EXPECT_EQ(compensated, 0u);
+  EXPECT_LT(deviations_left, groups);
 }
 
 }  // namespace

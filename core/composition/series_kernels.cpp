@@ -52,15 +52,13 @@ constexpr std::size_t kVectors = 4;
 // computed mean is an ulp off.
 Observations window_stdev_values(const Observations& values, std::size_t p) {
   const double* v = values.values().data();
-  internal::ExactMeans exact(v, values.size(), p);
-  return internal::per_full_window<kVectors>(values.size(), p, known_at(values), [&](auto group, std::size_t first) {
+  internal::ExactDeviations exact(v, values.size(), p);
+  // The deviations of the windows of a group about their means, from compensated sums.
+  auto compensated = [&](auto group, std::size_t first, const auto& means, internal::CoveredValues values) {
     using Group = decltype(group);
     using V = typename Group::Vector;
-    internal::CoveredValues values = internal::covered_values<Group>(v, first, p);
-    std::array<V, Group::vectors> means =
-        exact.means(group, first, [&] { return internal::window_means<Group>(v, first, p, values); });
-    std::array<V, Group::vectors> totals = internal::compensated_sums<Group>(
-        p, internal::square_terms(values), [&, w = v + first](std::size_t k, std::size_t j) {
+    std::array<V, Group::vectors> totals =
+        internal::compensated_sums<Group>(p, internal::square_terms(values), [&, w = v + first](std::size_t k, std::size_t j) {
           V deviation = Group::at(w + k, j) - means[j];
           return deviation * deviation;
         });
@@ -68,7 +66,29 @@ Observations window_stdev_values(const Observations& values, std::size_t p) {
     V count = splat<V>(static_cast<double>(p));
 #pragma GCC unroll 8
     for (V& total : totals) total = internal::sqrt((total < zero ? zero : total) / count);  // std::max(total, 0.0)
-    typename Group::Results r{totals};
+    return typename Group::Results{totals};
+  };
+  return internal::per_full_window<kVectors>(values.size(), p, known_at(values), [&](auto group, std::size_t first) {
+    using Group = decltype(group);
+    using V = typename Group::Vector;
+    // What the group's values hold, found once where the compensated sums need it.
+    std::optional<internal::CoveredValues> covered;
+    auto values = [&] { return covered ? *covered : *(covered = internal::covered_values<Group>(v, first, p)); };
+    std::array<V, Group::vectors> means =
+        exact.means().means(group, first, [&] { return internal::window_means<Group>(v, first, p, values()); });
+    typename Group::Results r;
+    std::uint32_t left = exact.deviations(group, first, means, r);
+    if (left == internal::kAllWindows<Group>) {
+      r = compensated(group, first, means, values());
+    } else {
+      for (; left != 0; left &= left - 1) {
+        auto i = static_cast<std::size_t>(std::countr_zero(left));
+        using One = internal::Single<V>;
+        r.set(i, compensated(One{}, first + i, std::array<V, 1>{splat<V>(lane(means, i))},
+                             internal::covered_values<One>(v, first + i, p))
+                     .value[0][0]);
+      }
+    }
     for (std::uint32_t flat = internal::flat_windows<Group>(v, first, p); flat != 0; flat &= flat - 1) {
       r.set(static_cast<std::size_t>(std::countr_zero(flat)), 0.0);
     }

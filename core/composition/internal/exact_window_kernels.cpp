@@ -1,5 +1,6 @@
 #include "composition/internal/exact_window_kernels.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 
@@ -13,26 +14,25 @@ constexpr double kBoundMargin = 1 + 1e-9;
 
 int bit_length(std::uint64_t x) { return 64 - std::countl_zero(x); }
 
+}  // namespace
+
 // How far the corrections of a compensated sum of p terms, added one after the other, can be from
-// their exact sum, for terms whose magnitudes add up to at most `magnitudes`: each correction is at
-// most u times its partial sum.
-double correction_error(std::size_t p, double magnitudes) {
+// their exact sum: each correction is at most u times its partial sum.
+double compensated_sum_error(std::size_t p, double magnitudes) {
   double n = static_cast<double>(p);
   return summation_error(p) * kUnit * n * (1 + summation_error(p + 1)) * magnitudes * kBoundMargin;
 }
 
-}  // namespace
-
-RollingWindowSums::RollingWindowSums(const double* v, std::size_t n, std::size_t p, bool weighted)
-    : v_(v), p_(p), scales_(v, n, p), weighted_(weighted) {}
+RollingWindowSums::RollingWindowSums(const double* v, std::size_t n, std::size_t p, SecondSum second)
+    : v_(v), p_(p), scales_(v, n, p), second_(second) {}
 
 void RollingWindowSums::start_at(std::size_t w) {
   sum_ = 0;
-  weighted_sum_ = 0;
+  second_sum_ = 0;
   for (std::size_t k = 0; k < p_; ++k) {
     Int128 x = to_fixed(v_[w + k], *scale_);
     sum_ += x;
-    weighted_sum_ += static_cast<Int128>(k + 1) * x;
+    second_sum_ += (second_ == SecondSum::squares ? x : static_cast<Int128>(k + 1)) * x;
   }
   at_ = w;
 }
@@ -47,12 +47,15 @@ bool RollingWindowSums::reach(std::size_t first, std::size_t count) {
     // The terms' magnitudes add up to at most (1 + u)·weights · 2^bits units. Products' errors add
     // up to u times that, which must stay below 2^53 for their sum to be exact.
     double n = static_cast<double>(p_);
-    double weights = weighted_ ? n * (n + 1) / 2 : n;
-    if (weighted_ && bit_length(static_cast<std::uint64_t>(weights)) + scale_->bits > 105) {
+    bool weighted = second_ == SecondSum::weighted;
+    double weights = weighted ? n * (n + 1) / 2 : n;
+    // Σ X² below 2^124, so that Σ (X − M)² can be taken in 128 bits.
+    if ((weighted && bit_length(static_cast<std::uint64_t>(weights)) + scale_->bits > 105) ||
+        (second_ == SecondSum::squares && 2 * scale_->bits + bit_length(p_) > 124)) {
       scale_ = nullptr;
       return false;
     }
-    slack_ = slack_above(correction_error(p_, (1 + kUnit) * weights * std::ldexp(1.0, scale_->bits)));
+    slack_ = slack_above(compensated_sum_error(p_, (1 + kUnit) * weights * std::ldexp(1.0, scale_->bits)));
     start_at(first);
     return true;
   }
@@ -61,8 +64,36 @@ bool RollingWindowSums::reach(std::size_t first, std::size_t count) {
     start_at(first);
     return true;
   }
-  for (; at_ < first; ++at_) step(at_, sum_, weighted_sum_);
+  for (; at_ < first; ++at_) step(at_, sum_, second_sum_);
   return true;
+}
+
+ExactDeviations::ExactDeviations(const double* v, std::size_t n, std::size_t p)
+    : v_(v), p_(p), means_(v, n, p, true) {
+  if (p < ExactMeans::kShortest) return;
+  chunks_.resize((n + kChunk - 1) / kChunk);
+  for (std::size_t c = 0; c < chunks_.size(); ++c) {
+    const double* chunk = v + c * kChunk;
+    std::size_t count = std::min(kChunk, n - c * kChunk);
+    chunks_[c] = {*std::min_element(chunk, chunk + count), *std::max_element(chunk, chunk + count)};
+  }
+}
+
+ExactDeviations::Range ExactDeviations::range_of(std::size_t first, std::size_t last) const {
+  Range out = chunks_[first / kChunk];
+  for (std::size_t c = first / kChunk + 1; c * kChunk < last; ++c) {
+    out.low = std::min(out.low, chunks_[c].low);
+    out.high = std::max(out.high, chunks_[c].high);
+  }
+  return out;
+}
+
+std::uint64_t ExactDeviations::slack_of(Int128 largest) const {
+  // Σ |d_k² − fl(d_k²)| ≤ 2^-53·Σ d_k², and the errors' computed sum is within γ(p) of theirs.
+  // (largest < 2^115.)
+  double errors = static_cast<double>(static_cast<std::uint64_t>(largest >> 53) + 1);
+  double terms = errors * 0x1p53 * (1 + 0x1p-52);
+  return slack_above(compensated_sum_error(p_, terms) + summation_error(p_) * errors * kBoundMargin);
 }
 
 }  // namespace velmar::composition::internal

@@ -1,19 +1,23 @@
 #pragma once
-// Window means and weighted means of full windows from exact integer sums, for the groups of
-// window_groups.hpp. A compensated sum rounds the exact sum of its terms unless that lies within
-// a small, bounded slack of a rounding midpoint, so where round_within certifies the exact sum,
-// its rounding has the bits of the compensated sum. Σ X and Σ k·X move from one window to the
-// next in O(1); the weighted mean adds the rounding errors of its products k·x, one FMA per term.
+// Window means, weighted means and deviations of full windows from exact integer sums, for the
+// groups of window_groups.hpp. A compensated sum rounds the exact sum of its terms unless that
+// lies within a small, bounded slack of a rounding midpoint, so where round_within certifies the
+// exact sum, its rounding has the bits of the compensated sum. Σ X, Σ k·X and Σ X² move from one
+// window to the next in O(1); the weighted mean adds the rounding errors of its products k·x, and
+// the deviation those of its squares, one FMA per term.
 // A window that fails to certify is left to the compensated sums, and so is a group whose sums
 // cannot be taken or that runs on vectors without FMA.
 //   ExactWeightedMeans exact(v, n, p);
 //   if (exact.means(group, first, denominator, r, single)) return r;   // else the compensated sums
+#include <algorithm>
 #include <array>
 #include <bit>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <vector>
 
 #include "composition/internal/exact_windows.hpp"
 #include "composition/internal/lanes.hpp"
@@ -21,34 +25,46 @@
 
 namespace velmar::composition::internal {
 
-// Σ X and, when weighted, Σ k·X (k = 1 .. p from the oldest) of windows of p values at their
-// tile's scale, moved on from window to window, with the slack of a compensated sum of the
-// values (or of their products with the weights).
+// The second sum a RollingWindowSums moves on beside Σ X.
+enum class SecondSum : std::uint8_t {
+  none,
+  weighted,  // Σ k·X, k = 1 .. p from the oldest
+  squares,   // Σ X²
+};
+
+// Σ X and a second sum of windows of p values at their tile's scale, moved on from window to
+// window, with the slack of a compensated sum of the values (or of their products with the
+// weights).
 class RollingWindowSums {
  public:
-  RollingWindowSums(const double* v, std::size_t n, std::size_t p, bool weighted);
+  RollingWindowSums(const double* v, std::size_t n, std::size_t p, SecondSum second);
 
   // The sums at window `first`, whose tile, holding `count` windows from it, has a scale at
   // which the sums are exact; false otherwise.
   bool reach(std::size_t first, std::size_t count);
 
   // The sums of window w + 1 from those of window w.
-  void step(std::size_t w, Int128& sum, Int128& weighted) const {
+  void step(std::size_t w, Int128& sum, Int128& second) const {
     std::int64_t entering = to_fixed(v_[w + p_], *scale_);
-    if (weighted_) weighted += static_cast<Int128>(static_cast<std::int64_t>(p_)) * entering - sum;
+    std::int64_t leaving = to_fixed(v_[w], *scale_);
+    if (second_ == SecondSum::weighted) {
+      second += static_cast<Int128>(static_cast<std::int64_t>(p_)) * entering - sum;
+    } else if (second_ == SecondSum::squares) {
+      second += static_cast<Int128>(entering) * entering - static_cast<Int128>(leaving) * leaving;
+    }
     // Both below 2^62 in magnitude.
-    sum += entering - to_fixed(v_[w], *scale_);
+    sum += entering - leaving;
   }
 
   [[nodiscard]] const FixedScale& scale() const { return *scale_; }
   [[nodiscard]] std::uint64_t slack() const { return slack_; }
   [[nodiscard]] Int128 sum() const { return sum_; }
-  [[nodiscard]] Int128 weighted() const { return weighted_sum_; }
+  [[nodiscard]] Int128 weighted() const { return second_sum_; }
   // Left at window w with these sums.
-  void keep(std::size_t w, Int128 sum, Int128 weighted) {
+  void keep(std::size_t w, Int128 sum, Int128 second) {
     at_ = w;
     sum_ = sum;
-    weighted_sum_ = weighted;
+    second_sum_ = second;
   }
 
  private:
@@ -57,14 +73,14 @@ class RollingWindowSums {
   const double* v_;
   std::size_t p_;
   TileScales scales_;
-  bool weighted_;
+  SecondSum second_;
   std::size_t tile_ = SIZE_MAX;
   // Null where the tile has no scale, or one at which its sums may not be exact.
   const FixedScale* scale_ = nullptr;
   std::uint64_t slack_ = 0;
   std::size_t at_ = 0;
   Int128 sum_ = 0;
-  Int128 weighted_sum_ = 0;
+  Int128 second_sum_ = 0;
 };
 
 // Σ (k·x_k − fl(k·x_k)), k = 1 .. p from the oldest, for each window of the group that starts at
@@ -80,7 +96,7 @@ std::array<Quad, Group::vectors> weight_errors(const double* v, std::size_t firs
     Quad weight{1, 2, 3, 4};
     std::size_t k = 0;
     for (; k + 4 <= p; k += 4) {
-      Quad x = load<Quad>(w + k);
+      Quad x = in_register(load<Quad>(w + k));
       sums[0] += product_error(weight, x, weight * x);
       weight += splat<Quad>(4);
     }
@@ -93,7 +109,7 @@ std::array<Quad, Group::vectors> weight_errors(const double* v, std::size_t firs
     for (std::size_t k = 0; k < p; ++k) {
 #pragma GCC unroll 8
       for (std::size_t j = 0; j < Group::vectors; ++j) {
-        Quad x = Group::at(w + k, j);
+        Quad x = in_register(Group::at(w + k, j));
         sums[j] += product_error(weight, x, weight * x);
       }
       weight += splat<Quad>(1);
@@ -123,6 +139,40 @@ struct CertifiedTotals {
   std::uint32_t uncertified = 0;
 };
 
+// round_within for each total of a group, with one slack and shift, into `rounded` (0 where
+// refused); a bit set for each refused window.
+template <class Group>
+std::uint32_t round_totals(const std::array<Int128, Group::windows>& totals, std::uint64_t slack, int shift,
+                           std::array<Quad, Group::vectors>& out) {
+  std::array<double, Group::vectors * 4> rounded{};
+  std::uint32_t scalar = (1U << Group::windows) - 1;
+  if constexpr (Group::windows > 1) {
+    // Four at a time where they lie between 2^54 and 2^116, the rest one by one.
+    scalar = 0;
+    for (std::size_t j = 0; j < Group::vectors; ++j) {
+      Words high;
+      Words low;
+      for (std::size_t l = 0; l < 4; ++l) {
+        high[l] = static_cast<std::uint64_t>(totals[4 * j + l] >> 64);
+        low[l] = static_cast<std::uint64_t>(totals[4 * j + l]);
+      }
+      std::uint32_t refused = 0;
+      Words bits = round_within_lanes(high, low, slack, shift, refused);
+      std::memcpy(&rounded[4 * j], &bits, sizeof bits);
+      scalar |= refused << (4 * j);
+    }
+  }
+  std::uint32_t uncertified = 0;
+  for (std::uint32_t left = scalar; left != 0; left &= left - 1) {
+    auto i = static_cast<std::size_t>(std::countr_zero(left));
+    std::optional<double> total = round_within(totals[i], slack, shift);
+    uncertified |= static_cast<std::uint32_t>(!total) << i;
+    rounded[i] = total.value_or(0);
+  }
+  std::memcpy(out.data(), rounded.data(), sizeof out);
+  return uncertified;
+}
+
 // The totals of the windows of the group from their exact sums, exact(i, sum, weighted) giving
 // window i's exact total in units from its rolled sums.
 template <class Group, class Exact>
@@ -137,32 +187,8 @@ CertifiedTotals<Group> certified_totals(RollingWindowSums& sums, std::size_t fir
     totals[i] = exact(i, sum, weighted);
   }
   sums.keep(first + Group::windows - 1, sum, weighted);
-  std::array<double, Group::vectors * 4> rounded{};
   CertifiedTotals<Group> out;
-  std::uint32_t scalar = (1U << Group::windows) - 1;
-  if constexpr (Group::windows > 1) {
-    // Four at a time where they lie between 2^64 and 2^116, the rest one by one.
-    scalar = 0;
-    for (std::size_t j = 0; j < Group::vectors; ++j) {
-      Words high;
-      Words low;
-      for (std::size_t l = 0; l < 4; ++l) {
-        high[l] = static_cast<std::uint64_t>(totals[4 * j + l] >> 64);
-        low[l] = static_cast<std::uint64_t>(totals[4 * j + l]);
-      }
-      std::uint32_t refused = 0;
-      Words bits = round_within_lanes(high, low, sums.slack(), sums.scale().shift, refused);
-      std::memcpy(&rounded[4 * j], &bits, sizeof bits);
-      scalar |= refused << (4 * j);
-    }
-  }
-  for (std::uint32_t left = scalar; left != 0; left &= left - 1) {
-    auto i = static_cast<std::size_t>(std::countr_zero(left));
-    std::optional<double> total = round_within(totals[i], sums.slack(), sums.scale().shift);
-    out.uncertified |= static_cast<std::uint32_t>(!total) << i;
-    rounded[i] = total.value_or(0);
-  }
-  std::memcpy(out.totals.data(), rounded.data(), sizeof out.totals);
+  out.uncertified = round_totals<Group>(totals, sums.slack(), sums.scale().shift, out.totals);
   return out;
 }
 
@@ -174,7 +200,7 @@ class ExactWeightedMeans {
   static constexpr std::size_t kShortest = 80;
 
   ExactWeightedMeans(const double* v, std::size_t n, std::size_t p)
-      : v_(v), p_(p), sums_(v, p < kShortest ? 0 : n, p, true) {}
+      : v_(v), p_(p), sums_(v, p < kShortest ? 0 : n, p, SecondSum::weighted) {}
 
   // The means of the windows of the group that starts at `first`; single(w) gives the mean of a
   // window whose sum is not certified. False when the group's sums cannot be taken.
@@ -206,24 +232,33 @@ class ExactWeightedMeans {
 };
 
 // Means Σ x_k / p of full windows of p values: the compensated sum of the values is the rounding
-// of Σ X_k.
+// of Σ X_k. With `squares`, the sums also hold Σ X_k², and both are kept for each window of the
+// last group whose sums were taken.
 class ExactMeans {
  public:
   // Shorter windows are summed as fast by the compensated sums themselves.
   static constexpr std::size_t kShortest = 64;
+  static constexpr std::size_t kMostWindows = 32;
 
-  ExactMeans(const double* v, std::size_t n, std::size_t p) : v_(v), p_(p), sums_(v, p < kShortest ? 0 : n, p, false) {}
+  ExactMeans(const double* v, std::size_t n, std::size_t p, bool squares = false)
+      : v_(v), p_(p), sums_(v, p < kShortest ? 0 : n, p, squares ? SecondSum::squares : SecondSum::none) {}
 
   // The means of the windows of the group that starts at `first`, as window_means gives them;
   // compensated() gives those of a group whose sums cannot be taken.
   template <class Group, class Compensated>
   std::array<typename Group::Vector, Group::vectors> means(Group, std::size_t first, Compensated compensated) {
+    kept_ = false;
     if constexpr (lane_count<typename Group::Vector> != 4) {
       return compensated();
     } else {
       if (p_ < kShortest || !sums_.reach(first, Group::windows)) return compensated();
       CertifiedTotals<Group> totals =
-          certified_totals<Group>(sums_, first, [](std::size_t, Int128 sum, Int128) { return sum; });
+          certified_totals<Group>(sums_, first, [&](std::size_t i, Int128 sum, Int128 squares) {
+            sums_of_[i] = sum;
+            squares_of_[i] = squares;
+            return sum;
+          });
+      kept_ = true;
       std::array<Quad, Group::vectors> means;
 #pragma GCC unroll 8
       for (std::size_t j = 0; j < Group::vectors; ++j) {
@@ -240,10 +275,136 @@ class ExactMeans {
     }
   }
 
+  // Whether the last means() took the sums, which then hold for each of its windows.
+  [[nodiscard]] bool kept() const { return kept_; }
+  [[nodiscard]] Int128 sum_of(std::size_t window) const { return sums_of_[window]; }
+  [[nodiscard]] Int128 squares_of(std::size_t window) const { return squares_of_[window]; }
+  [[nodiscard]] const FixedScale& scale() const { return sums_.scale(); }
+
  private:
   const double* v_;
   std::size_t p_;
   RollingWindowSums sums_;
+  bool kept_ = false;
+  std::array<Int128, kMostWindows> sums_of_{};
+  std::array<Int128, kMostWindows> squares_of_{};
+};
+
+// The bound on the error of a compensated sum of `terms` terms added one after the other, whose
+// magnitudes add up to at most `magnitudes`, as a slack in the units of the magnitudes.
+[[nodiscard]] double compensated_sum_error(std::size_t terms, double magnitudes);
+
+// Population deviations √(fl(Σ fl(fl(x_k − m)²) / p)) of full windows, the sum compensated and m
+// the window's mean, from exact sums. Where every x_k lies within [m/2, 2m], x_k − m is exact, so
+// Σ (x_k − m)² = Σ X² − 2·M·Σ X + p·M² exactly at the tile's scale; less the squares' exact
+// rounding errors (one FMA per term), it is the exact sum of the compensated sum's terms.
+//   ExactDeviations exact(v, n, p);
+//   means = exact.means().means(group, first, compensated_means);
+//   std::uint32_t left = exact.deviations(group, first, means, r);   // windows still to compute
+class ExactDeviations {
+ public:
+  ExactDeviations(const double* v, std::size_t n, std::size_t p);
+
+  [[nodiscard]] ExactMeans& means() { return means_; }
+
+  // The deviations of the windows of the group that starts at `first`, whose means are `means`
+  // (from means()), set in r where certified; a bit set for each window left, all of them when
+  // the group's values are not all within their means' ranges.
+  template <class Group>
+  std::uint32_t deviations(Group, std::size_t first, const std::array<typename Group::Vector, Group::vectors>& means,
+                           typename Group::Results& r) {
+    if constexpr (lane_count<typename Group::Vector> != 4 || Group::windows == 1) {
+      return kAllWindows<Group>;
+    } else {
+      if (!means_.kept() || !squares_normal(means_.scale())) return kAllWindows<Group>;
+      auto [low, high] = range_of(first, first + Group::windows - 1 + p_);
+      std::array<Int128, Group::windows> totals;
+      Int128 largest = 0;
+      for (std::size_t i = 0; i < Group::windows; ++i) {
+        double m = lane(means, i);
+        std::optional<Int128> q = low >= m / 2 && high <= 2 * m ? squared_deviations(i, m) : std::nullopt;
+        if (!q) return kAllWindows<Group>;
+        totals[i] = *q;
+        largest = std::max(largest, *q);
+      }
+      std::array<Quad, Group::vectors> errors = square_errors<Group>(first, means);
+      // 2^(2·shift), as squares_normal holds.
+      const Quad square_factor = splat<Quad>(means_.scale().factor * means_.scale().factor);
+      std::uint32_t left = 0;
+#pragma GCC unroll 8
+      for (std::size_t j = 0; j < Group::vectors; ++j) {
+        // Each error is a whole number of units squared, and so is their computed sum.
+        Quad units = errors[j] * square_factor;
+        std::uint32_t whole = lane_bits((abs(units) < splat<Quad>(0x1p62)) & (floor(units) == units));
+        left |= (~whole & 0xFU) << (4 * j);
+        errors[j] = units;
+      }
+      for (std::size_t i = 0; i < Group::windows; ++i) {
+        totals[i] -= static_cast<std::int64_t>(left >> i & 1U ? 0.0 : lane(errors, i));
+      }
+      const int shift = 2 * means_.scale().shift;
+      std::array<Quad, Group::vectors> deviations;
+      left |= round_totals<Group>(totals, slack_of(largest), shift, deviations);
+      const Quad count = splat<Quad>(static_cast<double>(p_));
+#pragma GCC unroll 8
+      for (std::size_t j = 0; j < Group::vectors; ++j) r.value[j] = sqrt(deviations[j] / count);
+      return left;
+    }
+  }
+
+ private:
+  struct Range {
+    double low;
+    double high;
+  };
+  static constexpr std::size_t kChunk = 32;
+  // Whether the squares of a tile's values and their rounding errors are normal numbers.
+  [[nodiscard]] static bool squares_normal(const FixedScale& scale) {
+    return scale.shift <= 480 && scale.bits - scale.shift <= 480;
+  }
+  // The least and largest value of v[first .. last), or of a few values more.
+  [[nodiscard]] Range range_of(std::size_t first, std::size_t last) const;
+  // Σ (X_k − M)² of window i of the last group, M = m at the tile's scale, for an m within [x/2, 2x]
+  // of every value x; none when m is not on the tile's grid, or the total is outside the range
+  // where it is rounded.
+  [[nodiscard]] std::optional<Int128> squared_deviations(std::size_t i, double m) const {
+    using U128 = unsigned __int128;
+    double fixed = m * means_.scale().factor;
+    if (!(std::abs(fixed) < 0x1p62) || fixed != std::floor(fixed)) return std::nullopt;
+    // |M| ≤ 2·max |X|, so the true total is below 2^126, and the sums taken modulo 2^128 give it.
+    auto mean = static_cast<U128>(static_cast<Int128>(static_cast<std::int64_t>(fixed)));
+    U128 q = static_cast<U128>(means_.squares_of(i)) + static_cast<U128>(p_) * mean * mean -
+             2 * mean * static_cast<U128>(means_.sum_of(i));
+    if (q < (U128{1} << 54) || q >= (U128{1} << 115)) return std::nullopt;
+    return static_cast<Int128>(q);
+  }
+  // The slack of the rounding of Σ fl(d_k²) from an exact Σ d_k² less its computed errors, both at
+  // most `largest`: the compensated sum's error and that of the errors' sum.
+  [[nodiscard]] std::uint64_t slack_of(Int128 largest) const;
+
+  // Σ (d_k² − fl(d_k²)), d_k = x_k − m, for each window of the group, in lanes of windows.
+  template <class Group>
+  std::array<Quad, Group::vectors> square_errors(std::size_t first, const std::array<Quad, Group::vectors>& means) const {
+    std::array<Quad, Group::vectors> sums{};
+    const double* w = v_ + first;
+    for (std::size_t k = 0; k < p_; ++k) {
+#pragma GCC unroll 8
+      for (std::size_t j = 0; j < Group::vectors; ++j) {
+        Quad d = Group::at(w + k, j) - means[j];
+        sums[j] += product_error(d, d, d * d);
+      }
+    }
+    std::array<Quad, Group::vectors> errors;
+#pragma GCC unroll 8
+    for (std::size_t j = 0; j < Group::vectors; ++j) errors[j] = sums[j];
+    return errors;
+  }
+
+  const double* v_;
+  std::size_t p_;
+  ExactMeans means_;
+  // The range of each chunk of kChunk values.
+  std::vector<Range> chunks_;
 };
 
 }  // namespace velmar::composition::internal

@@ -35,7 +35,7 @@ struct FixedScale {
 // 2^900, and within 2^9 of one another (zeros aside), so that |X| < 2^62.
 class TileScales {
  public:
-  static constexpr std::size_t kWindows = 4096;
+  static constexpr std::size_t kWindows = 1024;
 
   TileScales(const double* v, std::size_t n, std::size_t width);
 
@@ -78,32 +78,39 @@ class TileScales {
 }
 
 // round_within for four integers, each given by its high and low 64-bit words, with one slack
-// and shift, where 2^64 ≤ n < 2^116: their doubles, and a bit set for each lane that is outside
+// and shift, where 2^54 ≤ n < 2^116: their doubles, and a bit set for each lane that is outside
 // that range, within the slack of a midpoint, or not normal, whose double is then 0.
 typedef std::uint64_t Words __attribute__((vector_size(32)));
 typedef std::int64_t SignedWords __attribute__((vector_size(32)));
 [[gnu::target("avx2")]] [[nodiscard]] inline Words round_within_lanes(Words high, Words low, std::uint64_t slack,
                                                                       int shift, std::uint32_t& refused) {
   const Words one = {1, 1, 1, 1};
-  // Below 2^52 the high word converts to a double exactly, whose exponent gives its length.
+  auto signed_words = [](const Words& w) { return __builtin_bit_cast(SignedWords, w); };
+  // Below 2^52 a word converts to a double exactly, whose exponent gives its length: the high
+  // word's, or the low one's without its last 12 bits when the high word is 0.
   const Words magic = {0x4330'0000'0000'0000ULL, 0x4330'0000'0000'0000ULL, 0x4330'0000'0000'0000ULL,
                        0x4330'0000'0000'0000ULL};
   auto as_doubles = [](const Words& w) { return __builtin_bit_cast(Quad, w); };
-  Words exponent = __builtin_bit_cast(Words, as_doubles(high | magic) - as_doubles(magic)) >> 52;
-  // s = length(n) - 53 = (exponent - 1023 + 1) + 64 - 53.
-  Words s = exponent - Words{1011, 1011, 1011, 1011};
+  SignedWords high_zero = signed_words(high) == SignedWords{};
+  Words top = high_zero ? low >> 12 : high;
+  Words exponent = __builtin_bit_cast(Words, as_doubles(top | magic) - as_doubles(magic)) >> 52;
+  // s = length(n) - 53 = (exponent - 1023 + 1) + (64 or 12) - 53.
+  SignedWords length_s = signed_words(exponent) - (high_zero ? SignedWords{1063, 1063, 1063, 1063}
+                                                             : SignedWords{1011, 1011, 1011, 1011});
+  auto bad = signed_words(high) < SignedWords{} ||
+             signed_words(high) >= SignedWords{1LL << 52, 1LL << 52, 1LL << 52, 1LL << 52} ||
+             length_s < SignedWords{2, 2, 2, 2};
+  // Shifts stay within the words where the lane is refused anyway.
+  Words s = __builtin_bit_cast(Words, bad ? SignedWords{2, 2, 2, 2} : length_s);
   Words grid = one << s;
   Words r = low & (grid - one);
   Words half = grid >> 1;
-  auto signed_words = [](const Words& w) { return __builtin_bit_cast(SignedWords, w); };
   SignedWords above = signed_words(r) > signed_words(half);
   Words from_midpoint = above ? r - half : half - r;
   Words gap = Words{slack, slack, slack, slack};
   // A grid of 2^63 (negative as a signed word) exceeds every slack.
-  auto bad = signed_words(high) < SignedWords{1, 1, 1, 1} ||
-             signed_words(high) >= SignedWords{1LL << 52, 1LL << 52, 1LL << 52, 1LL << 52} ||
-             signed_words(from_midpoint) < signed_words(gap) ||
-             (signed_words(grid) > SignedWords{} && signed_words(grid) < signed_words(gap << 2));
+  bad = bad || signed_words(from_midpoint) < signed_words(gap) ||
+        (signed_words(grid) > SignedWords{} && signed_words(grid) < signed_words(gap << 2));
   // m · 2^(s - shift), the exponent within the normal range.
   SignedWords e = signed_words(s) - SignedWords{shift, shift, shift, shift};
   bad = bad || e < SignedWords{-1000, -1000, -1000, -1000} || e > SignedWords{900, 900, 900, 900};

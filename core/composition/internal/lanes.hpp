@@ -34,6 +34,13 @@ template <class V = Pair>
   return v;
 }
 
+// v, held in a register: a loaded vector that more than one instruction uses is otherwise loaded
+// again as a memory operand of each.
+[[gnu::target("avx")]] [[nodiscard]] inline Quad in_register(Quad v) {
+  asm("" : "+x"(v));
+  return v;
+}
+
 template <class V = Pair>
 [[nodiscard]] inline V splat(double x) {
   V v;
@@ -61,6 +68,9 @@ template <class V>
 // std::sqrt of each lane: both round correctly.
 [[nodiscard]] inline Pair sqrt(const Pair& v) { return _mm_sqrt_pd(v); }
 [[gnu::target("avx")]] [[nodiscard]] inline Quad sqrt(const Quad& v) { return _mm256_sqrt_pd(v); }
+
+// std::floor of each lane.
+[[gnu::target("avx")]] [[nodiscard]] inline Quad floor(const Quad& v) { return _mm256_floor_pd(v); }
 
 // a·b - product in each lane, rounded once: for product = a·b rounded, its exact rounding error
 // (short of underflow). With AVX2 only, whose width comes with FMA.
