@@ -110,7 +110,7 @@ Answer graph_backtest(DatasetsState* datasets, PublicDataClient* world, const Gr
   if (!report) return refused(report.error());
   return answer_run(runs::finish_run_report(*root, std::move(*report),
                                             try_context(strategy_id, **dataset, strategy::strategy_signature(graph)),
-                                            system_clock()));
+                                            system_clock(), datasets->reports));
 }
 
 // The digest the signals run put in its report; empty when it holds none.
@@ -136,7 +136,8 @@ Answer strategy_signals_csv(DatasetsState* datasets, PublicDataClient* world, co
   if (!report) return refused(report.error());
   std::string signature = strategy::signals_signature(signals_file_sha256(*report));
   return answer_run(runs::finish_run_report(*root, std::move(*report),
-                                            try_context(strategy_id, **dataset, std::move(signature)), system_clock()));
+                                            try_context(strategy_id, **dataset, std::move(signature)), system_clock(),
+                                            datasets->reports));
 }
 
 Answer strategy_run_load(DatasetsState* datasets, const std::string& run_id) {

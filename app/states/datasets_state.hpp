@@ -1,7 +1,7 @@
 #pragma once
 // The datasets state: the datasets root folder, the datasets that runs opened, kept while their files
-// hold the same bytes, and where the listing verifies stored datasets side by side; nothing is
-// created on disk at start-up.
+// hold the same bytes, the memory run reports are written into, and where the listing verifies
+// stored datasets side by side; nothing is created on disk at start-up.
 //   auto state = DatasetsState::create(app, [&](auto job) { runtime.spawn_blocking(std::move(job)); });
 //   VELMAR_TRY(auto dataset, state->opened.open(*state->folder, id));   // checked as open_dataset checks
 //   VELMAR_TRY(auto manifests, list_verified_datasets(*state->folder, state->side_by_side));
@@ -14,6 +14,7 @@
 #include "app/app_handle.hpp"
 #include "datasets/dataset.hpp"
 #include "datasets/dataset_cache.hpp"
+#include "runs/run_completion.hpp"
 #include "support/coded_error.hpp"
 
 namespace velmar::app {
@@ -29,6 +30,8 @@ struct DatasetsState {
   SpawnBlocking side_by_side;
   // The datasets that imports and runs opened.
   datasets::DatasetCache opened;
+  // Where run reports are written before they are stored.
+  runs::ReportBuffer reports;
 
   // Never fails: a folder that cannot be found stays inside the state as its error text.
   [[nodiscard]] static std::unique_ptr<DatasetsState> create(const AppHandle& app, SpawnBlocking side_by_side = {});

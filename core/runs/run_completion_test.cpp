@@ -109,6 +109,34 @@ TEST_F(RunCompletion, ATryIsCountedStoredWithTheReportAndAppendedWithItsRunId) {
   EXPECT_EQ(lines[2]["signature"], "sig");
 }
 
+TEST_F(RunCompletion, AKeptBufferGivesTheSameRunsAndOneInUseIsPassedBy) {
+  ReportBuffer buffer;
+  auto first = finish_run_report(root.path(), backtest(), tries(), clock, buffer);
+  ASSERT_TRUE(first) << first.error().display();
+  checked(*first);
+  EXPECT_EQ(buffer.bytes, stored(first->run_id));
+
+  // A smaller report written over the larger one, then the first again: the runs of a fresh buffer.
+  auto small = backtest_dataset(testing::rsi_sma_strategy({}, false).graph(), dataset,
+                                {10'000, 0.1, 0.05, 0, std::nullopt, std::nullopt}, nullptr, nullptr);
+  ASSERT_TRUE(small);
+  auto second = finish_run_report(root.path(), std::move(*small), std::nullopt, clock, buffer);
+  ASSERT_TRUE(second) << second.error().display();
+  checked(*second);
+  EXPECT_LT(buffer.bytes.size(), first->bytes.size());
+  auto again = finish_run_report(root.path(), backtest(), std::nullopt, clock, buffer);
+  auto plain = finish_run_report(root.path(), backtest(), std::nullopt, clock);
+  ASSERT_TRUE(again && plain);
+  EXPECT_EQ(again->bytes, plain->bytes);
+
+  const std::lock_guard in_use(buffer.mutex);
+  const std::string held = buffer.bytes;
+  auto beside = finish_run_report(root.path(), backtest(), tries(), clock, buffer);
+  ASSERT_TRUE(beside) << beside.error().display();
+  checked(*beside);
+  EXPECT_EQ(buffer.bytes, held);
+}
+
 TEST_F(RunCompletion, AClockBefore1970GivesTime0) {
   clock.set(-5'000);
   ASSERT_TRUE(finish_run_report(root.path(), backtest(), tries(), clock));
