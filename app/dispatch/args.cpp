@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "app/dispatch/arg_reasons.hpp"
+#include "app/dispatch/long_texts.hpp"
 #include "support/json_quick.hpp"
 
 namespace velmar::app {
@@ -80,6 +81,13 @@ std::string unreadable_reason(const support::JsonError& error) {
 }  // namespace
 
 CallArguments read_call_arguments(std::string_view text) {
+  if (auto split = split_long_texts(text)) {
+    auto rest = support::parse_json_quick(split->rest);
+    if (rest && rest->is_object()) {
+      for (auto& [key, value] : split->texts) (*rest)[key] = std::move(value);
+      return CallArguments{std::move(*rest), {}};
+    }
+  }
   auto read = support::parse_json_quick(text);
   if (!read) return CallArguments{json(), unreadable_reason(read.error())};
   return CallArguments{std::move(*read), {}};

@@ -18,13 +18,27 @@ Result<std::shared_ptr<const Dataset>> DatasetCache::open(const fs::path& root, 
 
 Result<std::shared_ptr<const Dataset>> DatasetCache::store(const fs::path& root, std::string_view bytes,
                                                            std::string_view file_name, ImportSpec spec) {
-  VELMAR_TRY(internal::StoreOutcome stored, internal::store_new_files(root, bytes, file_name, std::move(spec)));
-  if (!stored.written) return open_in(stored.root, stored.id);
-  auto kept = std::make_shared<internal::KeptDataset>(
-      internal::KeptDataset{{std::move(stored.manifest_text), std::string(bytes)},
-                            std::make_shared<const Dataset>(std::move(*stored.written))});
-  std::shared_ptr<const Dataset> dataset = kept->dataset;
-  keep(stored.root.path().string(), stored.id, std::move(kept));
+  StoreInputs inputs{std::string(file_name), std::move(spec)};
+  // import_csv answers the same id for the same inputs; a kept dataset whose folder is gone or
+  // differs is stored as the first time.
+  if (auto folder = support::Folder::open(root, kStorageCode)) {
+    if (const auto id = stored_id(folder->path().string(), bytes, inputs)) {
+      if (auto opened = open_in(*folder, *id)) return opened;
+    }
+  }
+  VELMAR_TRY(internal::StoreOutcome stored, internal::store_new_files(root, bytes, file_name, inputs.spec));
+  const std::string root_name = stored.root.path().string();
+  std::shared_ptr<const Dataset> dataset;
+  if (!stored.written) {
+    VELMAR_TRY(dataset, open_in(stored.root, stored.id));
+  } else {
+    auto kept = std::make_shared<internal::KeptDataset>(
+        internal::KeptDataset{{std::move(stored.manifest_text), std::string(bytes)},
+                              std::make_shared<const Dataset>(std::move(*stored.written))});
+    dataset = kept->dataset;
+    keep(root_name, stored.id, std::move(kept));
+  }
+  note_stored(root_name, stored.id, std::move(inputs));
   return dataset;
 }
 
@@ -77,8 +91,24 @@ void DatasetCache::keep(const std::string& root, std::string_view id, std::share
   if (const auto found = entry_of(root, id); found != entries_.end()) drop(found);
   if (size > budget_) return;
   while (bytes_ + size > budget_) drop(std::prev(entries_.end()));
-  entries_.push_front(Entry{root, std::string(id), std::move(kept)});
+  entries_.push_front(Entry{root, std::string(id), std::move(kept), std::nullopt});
   bytes_ += size;
+}
+
+std::optional<std::string> DatasetCache::stored_id(const std::string& root, std::string_view bytes,
+                                                   const StoreInputs& inputs) {
+  const std::lock_guard lock(mutex_);
+  const auto found = std::ranges::find_if(entries_, [&](const Entry& e) {
+    return e.root == root && e.stored_with && e.stored_with->file_name == inputs.file_name &&
+           e.stored_with->spec == inputs.spec && e.kept->files.csv == bytes;
+  });
+  if (found == entries_.end()) return std::nullopt;
+  return found->id;
+}
+
+void DatasetCache::note_stored(const std::string& root, std::string_view id, StoreInputs inputs) {
+  const std::lock_guard lock(mutex_);
+  if (const auto found = entry_of(root, id); found != entries_.end()) found->stored_with = std::move(inputs);
 }
 
 }  // namespace velmar::datasets

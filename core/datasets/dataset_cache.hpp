@@ -12,6 +12,7 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -33,7 +34,8 @@ class DatasetCache {
   // What open_dataset answers, the same dataset or the same refusal; the stored files are read on
   // every call.
   [[nodiscard]] Result<std::shared_ptr<const Dataset>> open(const std::filesystem::path& root, std::string_view id);
-  // What store_dataset answers; the dataset written or opened is kept.
+  // What store_dataset answers; the dataset written or opened is kept, and the same CSV stored
+  // again with the same name and spec answers it while its files hold the same bytes.
   [[nodiscard]] Result<std::shared_ptr<const Dataset>> store(const std::filesystem::path& root, std::string_view bytes,
                                                             std::string_view file_name, ImportSpec spec);
 
@@ -41,10 +43,17 @@ class DatasetCache {
   [[nodiscard]] std::size_t kept_bytes() const;
 
  private:
+  // The inputs of a store that answered a kept dataset: the same CSV stored again with them answers
+  // it again without being imported, as store_dataset answers the dataset already stored.
+  struct StoreInputs {
+    std::string file_name;
+    ImportSpec spec;
+  };
   struct Entry {
     std::string root;
     std::string id;
     std::shared_ptr<const internal::KeptDataset> kept;
+    std::optional<StoreInputs> stored_with;
   };
 
   [[nodiscard]] Result<std::shared_ptr<const Dataset>> open_in(const support::Folder& root, std::string_view id);
@@ -55,6 +64,10 @@ class DatasetCache {
   [[nodiscard]] std::shared_ptr<const internal::KeptDataset> find(const std::string& root, std::string_view id);
   void forget(const std::string& root, std::string_view id);
   void keep(const std::string& root, std::string_view id, std::shared_ptr<const internal::KeptDataset> kept);
+  // The id of the kept dataset that `bytes` stored with these inputs answered, if any.
+  [[nodiscard]] std::optional<std::string> stored_id(const std::string& root, std::string_view bytes,
+                                                     const StoreInputs& inputs);
+  void note_stored(const std::string& root, std::string_view id, StoreInputs inputs);
 
   const std::size_t budget_;
   mutable std::mutex mutex_;

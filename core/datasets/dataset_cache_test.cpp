@@ -55,6 +55,34 @@ TEST(DatasetCache, AnswersTheKeptDatasetWhileItsFilesHoldTheSameBytes) {
   EXPECT_EQ(cache.kept_bytes(), 0u);
 }
 
+// A CSV stored again with the inputs it was stored with answers as a fresh store does, whatever
+// became of its folder meanwhile.
+TEST(DatasetCache, StoresTheSameCsvAgainAsAFreshStoreDoes) {
+  TemporaryRoot root;
+  DatasetCache cache;
+  const std::string bytes = hourly_csv(24);
+  const auto stored = cache.store(root.path(), bytes, "btc.csv", hourly_spec()).value();
+  const std::string id = stored->manifest.id;
+  EXPECT_EQ(cache.store(root.path(), bytes, "btc.csv", hourly_spec()).value(), stored);
+  ImportSpec other = hourly_spec();
+  other.source = "elsewhere";
+  EXPECT_EQ(cache.store(root.path(), bytes, "btc.csv", other).value()->manifest,
+            store_dataset(root.path(), bytes, "btc.csv", other)->manifest);
+
+  // The stored CSV edited: refused as store_dataset refuses it.
+  const fs::path csv = root.path() / id / "original.csv";
+  overwrite(csv, hourly_csv(24, 3'600'000));
+  EXPECT_EQ(cache.store(root.path(), bytes, "btc.csv", hourly_spec()).error(),
+            store_dataset(root.path(), bytes, "btc.csv", hourly_spec()).error());
+
+  // The folder removed: written again.
+  fs::remove_all(root.path() / id);
+  auto again = cache.store(root.path(), bytes, "btc.csv", hourly_spec());
+  ASSERT_TRUE(again.has_value()) << again.error();
+  EXPECT_EQ((*again)->manifest, stored->manifest);
+  EXPECT_EQ(open_dataset(root.path(), id)->candles, stored->candles);
+}
+
 TEST(DatasetCache, LetsTheLeastRecentlyUsedGoWithinItsBudget) {
   TemporaryRoot root;
   std::vector<std::string> ids;
