@@ -113,8 +113,9 @@ CodedError Args::missing(std::string_view key) const {
 }
 
 Result<std::string> text::decode(const Args& args) const {
-  VELMAR_TRY(const json* v, required(args, key));
-  return string_of(args, key, *v);
+  VELMAR_TRY(json* v, required_taken(args, key));
+  if (!v->is_string()) return string_of(args, key, *v);
+  return std::move(v->get_ref<std::string&>());
 }
 
 Result<std::optional<std::string>> optional_text::decode(const Args& args) const {
