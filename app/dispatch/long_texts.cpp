@@ -43,28 +43,47 @@ char escaped(char c) {
   }
 }
 
-// A string token: where it ends (after its closing quote), and whether its value was decoded whole.
+// A string token: where it ends (after its closing quote), and whether it holds a \u escape.
 struct StringToken {
   std::size_t end = 0;
-  bool decoded = false;
+  bool unicode_escape = false;
 };
 
-// The string whose opening quote is at `i`, its value decoded into `out` when one is asked for and
-// it holds no \u escape; nullopt when it is not a string (unterminated, a control byte, a bad escape).
-std::optional<StringToken> read_string(std::string_view s, std::size_t i, std::string* out) {
-  const std::size_t body = i + 1;
-  for (i = body;;) {
+// The string whose opening quote is at `i`; nullopt when it is not a string (unterminated, a
+// control byte, an unknown escape).
+std::optional<StringToken> read_string(std::string_view s, std::size_t i) {
+  StringToken token;
+  for (++i;;) {
     const std::size_t end = run_end(s, i);
-    if (out != nullptr) out->append(s.substr(i, end - i));
     if (end == s.size() || static_cast<unsigned char>(s[end]) < 0x20) return std::nullopt;
-    if (s[end] == '"') return StringToken{end + 1, out != nullptr};
-    if (end + 1 == s.size()) return std::nullopt;
-    const char c = escaped(s[end + 1]);
-    if (c == 0 && s[end + 1] != 'u') return std::nullopt;
-    if (c == 0) out = nullptr;
-    if (out != nullptr) out->push_back(c);
+    if (s[end] == '"') {
+      token.end = end + 1;
+      return token;
+    }
+    if (end + 1 == s.size() || (escaped(s[end + 1]) == 0 && s[end + 1] != 'u')) return std::nullopt;
+    token.unicode_escape |= s[end + 1] == 'u';
     i = end + 2;
   }
+}
+
+// The value of a string read by read_string without a \u escape, from its body between the quotes:
+// runs copied whole, each escape replaced by its byte.
+std::string decoded_body(std::string_view body) {
+  std::string out;
+  out.resize_and_overwrite(body.size(), [&](char* buf, std::size_t) {
+    char* p = buf;
+    for (std::size_t i = 0; i < body.size();) {
+      const void* found = std::memchr(body.data() + i, '\\', body.size() - i);
+      const std::size_t end = found == nullptr ? body.size() : static_cast<const char*>(found) - body.data();
+      std::memcpy(p, body.data() + i, end - i);
+      p += end - i;
+      if (end == body.size()) break;
+      *p++ = escaped(body[end + 1]);
+      i = end + 2;
+    }
+    return static_cast<std::size_t>(p - buf);
+  });
+  return out;
 }
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
@@ -105,16 +124,16 @@ std::optional<LongTexts> split_long_texts(std::string_view text) {
       ++i;
       continue;
     }
-    const bool top_value = top.depth == 1 && top.value_next && !top.keys.empty();
-    std::string value;
-    const std::optional<StringToken> token = read_string(text, i, top_value ? &value : nullptr);
+    const std::optional<StringToken> token = read_string(text, i);
     if (!token) return std::nullopt;
     if (top.depth == 1 && top.key_next) {
       const std::string_view key = text.substr(i + 1, token->end - i - 2);
       if (key.find('\\') != std::string_view::npos) return std::nullopt;
       top.keys.push_back(key);
-    } else if (top_value && token->end - i >= kLongTextBytes) {
-      if (!token->decoded || !support::is_valid_utf8(value)) return std::nullopt;
+    } else if (top.depth == 1 && top.value_next && !top.keys.empty() && token->end - i >= kLongTextBytes) {
+      const std::string_view body = text.substr(i + 1, token->end - i - 2);
+      if (token->unicode_escape || !support::is_valid_utf8(body)) return std::nullopt;
+      std::string value = decoded_body(body);
       out.rest.append(text.substr(copied, i - copied)).append("\"\"");
       copied = token->end;
       out.texts.emplace_back(std::string(top.keys.back()), std::move(value));
