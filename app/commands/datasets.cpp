@@ -55,9 +55,9 @@ Answer dataset_list(DatasetsState* state) {
 
 Answer dataset_closes(DatasetsState* state, const std::string& id) {
   if (!state->folder) return reject(state->folder.error());
-  auto dataset = datasets::open_dataset(*state->folder, id);
+  auto dataset = state->opened.open(*state->folder, id);
   if (!dataset) return reject(dataset.error().display());
-  return answer_json(datasets::dataset_closes_value(*dataset));
+  return answer_json(datasets::dataset_closes_value(**dataset));
 }
 
 Answer dataset_import(DatasetsState* state, const std::string& csv, const std::string& file_name,
@@ -65,9 +65,9 @@ Answer dataset_import(DatasetsState* state, const std::string& csv, const std::s
   if (!state->folder) return reject(state->folder.error());
   auto spec = decode::from_value(datasets::import_spec_reader(), spec_value);
   if (!spec) return reject(spec.error().message);
-  auto dataset = datasets::store_dataset(*state->folder, csv, file_name, std::move(*spec));
+  auto dataset = state->opened.store(*state->folder, csv, file_name, std::move(*spec));
   if (!dataset) return reject(dataset.error().display());
-  return manifest_answer(dataset->manifest);
+  return manifest_answer((*dataset)->manifest);
 }
 
 // A fresh agent for this call, today's UTC date from the system clock, and the message alone on failure.

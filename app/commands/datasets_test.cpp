@@ -260,6 +260,9 @@ TEST_F(DatasetCommands, TheListingPassesOverStrayEntriesAndRefusesTheFirstDamage
   EXPECT_EQ(rejection("dataset_list", "{}"), "dataset_storage: Dataset " + stored[2]["id"].get<std::string>() +
                                                  ": Stored dataset failed its integrity check. It was not modified.");
   EXPECT_EQ(answer("dataset_closes", json{{"datasetId", stored[1]["id"]}}.dump()).substr(0, 11), R"({"closes":[)");
+  // The import kept the damaged dataset as it was stored: opening it still finds the damage.
+  EXPECT_EQ(rejection("dataset_closes", json{{"datasetId", stored[2]["id"]}}.dump()),
+            "dataset_storage: Stored dataset failed its integrity check. It was not modified.");
   // A linked dataset folder is left out of the listing and does not open by its id either.
   EXPECT_EQ(rejection("dataset_closes", json{{"datasetId", std::string(64, 'c')}}.dump()),
             "dataset_storage: " + std::string(64, 'c') + " is a symbolic link, which is not followed");

@@ -5,7 +5,6 @@
 #include "app/report_files.hpp"
 #include "app/states/datasets_state.hpp"
 #include "app/states/public_data_client.hpp"
-#include "datasets/dataset_store.hpp"
 #include "datasets/run_store.hpp"
 #include "editor/node_catalog.hpp"
 #include "public_data/run_world_data.hpp"
@@ -89,9 +88,9 @@ Answer strategy_run_csv(DatasetsState* datasets, PublicDataClient* world, const 
   const auto root = datasets_root(datasets);
   if (!root) return std::unexpected(root.error());
   const auto inputs = world_inputs_for_run(world, graph);
-  auto dataset = datasets::open_dataset(*root, dataset_id);
+  auto dataset = datasets->opened.open(*root, dataset_id);
   if (!dataset) return refused(dataset.error());
-  auto report = runs::csv_batch_run(graph, *dataset, if_any(inputs));
+  auto report = runs::csv_batch_run(graph, **dataset, if_any(inputs));
   if (!report) return refused(report.error());
   return answer_run(runs::finish_run_report(*root, std::move(*report)));
 }
@@ -105,13 +104,13 @@ Answer graph_backtest(DatasetsState* datasets, PublicDataClient* world, const Gr
   if (!root) return std::unexpected(root.error());
   const auto calendar = event_calendar_for_run(world);
   const auto inputs = world_inputs_for_run(world, graph);
-  auto dataset = datasets::open_dataset(*root, dataset_id);
+  auto dataset = datasets->opened.open(*root, dataset_id);
   if (!dataset) return refused(dataset.error());
-  auto report = run(graph, *dataset, settings, if_any(calendar), if_any(inputs));
+  auto report = run(graph, **dataset, settings, if_any(calendar), if_any(inputs));
   if (!report) return refused(report.error());
   return answer_run(runs::finish_run_report(*root, std::move(*report),
-                                            try_context(strategy_id, *dataset, strategy::strategy_signature(graph)),
-                                            system_clock()));
+                                            try_context(strategy_id, **dataset, strategy::strategy_signature(graph)),
+                                            system_clock(), datasets->reports));
 }
 
 // The digest the signals run put in its report; empty when it holds none.
@@ -130,14 +129,15 @@ Answer strategy_signals_csv(DatasetsState* datasets, PublicDataClient* world, co
   const auto root = datasets_root(datasets);
   if (!root) return std::unexpected(root.error());
   const auto calendar = event_calendar_for_run(world);
-  auto dataset = datasets::open_dataset(*root, dataset_id);
+  auto dataset = datasets->opened.open(*root, dataset_id);
   if (!dataset) return refused(dataset.error());
-  auto report = ablation ? runs::signals_ablation_run(signals, file_name, *dataset, settings, if_any(calendar))
-                         : runs::signals_backtest_run(signals, file_name, *dataset, settings, if_any(calendar));
+  auto report = ablation ? runs::signals_ablation_run(signals, file_name, **dataset, settings, if_any(calendar))
+                         : runs::signals_backtest_run(signals, file_name, **dataset, settings, if_any(calendar));
   if (!report) return refused(report.error());
   std::string signature = strategy::signals_signature(signals_file_sha256(*report));
   return answer_run(runs::finish_run_report(*root, std::move(*report),
-                                            try_context(strategy_id, *dataset, std::move(signature)), system_clock()));
+                                            try_context(strategy_id, **dataset, std::move(signature)), system_clock(),
+                                            datasets->reports));
 }
 
 Answer strategy_run_load(DatasetsState* datasets, const std::string& run_id) {
@@ -151,9 +151,9 @@ Answer strategy_trade_replay(DatasetsState* datasets, const std::optional<GraphD
                              std::uint64_t entry_bar, std::uint64_t exit_bar, const std::string& exit_reason) {
   const auto root = datasets_root(datasets);
   if (!root) return std::unexpected(root.error());
-  auto dataset = datasets::open_dataset(*root, dataset_id);
+  auto dataset = datasets->opened.open(*root, dataset_id);
   if (!dataset) return refused(dataset.error());
-  return answer_report(runs::replay_trade(if_any(graph), if_any(world), *dataset, {entry_bar, exit_bar, exit_reason}));
+  return answer_report(runs::replay_trade(if_any(graph), if_any(world), **dataset, {entry_bar, exit_bar, exit_reason}));
 }
 
 Answer report_export(const AppHandle* app, const std::string& file_name, const std::string& html) {

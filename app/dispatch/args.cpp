@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "app/dispatch/arg_reasons.hpp"
+#include "app/dispatch/long_texts.hpp"
 #include "support/json_quick.hpp"
 
 namespace velmar::app {
@@ -80,6 +81,13 @@ std::string unreadable_reason(const support::JsonError& error) {
 }  // namespace
 
 CallArguments read_call_arguments(std::string_view text) {
+  if (auto split = split_long_texts(text)) {
+    auto rest = support::parse_json_quick(split->rest);
+    if (rest && rest->is_object()) {
+      for (auto& [key, value] : split->texts) (*rest)[key] = std::move(value);
+      return CallArguments{std::move(*rest), {}};
+    }
+  }
   auto read = support::parse_json_quick(text);
   if (!read) return CallArguments{json(), unreadable_reason(read.error())};
   return CallArguments{std::move(*read), {}};
@@ -105,8 +113,9 @@ CodedError Args::missing(std::string_view key) const {
 }
 
 Result<std::string> text::decode(const Args& args) const {
-  VELMAR_TRY(const json* v, required(args, key));
-  return string_of(args, key, *v);
+  VELMAR_TRY(json* v, required_taken(args, key));
+  if (!v->is_string()) return string_of(args, key, *v);
+  return std::move(v->get_ref<std::string&>());
 }
 
 Result<std::optional<std::string>> optional_text::decode(const Args& args) const {

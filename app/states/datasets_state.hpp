@@ -1,8 +1,10 @@
 #pragma once
-// The datasets state: the datasets root folder, and where the listing verifies stored datasets
-// side by side; nothing is created on disk at start-up.
+// The datasets state: the datasets root folder, the datasets that runs opened, kept while their files
+// hold the same bytes, the memory run reports are written into, and where the listing verifies
+// stored datasets side by side; nothing is created on disk at start-up.
 //   auto state = DatasetsState::create(app, [&](auto job) { runtime.spawn_blocking(std::move(job)); });
-//   VELMAR_TRY(auto manifests, state->list_verified());   // every dataset re-imported and checked
+//   VELMAR_TRY(auto dataset, state->opened.open(*state->folder, id));   // checked as open_dataset checks
+//   VELMAR_TRY(auto manifests, list_verified_datasets(*state->folder, state->side_by_side));
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -11,6 +13,8 @@
 
 #include "app/app_handle.hpp"
 #include "datasets/dataset.hpp"
+#include "datasets/dataset_cache.hpp"
+#include "runs/run_completion.hpp"
 #include "support/coded_error.hpp"
 
 namespace velmar::app {
@@ -24,6 +28,10 @@ struct DatasetsState {
   FolderOrError folder;
   // Empty: the listing verifies one dataset after another on the calling thread.
   SpawnBlocking side_by_side;
+  // The datasets that imports and runs opened.
+  datasets::DatasetCache opened;
+  // Where run reports are written before they are stored.
+  runs::ReportBuffer reports;
 
   // Never fails: a folder that cannot be found stays inside the state as its error text.
   [[nodiscard]] static std::unique_ptr<DatasetsState> create(const AppHandle& app, SpawnBlocking side_by_side = {});

@@ -1,6 +1,6 @@
 // strategy_backtest_csv through the dispatcher on a stored dataset of 100,000 one-minute candles:
 // the RSI and SMA strategy with a stop, a target and a trailing stop, from the call to its answer
-// (dataset opened and checked, backtest, report stored, try journaled), beside its parts.
+// (dataset opened, backtest, report written and stored, try journaled), beside its parts.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "app/application.hpp"
+#include "datasets/dataset_cache.hpp"
 #include "datasets/dataset_store.hpp"
 #include "runs/backtest_report.hpp"
 #include "runs/testing/backtest_fixture.hpp"
@@ -116,8 +117,33 @@ void BM_OpenDataset(benchmark::State& state) {
   }
 }
 
+// Opening it again through the cache the commands use: the files read and compared, nothing checked.
+void BM_OpenKeptDataset(benchmark::State& state) {
+  datasets::DatasetCache cache;
+  for (auto _ : state) {
+    auto opened = cache.open(bench().root(), bench().dataset().manifest.id);
+    if (!opened) state.SkipWithError(opened.error().display().c_str());
+    benchmark::DoNotOptimize(opened);
+  }
+}
+
+// The report's bytes written and hashed into a buffer kept between runs.
+void BM_WriteReport(benchmark::State& state) {
+  const strategy::BacktestSettings settings{10'000, 0.1, 0.05, 0, std::nullopt, std::nullopt};
+  auto report = runs::backtest_dataset(strategy(), bench().dataset(), settings, nullptr, nullptr);
+  if (!report) return state.SkipWithError(report.error().display().c_str());
+  std::string buffer;
+  for (auto _ : state) {
+    auto written = report->write_into(buffer, "runId");
+    benchmark::DoNotOptimize(written);
+  }
+  state.counters["bytes"] = static_cast<double>(buffer.size());
+}
+
 BENCHMARK(BM_BacktestDataset)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenDataset)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenKeptDataset)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteReport)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StrategyBacktestCsv)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_StrategyBacktestCsvNoStrategy)->Unit(benchmark::kMillisecond);
 

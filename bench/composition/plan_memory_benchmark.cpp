@@ -13,17 +13,13 @@
 // "all" evaluates keeping every value, as evaluate_plan without kept ids does.
 #include <benchmark/benchmark.h>
 
-#include <malloc.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <array>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "bench/peak_memory.hpp"
 #include "composition/official_definitions.hpp"
 #include "composition/plan_evaluation.hpp"
 #include "composition/testing/candle_walk.hpp"
@@ -70,67 +66,29 @@ std::pair<std::vector<NodeInstance>, std::string> graph_of(Shape shape, std::siz
   return {std::move(graph), last};
 }
 
-// A field of /proc/self/status in KiB.
-long status_kib(const std::string& field) {
-  std::ifstream in("/proc/self/status");
-  for (std::string line; std::getline(in, line);) {
-    if (line.starts_with(field + ":")) return std::stol(line.substr(field.size() + 1));
-  }
-  return -1;
-}
-
-struct Measure {
-  double start_kib = -1;
-  double peak_kib = -1;
-  double seconds = 0;
-  bool ok = false;
-};
-
 // The child's part: everything the run holds, its candles included, is built after the reset.
-Measure measure_in_child(Shape shape, std::size_t rsis, Keep keep) {
-  Measure m;
-  malloc_trim(0);
-  if (std::FILE* refs = std::fopen("/proc/self/clear_refs", "w")) {
-    std::fputs("5", refs);
-    std::fclose(refs);
-  }
-  m.start_kib = static_cast<double>(status_kib("VmRSS"));
+void evaluate_in_child(Shape shape, std::size_t rsis, Keep keep, bench::PeakMeasure& m) {
+  bench::reset_peak(m);
   const Registry registry = build_registry().value();
   const Candles candles = testing::candle_walk();
   auto [graph, last] = graph_of(shape, rsis);
   auto plan = resolve_graph(registry, graph, true, {{"close", NodeValue(candles.closes())}});
-  if (!plan) return m;
+  if (!plan) return;
   const auto start = std::chrono::steady_clock::now();
   auto values = keep == Keep::all ? evaluate_plan(std::move(*plan)) : evaluate_plan(std::move(*plan), {last});
   m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   m.ok = values.has_value() && values->contains(last);
-  m.peak_kib = static_cast<double>(status_kib("VmHWM"));
-  return m;
+  bench::read_peak(m);
 }
 
-// measure_in_child in a fresh child process, its figures passed back through a pipe.
-Measure measure(Shape shape, std::size_t rsis, Keep keep) {
-  Measure m;
-  int ends[2];
-  if (pipe(ends) != 0) return m;
-  const pid_t child = fork();
-  if (child == 0) {
-    close(ends[0]);
-    Measure found = measure_in_child(shape, rsis, keep);
-    ssize_t written = write(ends[1], &found, sizeof found);
-    _exit(written == sizeof found ? 0 : 1);
-  }
-  close(ends[1]);
-  if (child > 0 && read(ends[0], &m, sizeof m) != sizeof m) m = Measure{};
-  close(ends[0]);
-  if (child > 0) waitpid(child, nullptr, 0);
-  return m;
+bench::PeakMeasure measure(Shape shape, std::size_t rsis, Keep keep) {
+  return bench::measure_in_child([&](bench::PeakMeasure& m) { evaluate_in_child(shape, rsis, keep, m); });
 }
 
 void BM_PlanPeakMemory(benchmark::State& state, Shape shape, Keep keep) {
   const auto rsis = static_cast<std::size_t>(state.range(0));
-  Measure many;
-  Measure one;
+  bench::PeakMeasure many;
+  bench::PeakMeasure one;
   for (auto _ : state) {
     many = measure(shape, rsis, keep);
     one = measure(shape, 1, keep);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "datasets/csv_import.hpp"
+#include "datasets/dataset_cache.hpp"
 #include "datasets/manifest_json.hpp"
 #include "datasets/test_fixtures.hpp"
 #include "support/testing/full_disk.hpp"
@@ -169,6 +170,9 @@ TEST(OpenDataset, DetectsDamageAndChangesNothing) {
     auto stored = store_dataset(root.path(), hourly_csv(3), "btc.csv", hourly_spec());
     ASSERT_TRUE(stored.has_value());
     const fs::path folder = root.path() / stored->manifest.id;
+    // A cache that kept the dataset before the damage answers as the store does.
+    DatasetCache cache;
+    ASSERT_TRUE(cache.open(root.path(), stored->manifest.id).has_value());
     damage.apply(root.path(), folder);
     const std::string id = fs::exists(folder) ? stored->manifest.id : std::string(64, 'b');
     const std::string manifest_before = read_all(root.path() / id / "manifest.json");
@@ -178,6 +182,9 @@ TEST(OpenDataset, DetectsDamageAndChangesNothing) {
     ASSERT_FALSE(opened.has_value());
     EXPECT_EQ(opened.error().code, damage.expected.code);
     EXPECT_THAT(opened.error().message, ::testing::StartsWith(damage.expected.message));
+    EXPECT_EQ(cache.open(root.path(), id).error(), opened.error());
+    EXPECT_EQ(cache.open(root.path(), stored->manifest.id).error(), open_dataset(root.path(), stored->manifest.id).error());
+    EXPECT_EQ(cache.kept_bytes(), 0u);
     auto listed = list_stored_datasets(root.path());
     ASSERT_FALSE(listed.has_value());
     EXPECT_EQ(listed.error(), opened.error().in_context("Dataset " + id));

@@ -59,9 +59,13 @@ Result<std::string> save_run_report(const fs::path& root, const support::Json& r
 }
 
 Result<std::string> save_run_report_bytes(const fs::path& root, std::string_view bytes) {
+  if (bytes.size() > kMaxRunReportBytes) return fail(storage_error(kTooLarge));
+  return save_hashed_run_report(root, bytes, support::sha256_hex(bytes));
+}
+
+Result<std::string> save_hashed_run_report(const fs::path& root, std::string_view bytes, std::string run_id) {
   constexpr std::string_view storing = "The run report could not be stored";
   if (bytes.size() > kMaxRunReportBytes) return fail(storage_error(kTooLarge));
-  std::string run_id = support::sha256_hex(bytes);
   const std::string name = report_name(run_id);
   auto runs = runs_folder(root);
   if (!runs) return fail(std::move(runs).error().in_context(storing));

@@ -20,6 +20,9 @@ inline constexpr std::size_t kMaxRunReportBytes = 33'554'432;
 [[nodiscard]] Result<std::string> save_run_report(const std::filesystem::path& root, const support::Json& report);
 // The same for a report already written as its compact canonical bytes.
 [[nodiscard]] Result<std::string> save_run_report_bytes(const std::filesystem::path& root, std::string_view bytes);
+// The same with the run id, sha256_hex of the bytes, taken while they were written.
+[[nodiscard]] Result<std::string> save_hashed_run_report(const std::filesystem::path& root, std::string_view bytes,
+                                                         std::string run_id);
 // The stored report object with "runId" set to `run_id`.
 [[nodiscard]] Result<support::Json> load_run(const std::filesystem::path& root, std::string_view run_id);
 

@@ -21,11 +21,12 @@ CodedError for_canvas(CodedError error) {
                           "this node.");
 }
 
+// The value of `node_id` alone; every other value goes after its last reader.
 Result<composition::ValueMap> evaluate_on_sample(const composition::Registry& registry,
-                                                 const std::vector<strategy::GraphStep>& steps) {
+                                                 const std::vector<strategy::GraphStep>& steps, std::string_view node_id) {
   auto plan = composition::resolve_graph_unbound(registry, steps, true);
   if (!plan) return fail(for_canvas(std::move(plan).error()));
-  auto values = composition::evaluate_plan(std::move(*plan));
+  auto values = composition::evaluate_plan(std::move(*plan), {std::string(node_id)});
   if (!values) return fail(for_canvas(std::move(values).error()));
   return values;
 }
@@ -33,9 +34,9 @@ Result<composition::ValueMap> evaluate_on_sample(const composition::Registry& re
 }  // namespace
 
 Result<composition::Series> calculate_node_preview(const strategy::GraphDocument& graph, std::string_view node_id) {
-  VELMAR_TRY(const composition::Registry registry, composition::build_registry());
-  VELMAR_TRY(const std::vector<strategy::GraphStep> steps, strategy::collect_upstream_steps(registry, graph, node_id));
-  VELMAR_TRY(composition::ValueMap values, evaluate_on_sample(registry, steps));
+  VELMAR_TRY(const composition::Registry* registry, composition::official_registry());
+  VELMAR_TRY(const std::vector<strategy::GraphStep> steps, strategy::collect_upstream_steps(*registry, graph, node_id));
+  VELMAR_TRY(composition::ValueMap values, evaluate_on_sample(*registry, steps, node_id));
   auto found = values.find(node_id);
   if (found == values.end()) return fail("missing_output", node_id);
   return std::move(found->second).into_series();

@@ -39,14 +39,19 @@ Result<StrategyNodes> find_strategy_nodes(const strategy::GraphDocument& graph) 
   return out;
 }
 
-// The upstream steps of every connected source, merged by node id in ascending order.
-Result<std::vector<strategy::GraphStep>> collect_strategy_steps(const composition::Registry& registry,
-                                                      const strategy::GraphDocument& graph, const StrategyNodes& strategy) {
+// The nodes connected to the entry's signal, the exit's signal and the stop and target levels, in this order.
+std::vector<std::string_view> read_sources(const StrategyNodes& strategy) {
   std::vector<std::string_view> sources{strategy.entry_inputs.signal};
   for (const auto* id : {&strategy.exit_source, &strategy.entry_inputs.stop, &strategy.entry_inputs.target})
     if (*id) sources.push_back(**id);
+  return sources;
+}
+
+// The upstream steps of every connected source, merged by node id in ascending order.
+Result<std::vector<strategy::GraphStep>> collect_strategy_steps(const composition::Registry& registry,
+                                                      const strategy::GraphDocument& graph, const StrategyNodes& strategy) {
   std::map<std::string, strategy::GraphStep, std::less<>> merged;
-  for (std::string_view source : sources) {
+  for (std::string_view source : read_sources(strategy)) {
     VELMAR_TRY(std::vector<strategy::GraphStep> steps, strategy::collect_upstream_steps(registry, graph, source));
     for (strategy::GraphStep& step : steps) merged.try_emplace(step.id, std::move(step));
   }
@@ -80,7 +85,10 @@ Result<CompiledBacktest> compile_strategy(const composition::Registry& registry,
     return fail("source_binding",
                 "The conditions must start from a Price Series, Candles or World data series node, which is bound to "
                 "the run's data.");
-  VELMAR_TRY(strategy::RunGraphValues run, strategy::evaluate_run_graph(registry, nodes, std::move(bindings), close, world));
+  const std::vector<std::string_view> sources = read_sources(strategy);
+  VELMAR_TRY(strategy::RunGraphValues run,
+             strategy::evaluate_run_graph(registry, nodes, std::move(bindings), close, world,
+                                          composition::InstanceIds(sources.begin(), sources.end())));
 
   const strategy::StrategyNodeInputs& in = strategy.entry_inputs;
   CompiledBacktest out{std::move(risk), strategy.entry->id, in.signal, {}, std::nullopt, strategy.exit_source,
@@ -112,8 +120,8 @@ Result<CompiledBacktest> compile_backtest(const strategy::GraphDocument& graph, 
                                           const strategy::WorldInputs* world) {
   VELMAR_TRY(const StrategyNodes strategy, find_strategy_nodes(graph));
   VELMAR_TRY(simulation::RiskSettings risk, strategy_risk(strategy));
-  VELMAR_TRY(const composition::Registry registry, composition::build_registry());
-  return compile_strategy(registry, graph, dataset, world, strategy, std::move(risk));
+  VELMAR_TRY(const composition::Registry* registry, composition::official_registry());
+  return compile_strategy(*registry, graph, dataset, world, strategy, std::move(risk));
 }
 
 Result<CompiledBacktest> compile_backtest(const composition::Registry& registry, const strategy::GraphDocument& graph,

@@ -207,8 +207,8 @@ Result<BacktestReport> backtest_report(const strategy::GraphDocument& graph, con
                                        const strategy::BacktestSettings& settings, const CompiledBacktest& compiled,
                                        std::size_t first_tradable_bar, const strategy::EventCalendar* calendar) {
   VELMAR_TRY(const strategy::EventWindow window, checked_event_window(settings));
-  VELMAR_TRY(const composition::Registry registry, composition::build_registry());
-  return report_with(registry, graph, dataset, settings, compiled, first_tradable_bar, window, calendar);
+  VELMAR_TRY(const composition::Registry* registry, composition::official_registry());
+  return report_with(*registry, graph, dataset, settings, compiled, first_tradable_bar, window, calendar);
 }
 
 Result<BacktestReport> backtest_report(const composition::Registry& registry, const strategy::GraphDocument& graph,
@@ -222,10 +222,10 @@ Result<BacktestReport> backtest_report(const composition::Registry& registry, co
 Result<BacktestReport> backtest_dataset(const strategy::GraphDocument& graph, const datasets::Dataset& dataset,
                                         const strategy::BacktestSettings& settings, const strategy::EventCalendar* calendar,
                                         const strategy::WorldInputs* world) {
-  VELMAR_TRY(const composition::Registry registry, composition::build_registry());
-  VELMAR_TRY(const CompiledBacktest compiled, compile_backtest(registry, graph, dataset, world));
+  VELMAR_TRY(const composition::Registry* registry, composition::official_registry());
+  VELMAR_TRY(const CompiledBacktest compiled, compile_backtest(*registry, graph, dataset, world));
   const std::size_t first = first_tradable_bar(compiled, dataset.candles.size());
-  return backtest_report(registry, graph, dataset, settings, compiled, first, calendar);
+  return backtest_report(*registry, graph, dataset, settings, compiled, first, calendar);
 }
 
 }  // namespace velmar::runs

@@ -5,6 +5,7 @@
 //   report["aiCutoff"] = cutoff;     // a small key, set as on a JSON object
 //   report.erase("eventContext");
 //   auto bytes = report.to_bytes();   // json_to_vec(report.to_value()), JsonResult<std::string>
+//   auto written = report.write_into(buffer, "runId");   // the same bytes in `buffer`, and their SHA-256
 #include <array>
 #include <cstddef>
 #include <optional>
@@ -16,6 +17,7 @@
 #include "composition/observations.hpp"
 #include "simulation/analysis.hpp"
 #include "simulation/simulation.hpp"
+#include "support/digest.hpp"
 #include "support/json.hpp"
 
 namespace velmar::runs {
@@ -31,6 +33,16 @@ struct ReportLists {
   std::optional<composition::Observations> exit;
   std::vector<simulation::SimTrade> trades;
 };
+
+// A report written into a caller's buffer.
+struct WrittenReport {
+  // Where a member the report does not hold would go (see BacktestReport::to_bytes).
+  std::size_t gap = 0;
+  // sha256_hex of the bytes, taken as they were written.
+  std::string sha256;
+};
+
+class ReportText;
 
 class BacktestReport {
  public:
@@ -55,6 +67,9 @@ class BacktestReport {
   // The same, and in `gap` where a member `gap_key` that the report does not hold would go: the
   // offset of the ',' or '}' after the members that sort before it, 1 when none does.
   [[nodiscard]] support::JsonResult<std::string> to_bytes(std::string_view gap_key, std::size_t& gap) const;
+  // The same bytes written into `out` in one pass (it is emptied first and its memory kept, so a
+  // buffer used again takes no new memory) and hashed as they are written.
+  [[nodiscard]] support::JsonResult<WrittenReport> write_into(std::string& out, std::string_view gap_key) const;
 
  private:
   // The lists in ascending order of their keys.
@@ -64,9 +79,10 @@ class BacktestReport {
 
   [[nodiscard]] std::optional<List> native_list(std::string_view key) const;
   [[nodiscard]] support::Json list_value(List list) const;
-  void append_list(std::string& out, List list) const;
+  void append_list(ReportText& text, List list) const;
   [[nodiscard]] std::size_t estimated_bytes() const;
-  [[nodiscard]] support::JsonResult<std::string> write_bytes(std::string_view gap_key, std::size_t* gap) const;
+  [[nodiscard]] support::JsonResult<void> write_bytes(std::string& out, std::string_view gap_key, std::size_t* gap,
+                                                      support::Sha256* hash) const;
 
   support::Json keys_;
   ReportLists lists_;

@@ -117,8 +117,8 @@ Json binding_ids(const strategy::SourceBindings& bindings) {
 }  // namespace
 
 Result<Json> csv_batch_run(const strategy::GraphDocument& graph, const datasets::Dataset& dataset, const strategy::WorldInputs* world) {
-  VELMAR_TRY(const composition::Registry registry, composition::build_registry());
-  return csv_batch_run(registry, graph, dataset, world);
+  VELMAR_TRY(const composition::Registry* registry, composition::official_registry());
+  return csv_batch_run(*registry, graph, dataset, world);
 }
 
 Result<Json> csv_batch_run(const composition::Registry& registry, const strategy::GraphDocument& graph,
@@ -130,7 +130,10 @@ Result<Json> csv_batch_run(const composition::Registry& registry, const strategy
   VELMAR_TRY(strategy::SourceBindings bindings, strategy::bind_dataset_sources(steps, dataset, close));
   VELMAR_CHECK(check_some_source(steps, bindings));
   const Json source_bindings = binding_ids(bindings);
-  VELMAR_TRY(strategy::RunGraphValues run, strategy::evaluate_run_graph(registry, steps, std::move(bindings), close, world));
+  composition::InstanceIds read;
+  for (const OutputNode& output : outputs) read.insert(output.node->id);
+  VELMAR_TRY(strategy::RunGraphValues run,
+             strategy::evaluate_run_graph(registry, steps, std::move(bindings), close, world, read));
 
   Json elements = Json::array();
   for (const OutputNode& output : outputs) {

@@ -153,7 +153,8 @@ std::optional<CompiledBacktest> compile_without(const composition::Registry& reg
 Result<BacktestReport> ablation_run(const strategy::GraphDocument& graph, const datasets::Dataset& dataset,
                                     const strategy::BacktestSettings& settings, const strategy::EventCalendar* calendar,
                                     const strategy::WorldInputs* world) {
-  VELMAR_TRY(const composition::Registry registry, composition::build_registry());
+  VELMAR_TRY(const composition::Registry* official, composition::official_registry());
+  const composition::Registry& registry = *official;
   VELMAR_TRY(const CompiledBacktest whole, compile_backtest(registry, graph, dataset, world));
   const editor::KindLabels labels = editor::catalog_kind_labels();
   AblationPlan plan{&whole, {}, {}};

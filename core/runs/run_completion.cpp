@@ -25,18 +25,27 @@ void stamp(Report& report) {
 }
 
 // `bytes` with the member "runId" inserted at `gap` (see BacktestReport::to_bytes).
-std::string with_run_id(std::string bytes, std::size_t gap, std::string_view run_id) {
+std::string with_run_id(std::string_view bytes, std::size_t gap, std::string_view run_id) {
   std::string member = "\"runId\":\"" + std::string(run_id) + "\"";
   if (gap > 1) member.insert(member.begin(), ',');
   else if (bytes.size() > 2) member.push_back(',');
-  bytes.insert(gap, member);
-  return bytes;
+  std::string out;
+  out.reserve(bytes.size() + member.size());
+  out.append(bytes.substr(0, gap)).append(member).append(bytes.substr(gap));
+  return out;
 }
 
 }  // namespace
 
 support::Result<FinishedRun> finish_run_report(const std::filesystem::path& root, BacktestReport report,
                                                const std::optional<TryContext>& tries, const support::Clock& clock) {
+  ReportBuffer own;
+  return finish_run_report(root, std::move(report), tries, clock, own);
+}
+
+support::Result<FinishedRun> finish_run_report(const std::filesystem::path& root, BacktestReport report,
+                                               const std::optional<TryContext>& tries, const support::Clock& clock,
+                                               ReportBuffer& buffer) {
   stamp(report);
   // Held from the reading of the earlier tries to the appending of this one, so that every run of
   // this process counts all the runs appended before it.
@@ -50,12 +59,14 @@ support::Result<FinishedRun> finish_run_report(const std::filesystem::path& root
     report["tries"] = tries->ai_run ? ai_tries_summary(recorded.summary) : recorded.summary;
     outcome = std::move(recorded);
   }
-  std::size_t gap = 0;
-  auto bytes = report.to_bytes(kRunIdKey, gap);
-  if (!bytes) return std::unexpected(support::json_coded_error("dataset_storage", bytes.error()));
-  VELMAR_TRY(std::string run_id, datasets::save_run_report_bytes(root, *bytes));
+  std::unique_lock in_use(buffer.mutex, std::try_to_lock);
+  std::string own;
+  std::string& bytes = in_use.owns_lock() ? buffer.bytes : own;
+  auto written = report.write_into(bytes, kRunIdKey);
+  if (!written) return std::unexpected(support::json_coded_error("dataset_storage", written.error()));
+  VELMAR_TRY(std::string run_id, datasets::save_hashed_run_report(root, bytes, std::move(written->sha256)));
   if (outcome) VELMAR_CHECK(append_try_with_run_id(std::move(outcome->record), *journal, run_id));
-  std::string answer = with_run_id(std::move(*bytes), gap, run_id);
+  std::string answer = with_run_id(bytes, written->gap, run_id);
   return FinishedRun{std::move(run_id), std::move(answer)};
 }
 

@@ -6,6 +6,7 @@
 //   VELMAR_TRY(FinishedRun run, finish_run_report(root, std::move(report), tries, clock));
 //   run.bytes;   // the stored bytes with "runId" added
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -28,6 +29,13 @@ struct TryContext {
   bool ai_run = false;
 };
 
+// The memory reports are written into, kept from one run to the next so that a report of 100,000
+// candles is written without new pages. A run that finds it in use writes into memory of its own.
+struct ReportBuffer {
+  std::mutex mutex;
+  std::string bytes;
+};
+
 struct FinishedRun {
   std::string run_id;
   // The completed report as compact canonical bytes: the stored bytes with "runId" added.
@@ -40,6 +48,11 @@ struct FinishedRun {
 [[nodiscard]] support::Result<FinishedRun> finish_run_report(const std::filesystem::path& root, BacktestReport report,
                                                              const std::optional<TryContext>& tries,
                                                              const support::Clock& clock);
+// The same with the report's bytes written into `buffer`: written and hashed in one pass, stored,
+// and answered with "runId" added.
+[[nodiscard]] support::Result<FinishedRun> finish_run_report(const std::filesystem::path& root, BacktestReport report,
+                                                             const std::optional<TryContext>& tries,
+                                                             const support::Clock& clock, ReportBuffer& buffer);
 // The same without a try, for a report held as a JSON object (a calculation run).
 [[nodiscard]] support::Result<FinishedRun> finish_run_report(const std::filesystem::path& root, support::Json report);
 

@@ -9,6 +9,7 @@
 #include <set>
 #include <thread>
 
+#include "build_info.hpp"
 #include "datasets/csv_import.hpp"
 #include "datasets/run_store.hpp"
 #include "datasets/test_fixtures.hpp"
@@ -108,6 +109,34 @@ TEST_F(RunCompletion, ATryIsCountedStoredWithTheReportAndAppendedWithItsRunId) {
   EXPECT_EQ(lines[2]["signature"], "sig");
 }
 
+TEST_F(RunCompletion, AKeptBufferGivesTheSameRunsAndOneInUseIsPassedBy) {
+  ReportBuffer buffer;
+  auto first = finish_run_report(root.path(), backtest(), tries(), clock, buffer);
+  ASSERT_TRUE(first) << first.error().display();
+  checked(*first);
+  EXPECT_EQ(buffer.bytes, stored(first->run_id));
+
+  // A smaller report written over the larger one, then the first again: the runs of a fresh buffer.
+  auto small = backtest_dataset(testing::rsi_sma_strategy({}, false).graph(), dataset,
+                                {10'000, 0.1, 0.05, 0, std::nullopt, std::nullopt}, nullptr, nullptr);
+  ASSERT_TRUE(small);
+  auto second = finish_run_report(root.path(), std::move(*small), std::nullopt, clock, buffer);
+  ASSERT_TRUE(second) << second.error().display();
+  checked(*second);
+  EXPECT_LT(buffer.bytes.size(), first->bytes.size());
+  auto again = finish_run_report(root.path(), backtest(), std::nullopt, clock, buffer);
+  auto plain = finish_run_report(root.path(), backtest(), std::nullopt, clock);
+  ASSERT_TRUE(again && plain);
+  EXPECT_EQ(again->bytes, plain->bytes);
+
+  const std::lock_guard in_use(buffer.mutex);
+  const std::string held = buffer.bytes;
+  auto beside = finish_run_report(root.path(), backtest(), tries(), clock, buffer);
+  ASSERT_TRUE(beside) << beside.error().display();
+  checked(*beside);
+  EXPECT_EQ(buffer.bytes, held);
+}
+
 TEST_F(RunCompletion, AClockBefore1970GivesTime0) {
   clock.set(-5'000);
   ASSERT_TRUE(finish_run_report(root.path(), backtest(), tries(), clock));
@@ -198,6 +227,27 @@ TEST_F(RunCompletion, AJsonReportIsStampedAndStored) {
   EXPECT_EQ(answer["executionMode"], "batch_csv_close_v1");
   EXPECT_EQ(answer["appVersion"], "0.16.2");
   EXPECT_FALSE(fs::exists(journal()));
+}
+
+// The benchmark's run of 100,000 candles keeps the bytes it has always had: its report, and the
+// stored run with its try (the build commit, which changes with every build, written as zeros).
+TEST(HeldRun, TheBenchmarkRunKeepsItsBytes) {
+  datasets::testing::TemporaryRoot root;
+  const datasets::Dataset dataset =
+      datasets::import_csv(testing::benchmark_csv(), "minutes.csv", testing::benchmark_spec()).value();
+  const strategy::BacktestSettings settings{10'000, 0.1, 0.05, 0, std::nullopt, std::nullopt};
+  auto report = backtest_dataset(testing::benchmark_strategy(), dataset, settings, nullptr, nullptr);
+  ASSERT_TRUE(report) << report.error().display();
+  EXPECT_EQ(support::sha256_hex(report->to_bytes().value()), "65b386ed7ad5a98209b52e31845b9c419b22aafed65c5bff0402238186da5704");
+
+  const support::ManualClock clock{1'700'000'000'123};
+  auto run = finish_run_report(root.path(), std::move(*report), TryContext{"bench", dataset.manifest, "sig"}, clock);
+  ASSERT_TRUE(run) << run.error().display();
+  std::string bytes = support::read_file(root.path() / "runs" / (run->run_id + ".json"), "test").value();
+  const std::size_t commit = bytes.find(build_info::commit);
+  ASSERT_NE(commit, std::string::npos);
+  bytes.replace(commit, build_info::commit.size(), std::string(build_info::commit.size(), '0'));
+  EXPECT_EQ(support::sha256_hex(bytes), "14cef28f7590e06563b96e287f3db8a3b5c53e5af5c84d9f9ab094d4a2213bd5");
 }
 
 }  // namespace

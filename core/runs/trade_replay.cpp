@@ -127,7 +127,9 @@ Result<SeriesById> evaluate_side_nodes(const composition::Registry& registry, co
   std::vector<strategy::GraphStep> steps;
   for (auto& [id, step] : merged) steps.push_back(std::move(step));
   VELMAR_TRY(strategy::SourceBindings bindings, strategy::bind_dataset_sources(steps, dataset));
-  VELMAR_TRY(strategy::RunGraphValues run, strategy::evaluate_run_graph(registry, steps, std::move(bindings), dataset, world));
+  VELMAR_TRY(strategy::RunGraphValues run,
+             strategy::evaluate_run_graph(registry, steps, std::move(bindings), dataset, world,
+                                          composition::InstanceIds(ids.begin(), ids.end())));
   SeriesById out;
   for (const std::string& id : ids) {
     const auto found = run.values.find(id);
@@ -163,7 +165,8 @@ Json replay_side(std::string_view side, std::vector<std::string> ids, const Seri
 
 Result<Json> replay_sides(const strategy::GraphDocument& graph, const strategy::WorldInputs* world, const datasets::Dataset& dataset,
                           const Window& window) {
-  VELMAR_TRY(const composition::Registry registry, composition::build_registry());
+  VELMAR_TRY(const composition::Registry* official, composition::official_registry());
+  const composition::Registry& registry = *official;
   std::vector<std::vector<std::string>> side_ids;
   std::set<std::string> all_ids;
   for (const ReplaySideKind& s : kSides) {

@@ -69,4 +69,15 @@ inline std::string swinging_csv(int rows, std::int64_t interval_seconds) {
   return out;
 }
 
+// The 100,000 one-minute candles and the strategy of the backtest command's benchmark: RSI(14) below
+// 30 enters, price above its SMA(20) exits, with a stop, a target and a trailing stop.
+inline constexpr int kBenchmarkCandles = 100'000;
+inline datasets::ImportSpec benchmark_spec() {
+  return {"BTCUSDT", "Example Exchange", "BTC", "USDT", 60, datasets::TimestampFormat::unix_millis, "benchmark"};
+}
+inline std::string benchmark_csv() { return swinging_csv(kBenchmarkCandles, 60); }
+inline strategy::GraphDocument benchmark_strategy() {
+  return rsi_sma_strategy({{"stop_loss_pct", 1.5}, {"take_profit_pct", 3}, {"trailing_stop_pct", 1}}).graph();
+}
+
 }  // namespace velmar::runs::testing

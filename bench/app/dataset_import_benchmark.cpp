@@ -1,0 +1,123 @@
+// dataset_import of 100,000 one-minute candles (5.7 MB of CSV) through the loopback host, as the
+// page calls it, beside its parts: the call's arguments read and the CSV imported.
+#include <benchmark/benchmark.h>
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <thread>
+
+#include "app/application.hpp"
+#include "app/dispatch/args.hpp"
+#include "app/host/loopback/loopback_host.hpp"
+#include "datasets/csv_import.hpp"
+#include "runs/testing/backtest_fixture.hpp"
+#include "support/random.hpp"
+
+namespace velmar::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+const nlohmann::json kSpec = {{"symbol", "BTCUSDT"},        {"venue", "UNVERIFIED"},
+                              {"baseCurrency", "BTC"},      {"quoteCurrency", "USDT"},
+                              {"intervalSeconds", 60},      {"timestampFormat", "unix_millis"},
+                              {"source", "User-provided CSV, origin unverified"}};
+
+const std::string& csv() {
+  static const std::string text = runs::testing::benchmark_csv();
+  return text;
+}
+
+std::string import_args(const std::string& text) {
+  return nlohmann::json{{"csv", text}, {"fileName", "minutes.csv"}, {"spec", kSpec}}.dump();
+}
+
+// The application behind a loopback host on a temporary data folder.
+class HostBench {
+ public:
+  HostBench()
+      : dir_(fs::temp_directory_path() / ("velmar-import-bench-" + support::uuid_v4())),
+        app_(AppHandle{AppPaths{dir_ / "data", dir_ / "downloads"}, {}}) {
+    host_ = LoopbackHost::start(app_, {.port = 0, .assets = nullptr}).value();
+    app_.outbox().attach(host_.get());
+    app_.setup();
+    loop_ = std::thread([this] { host_->run(); });
+  }
+  ~HostBench() {
+    host_->quit();
+    loop_.join();
+    app_.outbox().attach(nullptr);
+    fs::remove_all(dir_);
+  }
+
+  // The status of one call over its own connection.
+  int call(std::string_view name, const std::string& body) {
+    httplib::Client client("127.0.0.1", host_->port());
+    client.set_read_timeout(60, 0);
+    const httplib::Headers token{{"X-Velmar-Token", host_->token().text()}};
+    auto answer = client.Post("/ipc/" + std::string(name), token, body, "application/json");
+    return answer ? answer->status : -1;
+  }
+
+ private:
+  fs::path dir_;
+  Application app_;
+  std::unique_ptr<LoopbackHost> host_;
+  std::thread loop_;
+};
+
+HostBench& host() {
+  static HostBench b;
+  return b;
+}
+
+void report_bytes(benchmark::State& state) {
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * csv().size()));
+  state.counters["csv_bytes"] = static_cast<double>(csv().size());
+}
+
+// The same CSV each time: imported and checked, found stored with equal bytes.
+void BM_DatasetImportThroughHost(benchmark::State& state) {
+  const std::string body = import_args(csv());
+  for (auto _ : state)
+    if (host().call("dataset_import", body) != 200) state.SkipWithError("dataset_import refused");
+  report_bytes(state);
+}
+
+// A CSV not stored before each time (its last volume differs): imported, checked and written.
+void BM_DatasetImportNewThroughHost(benchmark::State& state) {
+  int n = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::string text = csv();
+    text.replace(text.size() - 3, 2, std::to_string(10 + n++ % 90));
+    const std::string body = import_args(text);
+    state.ResumeTiming();
+    if (host().call("dataset_import", body) != 200) state.SkipWithError("dataset_import refused");
+  }
+  report_bytes(state);
+}
+
+// The call's arguments as the dispatcher reads them.
+void BM_ReadImportArguments(benchmark::State& state) {
+  const std::string body = import_args(csv());
+  for (auto _ : state) benchmark::DoNotOptimize(read_call_arguments(body));
+  report_bytes(state);
+}
+
+// The CSV parsed and checked, without a call around it.
+void BM_ImportCsv(benchmark::State& state) {
+  const datasets::ImportSpec spec = runs::testing::benchmark_spec();
+  for (auto _ : state) benchmark::DoNotOptimize(datasets::import_csv(csv(), "minutes.csv", spec));
+  report_bytes(state);
+}
+
+BENCHMARK(BM_DatasetImportThroughHost)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DatasetImportNewThroughHost)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+BENCHMARK(BM_ReadImportArguments)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportCsv)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace velmar::app
