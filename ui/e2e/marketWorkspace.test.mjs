@@ -172,7 +172,8 @@ test("every stored key of the workspace survives a reload", async () => {
   assert.deepEqual(JSON.parse(before["velmar.market.pairs.tabs.v1"]), ["BTCUSDT", "ETHUSDT"]);
 
   await page.reload();
-  await page.getByRole("region", { name: "World data" }).waitFor();
+  // The World data list is back (its main area stays empty while no snapshot can be had).
+  await page.getByRole("complementary", { name: "World data directory" }).waitFor();
   assert.deepEqual(await marketStorage(page), before);
   await page.getByRole("radiogroup", { name: "Market view" }).getByRole("radio", { name: "Pairs" }).click();
   await figuresLoaded(page);
