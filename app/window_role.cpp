@@ -1,16 +1,20 @@
 #include "app/window_role.hpp"
 
+#include <cstddef>
 #include <cstdio>
 #include <optional>
 
-#include "app/context_thread.hpp"
 #include "app/generated_context.hpp"
 #include "app/single_instance.hpp"
+#include "app/stack_thread.hpp"
 #include "app/updater/app_updater.hpp"
 #include "app/updater/update_check.hpp"
 
 namespace velmar::app {
 namespace {
+
+// The generated context is built on a thread of its own with an 8 MiB stack.
+constexpr std::size_t context_thread_stack = 8 * 1024 * 1024;
 
 // The start-up failures, each one line on standard error before exit code 101.
 constexpr std::string_view context_thread_failed = "unable to create thread with 8MiB stack: ";
@@ -30,7 +34,8 @@ int run_window_role(const WindowRoleOptions& options) {
   Application app(AppHandle{resolve_app_paths(options.env), {}});
 
   std::optional<support::Result<GeneratedContext>> context;
-  if (auto started = run_on_context_thread([&] { context = generate_context(options.assets); }); !started)
+  auto build_context = [&] { context = generate_context(options.assets); };
+  if (auto started = run_with_stack(context_thread_stack, "velmar-context", build_context); !started)
     return startup_failure(context_thread_failed, started.error().message);
   if (!*context) return startup_failure(context_failed, context->error().display());
 

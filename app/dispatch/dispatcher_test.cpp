@@ -208,7 +208,7 @@ TEST(Dispatcher, DecodesArgumentsInOrderWithTheShellTexts) {
       {"explorer_create", R"({"kind":"folder","name":" "})", "invalid name: it cannot be empty"},
       {"explorer_create", R"({"parent":null,"kind":"folder","name":" ","extra":1})",
        "invalid name: it cannot be empty"},
-      {"mql5_translate", R"({"source":"x","point":null})", "mql5_translate is not available yet."},
+      {"mql5_translate", R"({"source":" ","point":null})", "There is no code to read."},
       {"strategy_trade_replay", replay_head + R"("entryBar":18446744073709551615})",
        "dataset_id: Invalid dataset identifier."},
       {"download_update", R"({"onProgress":{"channel":3}})", "There is no update available."},

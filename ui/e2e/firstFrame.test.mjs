@@ -1,11 +1,12 @@
-// The page's first frame in chromium, against the real core: the start-up mark is what it draws,
-// and it does not wait for the core's first answers (the explorer listing is held back for two
-// seconds here). The page's files are handed over as the window's own scheme handler serves them,
-// as stored bytes; the times from navigation to the first frame, that way and as this loopback host
-// serves them (compressing each file on the fly), are written to first-frame.json.
+// The page's first frame in chromium, against the real core. The host document draws the still
+// start-up mark itself, styled inline, so the first frame waits neither for the page script and its
+// style sheet nor for the core's first answers (the explorer listing is held back for two seconds
+// here); the page's own mark then takes over in the same place. The times from navigation over
+// RUNS loads at each window size, with the machine's load, are written to first-frame.json.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { writeFileSync } from "node:fs";
+import { loadavg } from "node:os";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
 import { chromium } from "playwright-core";
@@ -16,6 +17,13 @@ const browserPath = () =>
   process.env.VELMAR_CHROMIUM || execFileSync("sh", ["-c", "command -v chromium || command -v chromium-browser"], { encoding: "utf8" }).trim();
 
 const HELD_MS = 2000;
+const RUNS = 8;
+const VIEWPORTS = [
+  { width: 1100, height: 720 },
+  { width: 500, height: 350 },
+];
+// The page script and its style sheet.
+const PAGE_FILES = /\/assets\/index-[^/]*\.(js|css)$/;
 
 let host;
 let browser;
@@ -28,14 +36,24 @@ after(async () => {
   await host.close();
 });
 
-/** Times in the page, from navigation: the first contentful paint, the mark's arrival and the explorer listing's answer. */
+/**
+ * Times in the page, from navigation: the paints, the page's mark's arrival, the hand-over (the
+ * document's mark removed, and whether the page's mark stood there then) and the core's answers.
+ */
 function recordStart() {
   window.__start = { answers: {} };
   new PerformanceObserver((list) => {
     for (const entry of list.getEntries()) window.__start[entry.name] = entry.startTime;
   }).observe({ type: "paint", buffered: true });
+  let seenDocumentMark = false;
   new MutationObserver(() => {
-    if (window.__start.mark === undefined && document.querySelector(".startup-mark")) window.__start.mark = performance.now();
+    const start = window.__start;
+    if (start.mark === undefined && document.querySelector(".startup-mark")) start.mark = performance.now();
+    if (document.querySelector(".startup-mark-document")) seenDocumentMark = true;
+    else if (seenDocumentMark && start.handover === undefined) {
+      start.handover = performance.now();
+      start.markAtHandover = document.querySelector(".startup-mark") !== null;
+    }
   }).observe(document, { childList: true, subtree: true });
   const fetchOnce = window.fetch;
   window.fetch = async (...args) => {
@@ -46,46 +64,103 @@ function recordStart() {
   };
 }
 
-async function openPage(viewport, { storedBytes }) {
-  const page = await browser.newPage({ viewport });
+async function openPage(options) {
+  const page = await browser.newPage(options);
   await page.addInitScript(recordStart);
-  if (storedBytes) {
-    await page.route(/\/assets\//, async (route) => {
-      const response = await route.fetch({ headers: { ...route.request().headers(), "accept-encoding": "identity" } });
-      await route.fulfill({ response });
-    });
-  }
   await page.route(/\/ipc\/explorer_list$/, async (route) => {
     await new Promise((resolve) => setTimeout(resolve, HELD_MS));
-    await route.continue();
+    await route.continue().catch(() => {}); // the page may have closed meanwhile
   });
   return page;
 }
 
-const startTimes = (page) => page.evaluate(() => window.__start);
+/** Holds the page script and style sheet back until the returned function is called. */
+async function holdPageFiles(page) {
+  let release;
+  const released = new Promise((resolve) => (release = resolve));
+  await page.route(PAGE_FILES, async (route) => {
+    await released;
+    await route.continue();
+  });
+  return release;
+}
 
-test("the first frame shows the start-up mark before the core has answered, at both window sizes", async () => {
-  const figures = {};
-  for (const viewport of [
-    { width: 1100, height: 720 },
-    { width: 500, height: 350 },
-  ]) {
-    const page = await openPage(viewport, { storedBytes: true });
-    await page.goto(host.url);
-    await page.locator(".startup-mark").waitFor();
-    await page.screenshot({ path: join(RESULTS, `fit-first-frame-${viewport.width}x${viewport.height}.png`) });
-    await page.waitForFunction(() => window.__start.answers.explorer_list !== undefined, null, { timeout: 10_000 });
+const startTimes = (page) => page.evaluate(() => window.__start);
+const painted = (page, name) =>
+  page
+    .waitForFunction((n) => window.__start[n] !== undefined, name, { timeout: 10_000 })
+    .catch(() => assert.fail(`no ${name} within 10 s`));
+
+/** The box of a covering's image and the covering's background colour. */
+const markLook = (page, cover, image) =>
+  page.evaluate(
+    ([c, i]) => {
+      const box = document.querySelector(i).getBoundingClientRect();
+      return { box: [box.x, box.y, box.width, box.height], background: getComputedStyle(document.querySelector(c)).backgroundColor };
+    },
+    [cover, image],
+  );
+
+test("the host document paints the mark while the page script and style sheet are held back, and the page's mark takes over in place", async () => {
+  for (const viewport of VIEWPORTS) {
+    const size = `${viewport.width}x${viewport.height}`;
+    const page = await openPage({ viewport });
+    const release = await holdPageFiles(page);
+    await page.goto(host.url, { waitUntil: "commit" });
+    await painted(page, "first-contentful-paint");
+    await page.waitForFunction(() => document.querySelector(".startup-mark-document img")?.complete);
+    assert.equal(await page.locator("#root > *").count(), 0, "the page script has not run");
+    const before = await markLook(page, ".startup-mark-document", ".startup-mark-document img");
+    assert.deepEqual(before.box, [(viewport.width - 168) / 2, (viewport.height - 168) / 2, 168, 168]);
+    await page.screenshot({ path: join(RESULTS, `first-frame-document-${size}.png`) });
+
+    release();
+    await page.waitForFunction(() => window.__start.handover !== undefined, null, { timeout: 10_000 });
     const times = await startTimes(page);
-    assert.ok(times.mark !== undefined && times["first-contentful-paint"] !== undefined, "the mark and the first contentful frame were seen");
-    assert.ok(times.mark <= times["first-contentful-paint"], "the first contentful frame has the mark in it");
-    assert.ok(times.answers.explorer_list > times["first-contentful-paint"] + HELD_MS / 2, "the first frame did not wait for the explorer's listing");
-    figures[`${viewport.width}x${viewport.height}`] = { firstContentfulPaintMs: Math.round(times["first-contentful-paint"]), markMs: Math.round(times.mark) };
+    assert.ok(times.markAtHandover, "the page's mark stood beneath when the document's left");
+    assert.deepEqual(await markLook(page, ".startup-mark", ".startup-mark-image"), before, "the mark did not move or change its ground");
+    await page.screenshot({ path: join(RESULTS, `first-frame-page-${size}.png`) });
     await page.close();
   }
-  const served = await openPage({ width: 1100, height: 720 }, { storedBytes: false });
-  await served.goto(host.url);
-  await served.waitForFunction(() => window.__start["first-contentful-paint"] !== undefined, null, { timeout: 10_000 });
-  figures["1100x720, as the loopback host serves the files"] = { firstContentfulPaintMs: Math.round((await startTimes(served))["first-contentful-paint"]) };
-  await served.close();
+});
+
+test("under reduced motion the host document's mark is not shown and does not stay behind", async () => {
+  const page = await openPage({ viewport: VIEWPORTS[0], reducedMotion: "reduce" });
+  const release = await holdPageFiles(page);
+  await page.goto(host.url, { waitUntil: "commit" });
+  await painted(page, "first-paint");
+  assert.equal(await page.locator(".startup-mark-document").evaluate((e) => getComputedStyle(e).display), "none");
+  release();
+  await page.waitForSelector(".app-topbar");
+  await page.waitForFunction(() => window.__start.handover !== undefined);
+  assert.equal(await page.locator(".startup-mark, .startup-mark-document").count(), 0);
+  await page.close();
+});
+
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+
+test("every load paints its first frame before the page script has run and before the core has answered", async () => {
+  const figures = { runs: RUNS, loadAverageBefore: Number(loadavg()[0].toFixed(1)) };
+  for (const viewport of VIEWPORTS) {
+    const runs = [];
+    for (let i = 0; i < RUNS; i++) {
+      const page = await openPage({ viewport });
+      await page.goto(host.url);
+      await page.waitForFunction(() => window.__start.handover !== undefined, null, { timeout: 10_000 });
+      const times = await startTimes(page);
+      const fcp = times["first-contentful-paint"];
+      assert.ok(fcp < times.mark, "the first contentful frame came before the page's own mark");
+      assert.equal(times.answers.explorer_list, undefined, "the frames so far did not wait for the explorer's listing");
+      runs.push({ fcp, mark: times.mark, handover: times.handover });
+      await page.close();
+    }
+    const summary = (key) => ({ median: Math.round(median(runs.map((r) => r[key]))), max: Math.round(Math.max(...runs.map((r) => r[key]))) });
+    figures[`${viewport.width}x${viewport.height}`] = {
+      firstContentfulPaintMs: summary("fcp"),
+      pageMarkMs: summary("mark"),
+      handoverMs: summary("handover"),
+    };
+  }
+  figures.loadAverageAfter = Number(loadavg()[0].toFixed(1));
   writeFileSync(join(RESULTS, "first-frame.json"), `${JSON.stringify(figures, null, 2)}\n`);
 });

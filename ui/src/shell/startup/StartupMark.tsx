@@ -9,6 +9,11 @@ function initialMode(): StartupMode {
   return startupMode({ reducedMotion, webgl2: typeof WebGL2RenderingContext !== "undefined" });
 }
 
+/** Removes the host document's still mark, which covers this one until this one's first frame. */
+function releaseDocumentMark() {
+  document.querySelector(".startup-mark-document")?.remove();
+}
+
 async function decodedMark(): Promise<HTMLImageElement> {
   const image = new Image();
   image.src = markUrl;
@@ -33,6 +38,7 @@ export function StartupMark({ onDone }: { onDone: () => void }) {
     end.current = () => {
       if (ended) return;
       ended = true;
+      releaseDocumentMark();
       done.current();
     };
     const finish = () => end.current();
@@ -61,7 +67,10 @@ export function StartupMark({ onDone }: { onDone: () => void }) {
       }
       let origin: number | null = null;
       const step = (now: number) => {
-        origin ??= now;
+        if (origin === null) {
+          origin = now;
+          releaseDocumentMark();
+        }
         const f = startupFrame(now - origin);
         if (cover.current) cover.current.style.opacity = String(f.opacity);
         renderer?.draw(f.sweep);

@@ -1,0 +1,113 @@
+#include "mql5/lib/translate.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "composition/official_definitions.hpp"
+#include "mql5/exec/expert_run.hpp"
+#include "mql5/lib/headline.hpp"
+#include "mql5/lib/pieces.hpp"
+#include "mql5/parser/program_parser.hpp"
+#include "support/text.hpp"
+
+namespace velmar::mql5 {
+namespace {
+
+// What building the strategy from the run leaves for the headline and the summary.
+struct StrategyOutcome {
+  bool entry_reads_candles = false;  // the joined entry condition reads candles, or is a constant
+  std::optional<strategy::GraphDocument> graph;
+  std::optional<std::string> entry;      // the entry signal's label, with the graph
+  std::optional<std::string> exit;       // the exit condition's label, with the exit node
+  std::optional<std::string> timeframe;  // the run timeframe's name, with the graph
+};
+
+ProgramKind program_kind(const ExpertRun& run) {
+  if (run.has_on_tick || run.timer_traded) return ProgramKind::expert;
+  if (run.has_on_calculate) return ProgramKind::indicator;
+  if (run.has_on_start) return ProgramKind::script;
+  return ProgramKind::unknown;
+}
+
+bool has_buy(const ExpertRun& run) {
+  return std::ranges::any_of(run.trade_calls, [](const TradeCall& call) { return call.kind == TradeCallKind::buy; });
+}
+
+TranslationSummary counted(const std::vector<Piece>& pieces) {
+  TranslationSummary summary;
+  for (const Piece& piece : pieces) {
+    switch (piece.verdict) {
+      case Verdict::exact: ++summary.exact; break;
+      case Verdict::different: ++summary.different; break;
+      case Verdict::unsupported: ++summary.unsupported; break;
+      case Verdict::ignored: ++summary.ignored; break;
+    }
+  }
+  return summary;
+}
+
+std::vector<DecidedInput> decided_inputs(const ExpertRun& run, const SourcePositions& positions) {
+  std::vector<DecidedInput> inputs;
+  inputs.reserve(run.decided_inputs.size());
+  for (const InputRecord& input : run.decided_inputs) {
+    const std::size_t start = std::min<std::size_t>(input.span.start, positions.size());
+    inputs.push_back(DecidedInput{input.name, input.value, positions.at(start).line});
+  }
+  return inputs;
+}
+
+Mql5Translation answer(const ExpertRun& run, StrategyOutcome strategy, PieceList pieces) {
+  Mql5Translation t;
+  t.kind = program_kind(run);
+  t.decided_inputs = decided_inputs(run, pieces.positions());
+  t.pieces = std::move(pieces).take_sorted();
+  t.summary = counted(t.pieces);
+  t.summary.headline = choose_headline(HeadlineFacts{
+      .kind = t.kind,
+      .steps_ran_out = run.steps_ran_out,
+      .traded = !run.trade_calls.empty(),
+      .buys = has_buy(run),
+      .graph = strategy.graph.has_value(),
+      .entry_reads_candles = strategy.entry_reads_candles,
+      .exact = t.summary.exact,
+      .different = t.summary.different,
+      .unsupported = t.summary.unsupported,
+  });
+  t.summary.entry = std::move(strategy.entry);
+  t.summary.exit = std::move(strategy.exit);
+  t.summary.timeframe = std::move(strategy.timeframe);
+  t.graph = std::move(strategy.graph);
+  t.uses_points = !run.point_places.empty();
+  t.rebuilt = run.rebuilt_kept;
+  return t;
+}
+
+}  // namespace
+
+std::optional<std::string> request_refusal(std::string_view source, std::optional<double> point) {
+  if (point && !(std::isfinite(*point) && *point > 0.0 && *point <= max_point_size))
+    return "The point size must be a positive number, such as 0.00001.";
+  if (support::trim_white_space(source).empty()) return "There is no code to read.";
+  if (source.size() > max_source_bytes)
+    return "This file is larger than 2 MB. VELMAR reads one Expert Advisor at a time.";
+  return std::nullopt;
+}
+
+std::expected<Mql5Translation, std::string> translate_mql5(std::string_view source, std::optional<double> point) {
+  if (std::optional<std::string> refusal = request_refusal(source, point)) return std::unexpected(std::move(*refusal));
+  const auto registry = composition::build_registry();
+  if (!registry) return std::unexpected(registry.error().message);
+  const Mql5Program program = parse_program(source);
+  const ExpertRun run = run_expert(program, source, point);
+
+  PieceList pieces(source);
+  StrategyOutcome strategy;
+  // The strategy from the run goes here: the buys with their daily entry limits and the closes,
+  // the comparisons they depend on, the grouping, the levels, and the Long entry and exit nodes on
+  // a `GraphBuilder` over `*registry` fill `strategy`; the findings go to `pieces`. Without them
+  // every file answers its kind and headline, no pieces and no graph.
+  return answer(run, std::move(strategy), std::move(pieces));
+}
+
+}  // namespace velmar::mql5
