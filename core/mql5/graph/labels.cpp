@@ -41,4 +41,16 @@ std::vector<std::string> lowercase_first(const std::vector<std::string>& texts) 
   return lowered;
 }
 
+std::string lowercase_first_unless_abbreviation(std::string_view text) {
+  std::size_t first_end = 0;
+  if (!text.empty()) (void)support::decode_utf8_at(text, first_end);
+  if (first_end >= text.size()) return std::string(text);
+  std::size_t second_end = first_end;
+  (void)support::decode_utf8_at(text, second_end);
+  // A character with a lower-case form of its own is an upper-case (or title-case) letter.
+  const std::string_view second = text.substr(first_end, second_end - first_end);
+  if (support::to_lower_unicode(second) != second) return std::string(text);
+  return lowercase_first({std::string(text)}).front();
+}
+
 }  // namespace velmar::mql5

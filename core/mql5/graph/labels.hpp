@@ -31,4 +31,8 @@ struct MergedNotes {
 // one character); the rest unchanged.
 [[nodiscard]] std::vector<std::string> lowercase_first(const std::vector<std::string>& texts);
 
+// The text with its first character in lower case, unless it is a single character or its second
+// character is an upper-case letter (an abbreviation such as "ATR" or "EMA").
+[[nodiscard]] std::string lowercase_first_unless_abbreviation(std::string_view text);
+
 }  // namespace velmar::mql5

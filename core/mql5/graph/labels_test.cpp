@@ -56,5 +56,20 @@ TEST(LabelsTest, TheFirstCharacterIsLoweredWhateverItIs) {
                                       "1 AND"}));
 }
 
+TEST(LabelsTest, AnAbbreviationKeepsItsFirstLetter) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"A level that is not a price", "a level that is not a price"},
+      {"ATR of the candles", "ATR of the candles"},
+      {"EMA", "EMA"},
+      {"RSI", "RSI"},
+      {"A", "A"},
+      {"", ""},
+      {"Éta", "éta"},
+      {"ÉTA", "ÉTA"},
+      {"1 price", "1 price"},
+  };
+  for (const auto& [text, expected] : cases) EXPECT_EQ(lowercase_first_unless_abbreviation(text), expected) << text;
+}
+
 }  // namespace
 }  // namespace velmar::mql5

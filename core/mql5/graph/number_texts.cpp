@@ -30,11 +30,15 @@ std::string timeframe_name(const TimeframeArg& timeframe) {
   return "M" + std::to_string(m);
 }
 
-StepOutcome<PreciseNumber> check_precision(double x, std::string_view name) {
-  if (!std::isfinite(x)) return std::unexpected(non_finite_refusal(x));
+double round_to_millionths(double x) {
   const double millionths = x * 1'000'000.0;
   // A number too large to count in millionths has no digits below a millionth.
-  const double r = std::isfinite(millionths) ? std::round(millionths) / 1'000'000.0 : x;
+  return std::isfinite(millionths) ? std::round(millionths) / 1'000'000.0 : x;
+}
+
+StepOutcome<PreciseNumber> check_precision(double x, std::string_view name) {
+  if (!std::isfinite(x)) return std::unexpected(non_finite_refusal(x));
+  const double r = round_to_millionths(x);
   const std::string written = support::format_plain(x);
   if (x != 0.0 && r == 0.0) {
     return refused("A number too small for VELMAR",

@@ -21,6 +21,10 @@ namespace velmar::mql5 {
 // name the code gave.
 [[nodiscard]] std::string timeframe_name(const TimeframeArg& timeframe);
 
+// `x` rounded to the nearest multiple of 0.000001, halves away from zero; a number too large to
+// count in millionths is returned as it is.
+[[nodiscard]] double round_to_millionths(double x);
+
 struct PreciseNumber {
   double value = 0.0;               // rounded to 6 decimals
   std::optional<std::string> note;  // when rounding changed it

@@ -47,8 +47,6 @@ constexpr std::array<PriceConstant, 7> price_constants = {{
     {"PRICE_WEIGHTED", PriceField::weighted},
 }};
 
-constexpr std::string_view kTickVolumeNote =
-    "MetaTrader counts ticks as volume unless told otherwise. VELMAR uses the volume in your data.";
 constexpr std::string_view kBidAskNote = "The code reads the live bid or ask. VELMAR uses the close of the candle.";
 
 // The source kind, then its conversion to a second timeframe when one is needed.

@@ -8,12 +8,17 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "mql5/graph/graph_builder.hpp"
 #include "mql5/value/findings.hpp"
 #include "mql5/value/symbolic_value.hpp"
 
 namespace velmar::mql5 {
+
+// The note of every volume the code reads.
+inline constexpr std::string_view kTickVolumeNote =
+    "MetaTrader counts ticks as volume unless told otherwise. VELMAR uses the volume in your data.";
 
 // None when the timeframe is the run's own, else the `timeframe` param of the conversion nodes
 // ("5m" to "1d"); another timeframe is refused.

@@ -146,7 +146,7 @@ TEST(PricesTest, AnAppliedPriceIsAPriceConstantOrAnIndicatorHandle) {
   }
   // The inner indicator's refusal is passed on.
   const V handle = V::IndicatorHandle{Shared(testing::indicator_call("iCustom"))};
-  EXPECT_EQ(applied_price_arg(builder, handle, TimeframeArg::chart()).error().title, "iCustom has no node in VELMAR");
+  EXPECT_EQ(applied_price_arg(builder, handle, TimeframeArg::chart()).error().title, "A custom indicator");
 }
 
 TEST(PricesTest, AShiftMovesAPartBackAndRelabelsIt) {

@@ -179,7 +179,7 @@ TEST(SeriesKindsTest, ASessionIsAWindowOfWholeMinutesShorterThanADay) {
 TEST(SeriesKindsTest, TheRefusalsOfTheBuildersASeriesNeedsArePassedOn) {
   GraphBuilder builder = builder_on();
   EXPECT_EQ(series_of_kind(builder, series_in(testing::indicator_line("iCustom"))).error().title,
-            "iCustom has no node in VELMAR");
+            "A custom indicator");
   const SymbolicCond untraced = SymbolicCond::Not{Shared(testing::unknown_cond(1))};
   const FindingText cannot_follow =
       finding_new("A condition VELMAR cannot follow", "Part of it cannot be built from candles.");

@@ -6,22 +6,16 @@
 
 #include "composition/official_definitions.hpp"
 #include "mql5/exec/expert_run.hpp"
+#include "mql5/graph/number_texts.hpp"
+#include "mql5/lib/findings.hpp"
 #include "mql5/lib/headline.hpp"
 #include "mql5/lib/pieces.hpp"
+#include "mql5/lib/strategy_build.hpp"
 #include "mql5/parser/program_parser.hpp"
 #include "support/text.hpp"
 
 namespace velmar::mql5 {
 namespace {
-
-// What building the strategy from the run leaves for the headline and the summary.
-struct StrategyOutcome {
-  bool entry_reads_candles = false;  // the joined entry condition reads candles, or is a constant
-  std::optional<strategy::GraphDocument> graph;
-  std::optional<std::string> entry;      // the entry signal's label, with the graph
-  std::optional<std::string> exit;       // the exit condition's label, with the exit node
-  std::optional<std::string> timeframe;  // the run timeframe's name, with the graph
-};
 
 ProgramKind program_kind(const ExpertRun& run) {
   if (run.has_on_tick || run.timer_traded) return ProgramKind::expert;
@@ -57,7 +51,13 @@ std::vector<DecidedInput> decided_inputs(const ExpertRun& run, const SourcePosit
   return inputs;
 }
 
-Mql5Translation answer(const ExpertRun& run, StrategyOutcome strategy, PieceList pieces) {
+// The name of a timeframe of a number of minutes that the graph runs on.
+std::optional<std::string> graph_timeframe(const StrategyBuild& strategy) {
+  if (!strategy.graph || strategy.run_timeframe.kind() != TimeframeArg::Kind::minutes) return std::nullopt;
+  return timeframe_name(strategy.run_timeframe);
+}
+
+Mql5Translation answer(const ExpertRun& run, StrategyBuild strategy, PieceList pieces) {
   Mql5Translation t;
   t.kind = program_kind(run);
   t.decided_inputs = decided_inputs(run, pieces.positions());
@@ -74,9 +74,9 @@ Mql5Translation answer(const ExpertRun& run, StrategyOutcome strategy, PieceList
       .different = t.summary.different,
       .unsupported = t.summary.unsupported,
   });
-  t.summary.entry = std::move(strategy.entry);
-  t.summary.exit = std::move(strategy.exit);
-  t.summary.timeframe = std::move(strategy.timeframe);
+  t.summary.entry = std::move(strategy.entry_label);
+  t.summary.exit = std::move(strategy.exit_label);
+  t.summary.timeframe = graph_timeframe(strategy);
   t.graph = std::move(strategy.graph);
   t.uses_points = !run.point_places.empty();
   t.rebuilt = run.rebuilt_kept;
@@ -102,11 +102,8 @@ std::expected<Mql5Translation, std::string> translate_mql5(std::string_view sour
   const ExpertRun run = run_expert(program, source, point);
 
   PieceList pieces(source);
-  StrategyOutcome strategy;
-  // The strategy from the run goes here: the buys with their daily entry limits and the closes,
-  // the comparisons they depend on, the grouping, the levels, and the Long entry and exit nodes on
-  // a `GraphBuilder` over `*registry` fill `strategy`; the findings go to `pieces`. Without them
-  // every file answers its kind and headline, no pieces and no graph.
+  StrategyBuild strategy = build_strategy(*registry, run);
+  add_findings(FindingsInput{source, program, run, point, *registry, strategy}, pieces);
   return answer(run, std::move(strategy), std::move(pieces));
 }
 

@@ -122,7 +122,10 @@ C compare_obstacles(ComparisonOp op, const V& left, const V& right, const std::o
     const std::optional<double> level = level_of(left_books ? right : left);
     const std::optional<double> success = success_value(left_books ? *lo : *ro);
     if (level && success) {
-      const bool holds = left_books ? compare_numbers(op, *success, *level) : compare_numbers(op, *level, *success);
+      // A count tested for equality with a positive number: a copy that succeeds gives the count
+      // it was asked for, not the large stand-in.
+      const double result = is_equality(op) && *success > 0.0 && *level > 0.0 ? *level : *success;
+      const bool holds = left_books ? compare_numbers(op, result, *level) : compare_numbers(op, *level, result);
       return unknown_one(ReasonKind::bookkeeping, holds ? texts::succeeds_so_true : texts::succeeds_so_false, span);
     }
   }
