@@ -58,8 +58,8 @@ std::optional<std::string> fixed_timeframe(const GraphStep& step) {
 Result<std::vector<GraphStep>> collect_upstream_steps(const GraphDocument& graph, std::string_view node_id) {
   VELMAR_CHECK(check_graph_limits(graph));
   VELMAR_CHECK(index_nodes(graph));
-  VELMAR_TRY(const composition::Registry registry, composition::build_registry());
-  return collect_upstream_steps(registry, graph, node_id);
+  VELMAR_TRY(const composition::Registry* registry, composition::official_registry());
+  return collect_upstream_steps(*registry, graph, node_id);
 }
 
 Result<std::vector<GraphStep>> collect_upstream_steps(const composition::Registry& registry, const GraphDocument& graph,

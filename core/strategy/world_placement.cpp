@@ -33,8 +33,8 @@ constexpr RuleText kRuleTexts[] = {
 };
 
 Result<composition::Definition> world_series_definition() {
-  VELMAR_TRY(composition::Registry registry, composition::build_registry());
-  VELMAR_TRY(const composition::Definition* definition, registry.get(kWorldSeriesKind));
+  VELMAR_TRY(const composition::Registry* registry, composition::official_registry());
+  VELMAR_TRY(const composition::Definition* definition, registry->get(kWorldSeriesKind));
   return *definition;
 }
 
