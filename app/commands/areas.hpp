@@ -1,6 +1,5 @@
 #pragma once
-// The command rows of each area; command_table() joins them. A later issue fills a body in by
-// replacing its `unavailable(...)` row with `command(..., body, ...)` in its area's file.
+// The command rows of each area; command_table() joins them.
 #include <vector>
 
 #include "app/dispatch/command.hpp"

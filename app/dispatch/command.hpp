@@ -1,9 +1,7 @@
 #pragma once
 // One row of the command table: the name, the thread class, the argument specs in decoding order
-// and the body. An area file lists its rows; a command whose body is not built yet answers
-// "{name} is not available yet." after its arguments decode.
+// and the body. An area file lists its rows.
 //   command("explorer_list", ThreadClass::task, explorer_list_body, state<ExplorerState>{})
-//   unavailable("world_data", ThreadClass::pool, flag{"refresh"}, state<PublicDataClient>{})
 #include <nlohmann/json.hpp>
 
 #include <expected>
@@ -44,7 +42,6 @@ struct Command {
 // rejection with the writer's description.
 [[nodiscard]] Answer answer_json(const nlohmann::json& value);
 [[nodiscard]] Answer answer_null();
-[[nodiscard]] Answer not_available(std::string_view name);
 
 // Decodes every spec in order, stopping at the first that fails.
 template <class... Specs>
@@ -70,13 +67,6 @@ template <class Body, class... Specs>
                    if (!decoded) return std::unexpected(std::move(decoded).error());
                    return BoundBody([body, values = std::move(*decoded)]() mutable { return std::apply(body, std::move(values)); });
                  }};
-}
-
-// A row whose owning subsystem is not built yet: its arguments decode, then it answers
-// "{name} is not available yet.".
-template <class... Specs>
-[[nodiscard]] Command unavailable(std::string_view name, ThreadClass runs, Specs... specs) {
-  return command(name, runs, [name](auto&&...) { return not_available(name); }, specs...);
 }
 
 }  // namespace velmar::app
