@@ -304,7 +304,7 @@ export interface NumberedTrade {
 }
 
 /** The trades under a filter, each with its position in the report, and the notice of a cut list. */
-export function filteredTrades(trades: ReportTrade[], filter: TradeFilter): { shown: NumberedTrade[]; notice: string | null } {
+export function filteredTrades(trades: readonly ReportTrade[], filter: TradeFilter): { shown: NumberedTrade[]; notice: string | null } {
   const all = trades.map((trade, index) => ({ number: index + 1, index, trade }));
   const kept =
     filter === "winners"
@@ -320,6 +320,6 @@ export function filteredTrades(trades: ReportTrade[], filter: TradeFilter): { sh
 }
 
 /** The length of a trade's return bar in px: 40 px for the largest absolute return (at least 1). */
-export function returnBarScale(trades: ReportTrade[]): number {
+export function returnBarScale(trades: readonly ReportTrade[]): number {
   return largestAbs(trades.map((t) => t.returnPct), 1);
 }
