@@ -166,7 +166,7 @@ export interface Histogram {
 }
 
 /** Trades binned by their return; a win is a trade whose net P&L is 0 or more. */
-export function returnHistogram(trades: ReportTrade[]): Histogram | null {
+export function returnHistogram(trades: readonly ReportTrade[]): Histogram | null {
   const returns = trades.map((t) => t.returnPct).filter(isShown);
   if (returns.length === 0) return null;
   const lo = returns.reduce((a, b) => Math.min(a, b));
@@ -200,7 +200,7 @@ export interface ExitGroup {
 }
 
 /** Trades grouped by how they ended, largest group first (equal sizes in order of first occurrence). */
-export function exitReasonGroups(trades: ReportTrade[]): ExitGroup[] {
+export function exitReasonGroups(trades: readonly ReportTrade[]): ExitGroup[] {
   const groups = new Map<string, { count: number; sum: number; known: number; first: number }>();
   trades.forEach((t, i) => {
     const g = groups.get(t.exitReason) ?? { count: 0, sum: 0, known: 0, first: i };
