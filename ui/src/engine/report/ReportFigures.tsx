@@ -75,7 +75,7 @@ export function TradeOutcomes({ trades }: { trades: readonly ReportTrade[] }) {
 }
 
 export function ReturnHistogram({ trades }: { trades: readonly ReportTrade[] }) {
-  const histogram = returnHistogram([...trades]);
+  const histogram = returnHistogram(trades);
   if (!histogram) return null;
   const fullest = Math.max(1, ...histogram.bins.map((b) => b.wins + b.losses));
   const end = histogram.start + histogram.bins.length * histogram.width;
@@ -110,7 +110,7 @@ export function ReturnHistogram({ trades }: { trades: readonly ReportTrade[] }) 
 }
 
 export function ExitReasonsList({ trades }: { trades: readonly ReportTrade[] }) {
-  const groups = exitReasonGroups([...trades]);
+  const groups = exitReasonGroups(trades);
   return (
     <div className="exit-reasons">
       <CardHeading title="How trades ended" />

@@ -1,4 +1,4 @@
-import { useState, type KeyboardEvent } from "react";
+import { useMemo, useState, type KeyboardEvent } from "react";
 import { barsDurationText, exitReasonLabel } from "../runFormat";
 import type { ListedEvent, ReportTrade } from "../runReport";
 import { returnTone } from "../results/CardHeading";
@@ -17,6 +17,9 @@ export interface TradesTableProps {
   currency: string;
   intervalSeconds: number;
   tradeEvents: ReadonlyMap<number, ListedEvent[]>;
+  /** Which trades are listed; kept by the report view from one run to the next. */
+  filter: TradeFilter;
+  onFilter: (filter: TradeFilter) => void;
   /** The report index of the trade being replayed, or null. */
   replaying: number | null;
   onReplay: (index: number, number: number, anchor: ReplayAnchor) => void;
@@ -49,11 +52,10 @@ function makeRoomBelow(row: HTMLElement, height: number): void {
 }
 
 /** Every trade of the run; a row opens its replay. */
-export function TradesTable({ trades, currency, intervalSeconds, tradeEvents, replaying, onReplay }: TradesTableProps) {
-  const [filter, setFilter] = useState<TradeFilter>("all");
+export function TradesTable({ trades, currency, intervalSeconds, tradeEvents, filter, onFilter, replaying, onReplay }: TradesTableProps) {
   const [badge, setBadge] = useState<{ index: number; left: number; top: number } | null>(null);
-  const { shown, notice } = filteredTrades([...trades], filter);
-  const scale = returnBarScale([...trades]);
+  const { shown, notice } = useMemo(() => filteredTrades(trades, filter), [trades, filter]);
+  const scale = useMemo(() => returnBarScale(trades), [trades]);
 
   const open = (index: number, number: number, row: HTMLElement) => {
     makeRoomBelow(row, POPOVER_HEIGHT_GUESS);
@@ -78,7 +80,7 @@ export function TradesTable({ trades, currency, intervalSeconds, tradeEvents, re
         <span className="run-card-note">{`${count(trades.length)} \u00b7 prices include slippage \u00b7 P&L after fees \u00b7 click a trade to replay it`}</span>
         <div className="run-filter" role="group" aria-label="Show trades">
           {filters.map(([id, label]) => (
-            <button key={id} type="button" aria-pressed={filter === id} onClick={() => setFilter(id)}>
+            <button key={id} type="button" aria-pressed={filter === id} onClick={() => onFilter(id)}>
               {label}
             </button>
           ))}

@@ -166,7 +166,7 @@ export interface Histogram {
 }
 
 /** Trades binned by their return; a win is a trade whose net P&L is 0 or more. */
-export function returnHistogram(trades: ReportTrade[]): Histogram | null {
+export function returnHistogram(trades: readonly ReportTrade[]): Histogram | null {
   const returns = trades.map((t) => t.returnPct).filter(isShown);
   if (returns.length === 0) return null;
   const lo = returns.reduce((a, b) => Math.min(a, b));
@@ -200,7 +200,7 @@ export interface ExitGroup {
 }
 
 /** Trades grouped by how they ended, largest group first (equal sizes in order of first occurrence). */
-export function exitReasonGroups(trades: ReportTrade[]): ExitGroup[] {
+export function exitReasonGroups(trades: readonly ReportTrade[]): ExitGroup[] {
   const groups = new Map<string, { count: number; sum: number; known: number; first: number }>();
   trades.forEach((t, i) => {
     const g = groups.get(t.exitReason) ?? { count: 0, sum: 0, known: 0, first: i };
@@ -304,7 +304,7 @@ export interface NumberedTrade {
 }
 
 /** The trades under a filter, each with its position in the report, and the notice of a cut list. */
-export function filteredTrades(trades: ReportTrade[], filter: TradeFilter): { shown: NumberedTrade[]; notice: string | null } {
+export function filteredTrades(trades: readonly ReportTrade[], filter: TradeFilter): { shown: NumberedTrade[]; notice: string | null } {
   const all = trades.map((trade, index) => ({ number: index + 1, index, trade }));
   const kept =
     filter === "winners"
@@ -320,6 +320,6 @@ export function filteredTrades(trades: ReportTrade[], filter: TradeFilter): { sh
 }
 
 /** The length of a trade's return bar in px: 40 px for the largest absolute return (at least 1). */
-export function returnBarScale(trades: ReportTrade[]): number {
+export function returnBarScale(trades: readonly ReportTrade[]): number {
   return largestAbs(trades.map((t) => t.returnPct), 1);
 }
