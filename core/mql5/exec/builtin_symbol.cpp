@@ -69,7 +69,7 @@ V symbol_info(const BuiltinCall& call, const std::vector<V>& values) {
       return property_value(call.executor, found->property, symbol, call.args[1].span);
     }
   }
-  return V::unknown(ReasonKind::symbol_setting, internal::symbol_specification);
+  return V::unknown(ReasonKind::symbol_setting, internal::symbol_setting_text);
 }
 
 // SymbolInfoDouble(symbol, property) gives the property; with a third argument it is written

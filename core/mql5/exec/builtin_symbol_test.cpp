@@ -10,7 +10,7 @@ using namespace testing;
 using K = ReasonKind;
 
 const V point_unknown = unknown_value(K::symbol_setting, "the point size");
-const V specification = unknown_value(K::symbol_setting, "the symbol's specification");
+const V setting_unknown = unknown_value(K::symbol_setting, "the symbol's specification");
 
 V quote(PriceField field, SymbolArg symbol = SymbolArg::chart()) {
   return S(S::Price{TimeframeArg::chart(), std::move(symbol), 0, field});
@@ -54,9 +54,9 @@ TEST(SymbolInfoTest, PropertiesOfTheSymbol) {
       {"MarketInfo(NULL, MODE_BID)", quote(PriceField::bid)},
       {"SymbolInfoInteger(_Symbol, SYMBOL_DIGITS)", point_unknown},
       {"MarketInfo(_Symbol, MODE_SPREAD)", unknown_value(K::spread)},
-      {"MarketInfo(_Symbol, MODE_STOPLEVEL)", specification},
-      {"SymbolInfoDouble(_Symbol, 5)", specification},
-      {"SymbolInfoDouble(_Symbol)", specification},
+      {"MarketInfo(_Symbol, MODE_STOPLEVEL)", setting_unknown},
+      {"SymbolInfoDouble(_Symbol, 5)", setting_unknown},
+      {"SymbolInfoDouble(_Symbol)", setting_unknown},
       {"SymbolInfoDouble(chosen, SYMBOL_BID)", quote(PriceField::bid, SymbolArg::other())},
       {"SymbolInfoString(_Symbol, SYMBOL_DESCRIPTION)", unknown_value(K::untraced, "the list of symbols")},
       {"SymbolsTotal(true)", unknown_value(K::untraced, "the list of symbols")},

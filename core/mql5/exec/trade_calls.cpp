@@ -125,7 +125,7 @@ V symbol_info_method(Mql5Executor& executor, std::string_view method, ByteSpan s
   if (method == "Name" || method == "Refresh" || method == "RefreshRates") {
     return V::unknown(ReasonKind::bookkeeping, symbol_refresh);
   }
-  return V::unknown(ReasonKind::symbol_setting, internal::symbol_specification);
+  return V::unknown(ReasonKind::symbol_setting, internal::symbol_setting_text);
 }
 
 // A method that places no order, by the class of its object. Out of line, like the answers:

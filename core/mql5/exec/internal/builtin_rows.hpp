@@ -62,7 +62,7 @@ struct FixedBuiltin {
 // Reasons more than one family gives.
 inline constexpr std::string_view values_copied = "how many values were copied";
 inline constexpr std::string_view text_reason = "text";
-inline constexpr std::string_view symbol_specification = "the symbol's specification";
+inline constexpr std::string_view symbol_setting_text = "the symbol's specification";
 
 // The arguments of the mask evaluated in order, Unset at the other positions. Out of line, so
 // that nested calls keep only this and their caller's small frame on the stack.
