@@ -158,9 +158,9 @@ Result<void> validate_connection(const strategy::GraphDocument& graph, const str
     return fail("duplicate_id", "Connection identifier already exists.");
   strategy::GraphDocument wired = graph;
   wired.edges.push_back(edge);
-  VELMAR_TRY(const Registry registry, composition::build_registry());
+  VELMAR_TRY(const Registry* registry, composition::official_registry());
   const GraphIndex index(wired);
-  VELMAR_CHECK(check_node(registry, wired, index, edge.target));
+  VELMAR_CHECK(check_node(*registry, wired, index, edge.target));
 
   // Every node downstream of the target; one reached along several edges is checked once per edge.
   std::vector<std::string_view> stack{edge.target};
@@ -170,7 +170,7 @@ Result<void> validate_connection(const strategy::GraphDocument& graph, const str
     stack.pop_back();
     if (!visited.insert(id).second) continue;
     for (const strategy::GraphEdge* next : index.edges(index.by_source, id)) {
-      VELMAR_CHECK(check_node(registry, wired, index, next->target));
+      VELMAR_CHECK(check_node(*registry, wired, index, next->target));
       stack.push_back(next->target);
     }
   }

@@ -90,10 +90,10 @@ nlohmann::json registry_entry(const Definition& definition) {
 
 support::Result<nlohmann::json> node_catalog() {
   nlohmann::json catalog = prototype_node_definition();
-  VELMAR_TRY(composition::Registry registry, composition::build_registry());
+  VELMAR_TRY(const composition::Registry* registry, composition::official_registry());
   nlohmann::json& nodes = catalog["nodes"];
   nodes.push_back(market_reference_entry());
-  for (const Definition& definition : registry.definitions()) {
+  for (const Definition& definition : registry->definitions()) {
     if (definition.kind.starts_with(kExecutablePrefix)) nodes.push_back(registry_entry(definition));
   }
   for (nlohmann::json& strategy_entry : strategy::strategy_node_definitions()) nodes.push_back(std::move(strategy_entry));

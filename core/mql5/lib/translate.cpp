@@ -96,14 +96,14 @@ std::optional<std::string> request_refusal(std::string_view source, std::optiona
 
 std::expected<Mql5Translation, std::string> translate_mql5(std::string_view source, std::optional<double> point) {
   if (std::optional<std::string> refusal = request_refusal(source, point)) return std::unexpected(std::move(*refusal));
-  const auto registry = composition::build_registry();
+  const auto registry = composition::official_registry();
   if (!registry) return std::unexpected(registry.error().message);
   const Mql5Program program = parse_program(source);
   const ExpertRun run = run_expert(program, source, point);
 
   PieceList pieces(source);
-  StrategyBuild strategy = build_strategy(*registry, run);
-  add_findings(FindingsInput{source, program, run, point, *registry, strategy}, pieces);
+  StrategyBuild strategy = build_strategy(**registry, run);
+  add_findings(FindingsInput{source, program, run, point, **registry, strategy}, pieces);
   return answer(run, std::move(strategy), std::move(pieces));
 }
 
