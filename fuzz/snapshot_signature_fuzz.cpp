@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) return 0;
   const std::string_view rest = fuzz::text_of(data + 1, size - 1);
   if (data[0] % 2 == 0) {
-    if (auto bytes = public_data::decode_hex(rest))
+    if (auto bytes = support::decode_hex(rest))
       fuzz::require(support::to_hex(bytes->data(), bytes->size()) == lower(rest), "hex decodes to what it encodes");
     (void)public_data::check_signature("body", rest, keys.public_key);
     (void)public_data::verify_snapshot("body", rest, keys.public_key, "source", 0);

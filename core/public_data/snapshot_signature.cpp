@@ -9,13 +9,6 @@
 namespace velmar::public_data {
 namespace {
 
-std::optional<std::uint8_t> hex_digit(char c) {
-  if (c >= '0' && c <= '9') return static_cast<std::uint8_t>(c - '0');
-  if (c >= 'a' && c <= 'f') return static_cast<std::uint8_t>(c - 'a' + 10);
-  if (c >= 'A' && c <= 'F') return static_cast<std::uint8_t>(c - 'A' + 10);
-  return std::nullopt;
-}
-
 bool sodium_ready() {
   static const bool ready = sodium_init() >= 0;
   return ready;
@@ -23,21 +16,8 @@ bool sodium_ready() {
 
 }  // namespace
 
-std::optional<std::vector<std::uint8_t>> decode_hex(std::string_view text) {
-  if (text.size() % 2 != 0) return std::nullopt;
-  std::vector<std::uint8_t> bytes;
-  bytes.reserve(text.size() / 2);
-  for (std::size_t i = 0; i < text.size(); i += 2) {
-    const auto high = hex_digit(text[i]);
-    const auto low = hex_digit(text[i + 1]);
-    if (!high || !low) return std::nullopt;
-    bytes.push_back(static_cast<std::uint8_t>(*high << 4 | *low));
-  }
-  return bytes;
-}
-
 std::optional<CollectorKey> collector_key_from_hex(std::string_view text) {
-  const auto bytes = decode_hex(text);
+  const auto bytes = support::decode_hex(text);
   CollectorKey key{};
   if (!bytes || bytes->size() != key.size()) return std::nullopt;
   std::ranges::copy(*bytes, key.begin());
@@ -46,7 +26,7 @@ std::optional<CollectorKey> collector_key_from_hex(std::string_view text) {
 
 std::expected<void, std::string> check_signature(std::string_view body, std::string_view signature,
                                                  const CollectorKey& key) {
-  const auto bytes = decode_hex(support::trim_white_space(signature));
+  const auto bytes = support::decode_hex(support::trim_white_space(signature));
   if (!bytes || bytes->size() != crypto_sign_BYTES) return std::unexpected(std::string(kMalformedSignature));
   const bool verified =
       sodium_ready() && crypto_sign_verify_detached(bytes->data(), reinterpret_cast<const unsigned char*>(body.data()),

@@ -10,7 +10,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "public_data/world_data.hpp"
 
@@ -23,9 +22,6 @@ inline constexpr std::string_view kMalformedSignature = "World data signature is
 inline constexpr std::string_view kWrongSignature =
     "World data signature does not match VELMAR's collector key, so the data was refused";
 
-// Pairs of hexadecimal digits (either case), high half first; none for an odd length or a pair
-// that is not two digits.
-[[nodiscard]] std::optional<std::vector<std::uint8_t>> decode_hex(std::string_view text);
 // Exactly 64 hexadecimal digits.
 [[nodiscard]] std::optional<CollectorKey> collector_key_from_hex(std::string_view text);
 

@@ -30,10 +30,7 @@ class SnapshotSignature : public ::testing::Test {
   std::string signature = collector.sign(body);
 };
 
-TEST(DecodeHex, PairsOfDigitsInEitherCase) {
-  EXPECT_EQ(decode_hex(""), std::vector<std::uint8_t>{});
-  EXPECT_EQ(decode_hex("00fFa9"), (std::vector<std::uint8_t>{0x00, 0xFF, 0xA9}));
-  for (std::string_view bad : {"0", "0g", "+f", " 0", "0 ", "zz", "\xC3\xA9"}) EXPECT_EQ(decode_hex(bad), std::nullopt) << bad;
+TEST(CollectorKey, ExactlySixtyFourHexDigits) {
   EXPECT_TRUE(collector_key_from_hex(std::string(64, 'a')));
   EXPECT_FALSE(collector_key_from_hex(std::string(62, 'a')));
   EXPECT_FALSE(collector_key_from_hex(std::string(66, 'a')));

@@ -5,8 +5,10 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace velmar::support {
 
@@ -16,6 +18,11 @@ using Sha256Digest = std::array<std::uint8_t, 32>;
 [[nodiscard]] Sha256Digest sha256(std::string_view bytes);
 // Lowercase hexadecimal of any bytes.
 [[nodiscard]] std::string to_hex(const std::uint8_t* bytes, std::size_t n);
+// The value of one hexadecimal digit (either case), or none.
+[[nodiscard]] std::optional<std::uint8_t> hex_digit(char c);
+// Pairs of hexadecimal digits (either case), high half first; none for an odd length or a pair
+// that is not two digits.
+[[nodiscard]] std::optional<std::vector<std::uint8_t>> decode_hex(std::string_view text);
 
 // Incremental SHA-256; finish once.
 class Sha256 {

@@ -23,6 +23,12 @@ TEST(Digest, Sha256KnownValues) {
   EXPECT_EQ(h.finish_hex(), sha256_hex("abc"));
 }
 
+TEST(DecodeHex, PairsOfDigitsInEitherCase) {
+  EXPECT_EQ(decode_hex(""), std::vector<std::uint8_t>{});
+  EXPECT_EQ(decode_hex("00fFa9"), (std::vector<std::uint8_t>{0x00, 0xFF, 0xA9}));
+  for (std::string_view bad : {"0", "0g", "+f", " 0", "0 ", "zz", "\xC3\xA9"}) EXPECT_EQ(decode_hex(bad), std::nullopt) << bad;
+}
+
 TEST(Random, UuidV4Form) {
   std::set<std::string> seen;
   for (int i = 0; i < 100; ++i) {

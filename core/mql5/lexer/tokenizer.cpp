@@ -5,9 +5,11 @@
 #include <charconv>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "mql5/lexer/internal/first_byte_index.hpp"
+#include "support/digest.hpp"
 #include "support/text.hpp"
 
 namespace velmar::mql5 {
@@ -29,13 +31,6 @@ constexpr std::array<std::uint8_t, 256> kByteClasses = [] {
 
 bool has_class(char c, std::uint8_t classes) { return (kByteClasses[static_cast<unsigned char>(c)] & classes) != 0; }
 bool is_digit(char c) { return has_class(c, kDigit); }
-
-int hex_value(char c) {
-  if (is_digit(c)) return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // True when a decimal text that does not fit a double is too large rather than too small: the
 // power of ten of its first non-zero digit is positive.
@@ -172,9 +167,9 @@ class Tokenizer {
       pos_ += 2;
       std::uint64_t value = 0;
       bool fits = true;
-      for (int d; pos_ < text_.size() && (d = hex_value(text_[pos_])) >= 0; ++pos_) {
+      for (std::optional<std::uint8_t> d; pos_ < text_.size() && (d = support::hex_digit(text_[pos_])); ++pos_) {
         fits = fits && value >> 60 == 0;
-        value = value << 4 | static_cast<std::uint64_t>(d);
+        value = value << 4 | *d;
       }
       fits = fits && pos_ > start + 2;
       push(TokenKind::Number, start).number = fits ? static_cast<double>(value) : 0.0;
