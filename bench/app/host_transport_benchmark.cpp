@@ -112,7 +112,8 @@ class Bench {
     auto settled = std::make_shared<std::promise<Settlement>>();
     auto answer = settled->get_future();
     app_.runtime().post_main([&, settled] {
-      app_.calls().call(name, std::move(body), Origin::local, [settled](Settlement s) { settled->set_value(std::move(s)); });
+      app_.calls().call(name, std::move(body), Origin::local,
+                        [settled](Settlement s) { settled->set_value(std::move(s)); });
     });
     return answer.get();
   }
@@ -137,8 +138,8 @@ const nlohmann::json kImportSpec = {{"symbol", "BTCUSDT"},   {"venue", "UNVERIFI
 
 // The import's arguments: the same CSV every time, so that each call finds it stored.
 const std::string& import_args() {
-  static const std::string args =
-      nlohmann::json{{"csv", runs::testing::benchmark_csv()}, {"fileName", "minutes.csv"}, {"spec", kImportSpec}}.dump();
+  static const std::string args = nlohmann::json{
+      {"csv", runs::testing::benchmark_csv()}, {"fileName", "minutes.csv"}, {"spec", kImportSpec}}.dump();
   return args;
 }
 
@@ -171,7 +172,9 @@ void on_main(benchmark::State& state, std::string_view name, const std::string& 
 }
 
 // The page's Run backtest: a new report of about 10 MB stored and answered, a try journaled.
-void BM_BacktestThroughHost(benchmark::State& state) { through_host(state, "strategy_backtest_csv", bench().backtest_args()); }
+void BM_BacktestThroughHost(benchmark::State& state) {
+  through_host(state, "strategy_backtest_csv", bench().backtest_args());
+}
 void BM_BacktestOnMain(benchmark::State& state) { on_main(state, "strategy_backtest_csv", bench().backtest_args()); }
 // 5.7 MB of CSV imported, found stored with equal bytes after the first call.
 void BM_ImportStoredThroughHost(benchmark::State& state) { through_host(state, "dataset_import", import_args()); }
