@@ -2,6 +2,7 @@
 
 #include <malloc.h>
 #include <strings.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -44,6 +45,9 @@ constexpr std::size_t give_back_after = 1u << 20;
 // puts the mapping threshold above it), so freeing one unmaps it. A large body's buffer is made at
 // least this large; only the pages written become resident.
 constexpr std::size_t mapped_block = 64u << 20;
+// Huge pages, where the system has them, back a large body's buffer: a few page faults as the body
+// arrives instead of one for every 4 KiB.
+constexpr std::uintptr_t huge_page = 2u << 20;
 // The threads that ran a call free its buffers just after its answer; the memory is given back
 // this long after the last large call.
 constexpr auto give_back_delay = 50ms;
@@ -61,6 +65,9 @@ constexpr std::array<std::pair<int, std::string_view>, 4> refusal_texts{{
 // One SSE frame: a data line with the message's JSON text (page_message_json).
 std::string frame_of(const PageMessage& message) { return "data: " + page_message_json(message) + "\n\n"; }
 
+// The connection that this thread serves, from which a call's body is read.
+thread_local ConnectionStream* serving = nullptr;
+
 void refuse(httplib::Response& response, int status, std::string_view text) {
   response.status = status;
   response.set_content(json_string(text), json_type);
@@ -73,6 +80,41 @@ std::optional<std::size_t> content_length(const httplib::Request& request) {
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), length);
   if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
   return length;
+}
+
+void back_with_huge_pages(std::string& buffer) {
+  const auto start = reinterpret_cast<std::uintptr_t>(buffer.data());
+  const auto begin = (start + huge_page - 1) & ~(huge_page - 1);
+  const auto end = (start + buffer.capacity()) & ~(huge_page - 1);
+  if (begin < end) (void)::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
+// The buffer of a body of `length` bytes (nullopt: chunked, its size not known ahead). A large
+// one is made at least mapped_block large; only the pages written become resident.
+std::string body_buffer(std::optional<std::size_t> length) {
+  std::string body;
+  if (!length) body.reserve(mapped_block);
+  else if (*length < give_back_after) body.reserve(*length);
+  else if (*length <= max_call_bytes) body.reserve(std::max(*length, mapped_block));
+  if (body.capacity() >= mapped_block) back_with_huge_pages(body);
+  return body;
+}
+
+// Reads exactly `length` bytes from `stream` into `body`, in reads as large as what has arrived;
+// false when the connection ends or a wait times out first.
+bool read_exactly(httplib::Stream& stream, std::size_t length, std::string& body) {
+  bool whole = false;
+  body.resize_and_overwrite(length, [&](char* data, std::size_t size) {
+    std::size_t got = 0;
+    while (got < size) {
+      const ssize_t n = stream.read(data + got, size - got);
+      if (n <= 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+    whole = got == size;
+    return got;
+  });
+  return whole;
 }
 
 // The accept loop's queue: each accepted connection goes to the header gate at once, on the accept
@@ -312,9 +354,11 @@ void LoopbackHost::install_routes() {
 
 void LoopbackHost::serve(int fd, std::string received) {
   ConnectionStream stream(fd, std::move(received));
+  serving = &stream;
   server_->process(stream, [&](const httplib::Request& request) {
     if (!shows_token(request)) stream.set_deadline(std::chrono::steady_clock::now() + options_.header_deadline);
   });
+  serving = nullptr;
   ::shutdown(fd, SHUT_RDWR);
   ::close(fd);
 }
@@ -357,12 +401,12 @@ std::optional<std::string> LoopbackHost::read_body(const httplib::Request& reque
                                                 : "A call needs a Content-Length.");
     return std::nullopt;
   }
-  std::string body;
-  if (!length) body.reserve(mapped_block);  // chunked: the size is not known ahead
-  else if (*length < give_back_after) body.reserve(*length);
-  else if (*length <= max_call_bytes) body.reserve(std::max(*length, mapped_block));
+  std::string body = body_buffer(length);
+  // A plain body of known length goes from the socket straight into its buffer; a chunked or
+  // content-coded one, or one beyond the limit, through the HTTP layer's reader.
+  const bool plain = length && *length <= max_call_bytes && !chunked && !request.has_header("Content-Encoding");
   bool overflow = false;
-  bool whole = read([&](const char* data, std::size_t size) {
+  bool whole = plain ? read_exactly(*serving, *length, body) : read([&](const char* data, std::size_t size) {
     overflow = size > max_call_bytes - body.size();
     if (!overflow) body.append(data, size);
     return !overflow;

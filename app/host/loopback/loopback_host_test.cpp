@@ -6,7 +6,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <thread>
 #include <vector>
@@ -71,6 +73,9 @@ class RawConnection {
     }
     return {std::stoi(text.substr(9, 3)), body.substr(0, length)};
   }
+
+  // Sends nothing more; the host still answers on the connection.
+  void finish_sending() { ::shutdown(fd_, SHUT_WR); }
 
   // Ends the connection with a reset, as when the page's process dies.
   void reset() {
@@ -296,6 +301,49 @@ TEST_F(LoopbackHostTest, RequestsRefusedBeforeTheirCallCarryAShortText) {
   RawConnection chunked(host->port());
   chunked.send(call_head("update_pending", "Transfer-Encoding: chunked\r\n") + "2\r\n{}\r\n0\r\n\r\n");
   EXPECT_EQ(chunked.read_answer(), std::pair(200, std::string("false")));
+}
+
+TEST_F(LoopbackHostTest, ACallsBodyArrivesWholeHoweverItIsSentAndOneCutShortIsRefused) {
+  // Arguments that stop being JSON at their last byte: the refusal names that byte's column, so it
+  // shows that every byte before it arrived once.
+  for (std::size_t size : {std::size_t{16}, std::size_t{3} << 20}) {
+    const std::string body = R"({"csv":")" + std::string(size, 'a') + R"(",])";
+    const std::string column = "at line 1 column " + std::to_string(body.size()) + ")\"";
+    const std::string head = call_head("dataset_import", "Content-Length: " + std::to_string(body.size()) + "\r\n");
+    std::string chunked = call_head("dataset_import", "Transfer-Encoding: chunked\r\n");
+    for (std::size_t at = 0; at < body.size(); at += 65536) {
+      const std::string_view chunk = std::string_view(body).substr(at, 65536);
+      char size_hex[16];
+      const auto end = std::to_chars(size_hex, size_hex + sizeof size_hex, chunk.size(), 16).ptr;
+      chunked.append(size_hex, end).append("\r\n").append(chunk).append("\r\n");
+    }
+    chunked += "0\r\n\r\n";
+    const std::pair<std::string, std::function<void(RawConnection&)>> ways[] = {
+        {"with its head", [&](RawConnection& c) { c.send(head + body); }},
+        {"after its head", [&](RawConnection& c) { c.send(head), c.send(body); }},
+        {"in small pieces",
+         [&](RawConnection& c) {
+           c.send(head);
+           for (std::size_t at = 0; at < body.size(); at += 1000) {
+             c.send(std::string_view(body).substr(at, 1000));
+             if (at % (256 * 1000) == 0) std::this_thread::sleep_for(1ms);
+           }
+         }},
+        {"in chunks", [&](RawConnection& c) { c.send(chunked); }},
+    };
+    for (const auto& [way, send] : ways) {
+      RawConnection connection(host->port());
+      send(connection);
+      auto [status, answer] = connection.read_answer();
+      EXPECT_EQ(status, 400) << way << ", " << size;
+      EXPECT_TRUE(answer.ends_with(column)) << way << ", " << size << ": " << answer.substr(0, 300);
+    }
+    RawConnection cut(host->port());
+    cut.send(head + body.substr(0, body.size() / 2));
+    cut.finish_sending();
+    EXPECT_EQ(cut.read_answer(), std::pair(400, nlohmann::json("The call's body ended before its length.").dump()))
+        << size;
+  }
 }
 
 TEST_F(LoopbackHostTest, EventStreamsLeaveCallsTheirWorkersAndAStreamClosedAbruptlyIsLetGoAtOnce) {

@@ -1,0 +1,189 @@
+// The loopback host's part of a page call, both ways: a backtest answering its report of about
+// 10 MB (strategy_backtest_csv) and a 5.7 MB CSV imported (dataset_import), each through the host
+// from the request's first byte sent to the answer's last byte read, beside the same call made on
+// the main thread without the host. The difference is the host's: reading the body, handing it to
+// the main thread, and writing the answer out.
+#include <benchmark/benchmark.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+
+#include <charconv>
+#include <filesystem>
+#include <future>
+#include <thread>
+
+#include "app/application.hpp"
+#include "app/host/loopback/loopback_host.hpp"
+#include "datasets/dataset_store.hpp"
+#include "runs/testing/backtest_fixture.hpp"
+#include "support/random.hpp"
+
+namespace velmar::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+// One answer as the page's browser receives it: the status and the size of the body.
+struct Received {
+  int status = -1;
+  std::size_t body_bytes = 0;
+};
+
+// One request on its own connection, the answer read in large pieces as a browser reads it.
+Received exchange(std::uint16_t port, const std::string& request) {
+  Received out;
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return ::close(fd), out;
+  for (std::size_t sent = 0; sent < request.size();) {
+    const ssize_t n = ::send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
+    if (n <= 0) return ::close(fd), out;
+    sent += static_cast<std::size_t>(n);
+  }
+  std::string received;
+  std::size_t head = std::string::npos;
+  std::size_t length = 0;
+  char chunk[256 << 10];
+  while (head == std::string::npos || received.size() < head + length) {
+    const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+    if (n <= 0) break;
+    received.append(chunk, static_cast<std::size_t>(n));
+    if (head != std::string::npos) continue;
+    const std::size_t end = received.find("\r\n\r\n");
+    if (end == std::string::npos) continue;
+    head = end + 4;
+    const std::size_t field = received.find("Content-Length: ");
+    if (field < end) std::from_chars(received.data() + field + 16, received.data() + end, length);
+    received.reserve(head + length);
+  }
+  ::close(fd);
+  if (received.size() < 12 || head == std::string::npos || received.size() != head + length) return out;
+  std::from_chars(received.data() + 9, received.data() + 12, out.status);
+  out.body_bytes = length;
+  return out;
+}
+
+// The application behind a loopback host on a temporary data folder with a dataset stored.
+class Bench {
+ public:
+  Bench()
+      : dir_(fs::temp_directory_path() / ("velmar-host-transport-bench-" + support::uuid_v4())),
+        app_(AppHandle{AppPaths{dir_ / "data", dir_ / "downloads"}, {}}) {
+    host_ = LoopbackHost::start(app_, {.port = 0, .assets = nullptr}).value();
+    app_.outbox().attach(host_.get());
+    app_.setup();
+    loop_ = std::thread([this] { host_->run(); });
+    auto stored = datasets::store_dataset(dir_ / "data" / "datasets", runs::testing::benchmark_csv(), "minutes.csv",
+                                          runs::testing::benchmark_spec());
+    backtest_args_ = nlohmann::json{{"graph", nlohmann::json::parse(runs::testing::benchmark_strategy().serialize())},
+                                    {"datasetId", stored.value().manifest.id},
+                                    {"settings", {{"initialCapital", 10000}, {"feePct", 0.1}, {"slippagePct", 0.05}}},
+                                    {"strategyId", "bench"}}
+                         .dump();
+  }
+  ~Bench() {
+    host_->quit();
+    loop_.join();
+    app_.outbox().attach(nullptr);
+    fs::remove_all(dir_);
+  }
+
+  [[nodiscard]] const std::string& backtest_args() const { return backtest_args_; }
+
+  // A call's request as the page sends it.
+  [[nodiscard]] std::string request(std::string_view name, const std::string& body) const {
+    const std::string authority = "127.0.0.1:" + std::to_string(host_->port());
+    return "POST /ipc/" + std::string(name) + " HTTP/1.1\r\nHost: " + authority + "\r\nOrigin: http://" + authority +
+           "\r\nX-Velmar-Token: " + host_->token().text() +
+           "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+  }
+  Received through_host(const std::string& request) { return exchange(host_->port(), request); }
+
+  // The same call as the host makes it, on the main thread, with the settlement awaited.
+  Settlement on_main(std::string_view name, std::string body) {
+    auto settled = std::make_shared<std::promise<Settlement>>();
+    auto answer = settled->get_future();
+    app_.runtime().post_main([&, settled] {
+      app_.calls().call(name, std::move(body), Origin::local,
+                        [settled](Settlement s) { settled->set_value(std::move(s)); });
+    });
+    return answer.get();
+  }
+
+ private:
+  fs::path dir_;
+  Application app_;
+  std::unique_ptr<LoopbackHost> host_;
+  std::thread loop_;
+  std::string backtest_args_;
+};
+
+Bench& bench() {
+  static Bench b;
+  return b;
+}
+
+const nlohmann::json kImportSpec = {{"symbol", "BTCUSDT"},   {"venue", "UNVERIFIED"},
+                                    {"baseCurrency", "BTC"}, {"quoteCurrency", "USDT"},
+                                    {"intervalSeconds", 60}, {"timestampFormat", "unix_millis"},
+                                    {"source", "User-provided CSV, origin unverified"}};
+
+// The import's arguments: the same CSV every time, so that each call finds it stored.
+const std::string& import_args() {
+  static const std::string args = nlohmann::json{
+      {"csv", runs::testing::benchmark_csv()}, {"fileName", "minutes.csv"}, {"spec", kImportSpec}}.dump();
+  return args;
+}
+
+// Each call through the host, from the request's first byte sent to the answer's last byte read.
+void through_host(benchmark::State& state, std::string_view name, const std::string& args) {
+  const std::string request = bench().request(name, args);
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    const Received r = bench().through_host(request);
+    if (r.status != 200) state.SkipWithError("the call was refused");
+    bytes = r.body_bytes;
+  }
+  state.counters["answer_bytes"] = static_cast<double>(bytes);
+  state.counters["call_bytes"] = static_cast<double>(args.size());
+}
+
+// Each call on the main thread without the host, its arguments copied beforehand.
+void on_main(benchmark::State& state, std::string_view name, const std::string& args) {
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::string copy = args;
+    state.ResumeTiming();
+    const Settlement s = bench().on_main(name, std::move(copy));
+    if (!s.ok) state.SkipWithError(s.json.c_str());
+    bytes = s.json.size();
+  }
+  state.counters["answer_bytes"] = static_cast<double>(bytes);
+  state.counters["call_bytes"] = static_cast<double>(args.size());
+}
+
+// The page's Run backtest: a new report of about 10 MB stored and answered, a try journaled.
+void BM_BacktestThroughHost(benchmark::State& state) {
+  through_host(state, "strategy_backtest_csv", bench().backtest_args());
+}
+void BM_BacktestOnMain(benchmark::State& state) { on_main(state, "strategy_backtest_csv", bench().backtest_args()); }
+// 5.7 MB of CSV imported, found stored with equal bytes after the first call.
+void BM_ImportStoredThroughHost(benchmark::State& state) { through_host(state, "dataset_import", import_args()); }
+void BM_ImportStoredOnMain(benchmark::State& state) { on_main(state, "dataset_import", import_args()); }
+
+BENCHMARK(BM_BacktestThroughHost)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+BENCHMARK(BM_BacktestOnMain)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+BENCHMARK(BM_ImportStoredThroughHost)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ImportStoredOnMain)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+}  // namespace velmar::app
