@@ -404,7 +404,8 @@ std::optional<std::string> LoopbackHost::read_body(const httplib::Request& reque
   std::string body = body_buffer(length);
   // A plain body of known length goes from the socket straight into its buffer; a chunked or
   // content-coded one, or one beyond the limit, through the HTTP layer's reader.
-  const bool plain = length && *length <= max_call_bytes && !chunked && !request.has_header("Content-Encoding");
+  const bool plain = serving != nullptr && length && *length <= max_call_bytes && !chunked &&
+                     !request.has_header("Content-Encoding");
   bool overflow = false;
   bool whole = plain ? read_exactly(*serving, *length, body) : read([&](const char* data, std::size_t size) {
     overflow = size > max_call_bytes - body.size();
