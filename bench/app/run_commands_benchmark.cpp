@@ -133,8 +133,9 @@ void BM_WriteReport(benchmark::State& state) {
   auto report = runs::backtest_dataset(strategy(), bench().dataset(), settings, nullptr, nullptr);
   if (!report) return state.SkipWithError(report.error().display().c_str());
   std::string buffer;
+  runs::TextPieces pieces;
   for (auto _ : state) {
-    auto written = report->write_into(buffer, "runId");
+    auto written = report->write_into(buffer, "runId", pieces);
     benchmark::DoNotOptimize(written);
   }
   state.counters["bytes"] = static_cast<double>(buffer.size());
