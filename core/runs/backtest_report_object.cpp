@@ -241,9 +241,11 @@ void plan_trades(ReportPlan& plan, std::span<const simulation::SimTrade> trades,
 // The analysis with its per-bar lists (the drawdown, the benchmark's equity) as list runs, the
 // rest as Analysis::append_json writes it.
 void plan_analysis(ReportPlan& plan, const simulation::Analysis& analysis) {
-  simulation::Analysis shell = analysis;
-  shell.drawdown_pct.clear();
-  if (shell.benchmark) shell.benchmark->equity.clear();
+  // Every member named, so that one added to either struct fails to build here.
+  std::optional<simulation::Benchmark> benchmark;
+  if (const auto& b = analysis.benchmark) benchmark = {{}, b->entry_bar, b->total_return_pct, b->max_drawdown_pct};
+  const simulation::Analysis shell{std::move(benchmark), {}, analysis.stats, analysis.monthly_returns,
+                                   analysis.yearly_returns};
   std::string text;
   shell.append_json(text);
   struct Long {
