@@ -37,8 +37,8 @@ struct FolderEntry {
   EntryKind kind;
 };
 
-// A file created exclusively and written piece by piece; each piece starts its way to the disk as
-// it is written, so that the final sync waits only for what is still on its way.
+// A file created exclusively and written piece by piece. Every few megabytes written are sent on
+// to the disk at once, so that the final sync waits only for what is still on its way.
 //   VELMAR_TRY(NewFile file, runs.create_new(temp));
 //   VELMAR_CHECK(file.write(piece));
 //   VELMAR_CHECK(file.sync_and_close());
