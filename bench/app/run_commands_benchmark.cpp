@@ -27,12 +27,16 @@ const strategy::GraphDocument& strategy() {
   return graph;
 }
 
+// Outside services at a loopback port that refuses at once: a run asks for World data and goes
+// without it, as one does offline, and nothing leaves the machine.
+const ServiceEndpoints kNoServices{"http://127.0.0.1:1", "http://127.0.0.1:1", "http://127.0.0.1:1", "http://127.0.0.1:1"};
+
 // An application on a temporary data folder with the dataset stored, its main thread running.
 class Bench {
  public:
   Bench()
       : dir_(fs::temp_directory_path() / ("velmar-run-commands-bench-" + support::uuid_v4())),
-        app_(AppHandle{AppPaths{dir_ / "data", dir_ / "downloads"}, {}}),
+        app_(AppHandle{AppPaths{dir_ / "data", dir_ / "downloads"}, kNoServices}),
         dispatcher_(app_.runtime(), app_.call_env()) {
     app_.setup();
     main_ = std::thread([this] { app_.runtime().run_main(); });
@@ -133,8 +137,9 @@ void BM_WriteReport(benchmark::State& state) {
   auto report = runs::backtest_dataset(strategy(), bench().dataset(), settings, nullptr, nullptr);
   if (!report) return state.SkipWithError(report.error().display().c_str());
   std::string buffer;
+  runs::TextPieces pieces;
   for (auto _ : state) {
-    auto written = report->write_into(buffer, "runId");
+    auto written = report->write_into(buffer, "runId", pieces);
     benchmark::DoNotOptimize(written);
   }
   state.counters["bytes"] = static_cast<double>(buffer.size());

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "datasets/hex_digest.hpp"
 #include "datasets/storage_error.hpp"
@@ -29,21 +30,16 @@ Result<void> check_existing_report(const support::Folder& runs, const std::strin
   return {};
 }
 
-// Writes the bytes to a fresh temporary and links it to `name`, never replacing it; false when
-// something already has that name.
-Result<bool> link_new_report(const support::Folder& runs, const std::string& name, std::string_view bytes) {
-  const std::string temp = ".run-" + support::uuid_v4();
-  if (auto written = runs.write_new(temp, bytes); !written) {
-    (void)runs.remove(temp);
-    return fail(std::move(written).error());
-  }
+// Links the written temporary to `name`, never replacing it; false when something already has that name.
+Result<bool> link_new_report(const support::Folder& runs, const std::string& temp, const std::string& name) {
   auto linked = runs.link_no_replace(temp, name);
-  (void)runs.remove(temp);
   if (linked) return true;
   VELMAR_TRY(std::optional<support::BoundedRead> existing, runs.read_bounded_if_exists(name, 0));
   if (!existing) return fail(std::move(linked).error());
   return false;
 }
+
+constexpr std::string_view kStoring = "The run report could not be stored";
 
 Result<support::Folder> runs_folder(const fs::path& root) {
   VELMAR_TRY(support::Folder folder, support::Folder::create(root, kStorageCode));
@@ -64,14 +60,58 @@ Result<std::string> save_run_report_bytes(const fs::path& root, std::string_view
 }
 
 Result<std::string> save_hashed_run_report(const fs::path& root, std::string_view bytes, std::string run_id) {
-  constexpr std::string_view storing = "The run report could not be stored";
   if (bytes.size() > kMaxRunReportBytes) return fail(storage_error(kTooLarge));
-  const std::string name = report_name(run_id);
+  VELMAR_TRY(RunReportWriter writer, RunReportWriter::open(root));
+  VELMAR_CHECK(writer.write(bytes));
+  return writer.finish(bytes, std::move(run_id));
+}
+
+Result<RunReportWriter> RunReportWriter::open(const fs::path& root) {
   auto runs = runs_folder(root);
-  if (!runs) return fail(std::move(runs).error().in_context(storing));
-  auto linked = link_new_report(*runs, name, bytes);
-  if (!linked) return fail(std::move(linked).error().in_context(storing));
-  if (!*linked) VELMAR_CHECK(check_existing_report(*runs, name, bytes));
+  if (!runs) return fail(std::move(runs).error().in_context(kStoring));
+  std::string temp = ".run-" + support::uuid_v4();
+  auto file = runs->create_new(temp);
+  if (!file) return fail(std::move(file).error().in_context(kStoring));
+  return RunReportWriter(std::move(*runs), std::move(temp), std::move(*file));
+}
+
+RunReportWriter::RunReportWriter(RunReportWriter&& other) noexcept
+    : runs_(std::move(other.runs_)),
+      temp_(std::exchange(other.temp_, {})),
+      file_(std::move(other.file_)),
+      size_(other.size_),
+      failure_(std::move(other.failure_)) {}
+
+RunReportWriter::~RunReportWriter() {
+  if (!temp_.empty()) (void)runs_.remove(temp_);
+}
+
+Result<void> RunReportWriter::write(std::string_view piece) {
+  if (failure_) return fail(*failure_);
+  size_ += piece.size();
+  if (size_ > kMaxRunReportBytes) {
+    failure_ = storage_error(kTooLarge);
+  } else if (auto written = file_.write(piece); !written) {
+    failure_ = std::move(written).error().in_context(kStoring);
+  }
+  if (failure_) return fail(*failure_);
+  return {};
+}
+
+Result<std::string> RunReportWriter::finish(std::string_view bytes, std::string run_id) {
+  if (failure_) return fail(*failure_);
+  const std::string name = report_name(run_id);
+  // A report stored before under the name is compared with these bytes; the temporary is not synced.
+  auto existing = runs_.read_bounded_if_exists(name, 0);
+  if (!existing) return fail(std::move(existing).error().in_context(kStoring));
+  if (*existing) {
+    VELMAR_CHECK(check_existing_report(runs_, name, bytes));
+    return run_id;
+  }
+  if (auto synced = file_.sync_and_close(); !synced) return fail(std::move(synced).error().in_context(kStoring));
+  auto linked = link_new_report(runs_, temp_, name);
+  if (!linked) return fail(std::move(linked).error().in_context(kStoring));
+  if (!*linked) VELMAR_CHECK(check_existing_report(runs_, name, bytes));
   return run_id;
 }
 

@@ -6,10 +6,12 @@
 //   VELMAR_TRY(support::Json again, load_run(root, run_id));   // the report with "runId" set
 #include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "datasets/result.hpp"
+#include "support/files.hpp"
 #include "support/json.hpp"
 
 namespace velmar::datasets {
@@ -23,6 +25,36 @@ inline constexpr std::size_t kMaxRunReportBytes = 33'554'432;
 // The same with the run id, sha256_hex of the bytes, taken while they were written.
 [[nodiscard]] Result<std::string> save_hashed_run_report(const std::filesystem::path& root, std::string_view bytes,
                                                          std::string run_id);
+// A report stored as its bytes are written: they go to a fresh temporary in runs/ piece by piece,
+// which `finish` syncs and links under the run id. One left unfinished removes its temporary.
+//   VELMAR_TRY(RunReportWriter writer, RunReportWriter::open(root));
+//   VELMAR_CHECK(writer.write(piece));   // every piece in order
+//   VELMAR_TRY(std::string run_id, writer.finish(bytes, sha256_hex(bytes)));
+class RunReportWriter {
+ public:
+  [[nodiscard]] static Result<RunReportWriter> open(const std::filesystem::path& root);
+
+  RunReportWriter(RunReportWriter&& other) noexcept;
+  RunReportWriter& operator=(RunReportWriter&&) = delete;
+  ~RunReportWriter();
+
+  // Appends the next piece; after a failure every later call fails the same way.
+  [[nodiscard]] Result<void> write(std::string_view piece);
+  // Stores the written bytes under `run_id`, sha256_hex of `bytes`, the bytes written (saving the
+  // same report again succeeds), and returns the run id.
+  [[nodiscard]] Result<std::string> finish(std::string_view bytes, std::string run_id);
+
+ private:
+  RunReportWriter(support::Folder runs, std::string temp, support::NewFile file)
+      : runs_(std::move(runs)), temp_(std::move(temp)), file_(std::move(file)) {}
+
+  support::Folder runs_;
+  std::string temp_;
+  support::NewFile file_;
+  std::size_t size_ = 0;
+  std::optional<CodedError> failure_;
+};
+
 // The stored report object with "runId" set to `run_id`.
 [[nodiscard]] Result<support::Json> load_run(const std::filesystem::path& root, std::string_view run_id);
 

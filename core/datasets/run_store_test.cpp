@@ -119,6 +119,38 @@ TEST(RunStore, RefusesPlantedLinks) {
   }
 }
 
+TEST(RunReportWriter, StoresItsPiecesOnceAndLeavesNothingWhenUnfinished) {
+  TemporaryRoot root;
+  const fs::path runs = root.path() / "runs";
+  const std::string bytes = *support::json_to_vec(sample_report());
+  const std::string id = support::sha256_hex(bytes);
+  const auto store = [&](std::string_view text, std::string run_id) {
+    auto writer = RunReportWriter::open(root.path()).value();
+    for (std::size_t at = 0; at < text.size(); at += 7) EXPECT_TRUE(writer.write(text.substr(at, 7)));
+    return writer.finish(text, std::move(run_id));
+  };
+  EXPECT_EQ(store(bytes, id).value(), id);
+  EXPECT_EQ(*support::read_file(runs / (id + ".json"), "test"), bytes);
+  EXPECT_EQ(store(bytes, id).value(), id);  // found stored with the same bytes
+  EXPECT_EQ(store("{\"other\":1}", id).error(),
+            CodedError::make("dataset_storage", "Existing run report differs. Nothing was overwritten."));
+  {
+    auto unfinished = RunReportWriter::open(root.path()).value();
+    EXPECT_TRUE(unfinished.write(bytes));
+  }
+  {
+    auto too_large = RunReportWriter::open(root.path()).value();
+    EXPECT_TRUE(too_large.write(bytes));
+    const std::string rest(kMaxRunReportBytes, ' ');
+    const CodedError refused = CodedError::make("dataset_storage", "Run report exceeds 32 MiB.");
+    EXPECT_EQ(too_large.write(rest).error(), refused);
+    EXPECT_EQ(too_large.write("}").error(), refused);
+    EXPECT_EQ(too_large.finish(bytes, id).error(), refused);
+  }
+  EXPECT_EQ(files_in(runs), 1u);
+  EXPECT_EQ(*support::read_file(runs / (id + ".json"), "test"), bytes);
+}
+
 TEST(SaveRunReport, AFullDiskSaysWhatFailedAndLeavesNoTemporary) {
   const auto answer = support::testing::on_small_disk([](const fs::path& tmp) {
     fs::create_directories(tmp / "datasets" / "runs");

@@ -24,54 +24,55 @@ namespace {
 
 // Room for one list element, its comma included: a float (kJsonFloatRoom), an integer or null.
 constexpr std::size_t kElementRoom = support::kJsonFloatRoom + 1;
-// Elements written between two looks at how much text is waiting to be hashed.
-constexpr std::size_t kElementsPerPiece = 2048;
-// Text hashed at once, small enough to be hashed while it is still in the cache.
-constexpr std::size_t kHashPiece = std::size_t{64} << 10;
+// Elements of a per-bar list, and trades, written as one piece.
+constexpr std::size_t kElementsPerRun = 8192;
+constexpr std::size_t kTradesPerRun = 256;
+// Threads writing a report's long lists, besides one per consumer of its pieces.
+constexpr std::size_t kWriteThreads = 6;
+
+// Elements [from, to) of one of a report's long lists of `count` elements, written as one piece:
+// the list's '[' with its first element, its ']' with its last.
+struct ListRun {
+  enum class Kind { floats, conditions, integers, trades };
+  Kind kind = Kind::floats;
+  std::size_t from = 0;
+  std::size_t to = 0;
+  std::size_t count = 0;
+  std::span<const double> numbers;
+  // Which conditions are known.
+  std::span<const std::uint8_t> known;
+  // The timestamps, or the open times the trades' times read.
+  std::span<const std::int64_t> integers;
+  std::span<const simulation::SimTrade> trades;
+};
 
 }  // namespace
 
-// The report's text as it grows, hashed piece by piece when a hash is asked for.
-class ReportText {
+// The pieces of a report as its members are laid out, and the list runs written later.
+class ReportPlan {
  public:
-  ReportText(std::string& out, support::Sha256* hash) : out_(out), hash_(hash) {}
+  explicit ReportPlan(TextPieces& pieces) : pieces_(pieces) { pieces_.clear(); }
 
-  [[nodiscard]] std::string& out() { return out_; }
-  // Hashes the text written since the last call once there is a piece of it.
-  void hash_pieces() {
-    if (out_.size() - hashed_ >= kHashPiece) hash_written();
-  }
-  void hash_written() {
-    if (hash_ == nullptr) return;
-    hash_->update(std::string_view(out_).substr(hashed_));
-    hashed_ = out_.size();
-  }
-
-  // Writes elements [0, n) of a list, `put(i, p)` writing element i at p with room for
-  // kElementRoom bytes and answering where it ended.
-  template <class Put>
-  void list(std::size_t n, Put put) {
-    out_.push_back('[');
-    for (std::size_t from = 0; from < n; from += kElementsPerPiece) {
-      const std::size_t to = std::min(n, from + kElementsPerPiece);
-      const std::size_t size = out_.size();
-      out_.resize_and_overwrite(size + (to - from) * kElementRoom, [&](char* buf, std::size_t) {
-        char* p = buf + size;
-        for (std::size_t i = from; i < to; ++i) {
-          if (i != 0) *p++ = ',';
-          p = put(i, p);
-        }
-        return static_cast<std::size_t>(p - buf);
-      });
-      hash_pieces();
+  [[nodiscard]] std::string& text() { return pieces_.text(); }
+  void mark_gap() { pieces_.mark_gap(); }
+  // The list `run` (from and to unset) as runs of at most `per` elements.
+  void list(ListRun run, std::size_t per) {
+    if (run.count == 0) {
+      text().append("[]");
+      return;
     }
-    out_.push_back(']');
+    for (std::size_t from = 0; from < run.count; from += per) {
+      run.from = from;
+      run.to = std::min(run.count, from + per);
+      pieces_.defer(runs_.size());
+      runs_.push_back(run);
+    }
   }
+  [[nodiscard]] const ListRun& run(std::size_t job) const { return runs_[job]; }
 
  private:
-  std::string& out_;
-  support::Sha256* hash_;
-  std::size_t hashed_ = 0;
+  TextPieces& pieces_;
+  std::vector<ListRun> runs_;
 };
 
 namespace {
@@ -133,68 +134,145 @@ class FloatPut {
   std::size_t size_ = 0;
 };
 
-void append_float_list(ReportText& text, std::span<const double> values) {
-  FloatPut put;
-  text.list(values.size(), [&](std::size_t i, char* p) { return put(values[i], p); });
-}
-
-void append_integer_list(ReportText& text, std::span<const std::int64_t> values) {
-  text.list(values.size(), [&](std::size_t i, char* p) { return put_integer(p, values[i]); });
-}
-
-void append_conditions(ReportText& text, const composition::Observations& values, std::size_t end_bar) {
-  const std::span<const double> numbers = values.values();
-  const std::span<const std::uint8_t> known = values.known();
-  FloatPut put;
-  text.list(end_bar, [&](std::size_t i, char* p) { return known[i] != 0 ? put(numbers[i], p) : put_text(p, "null"); });
+// Elements [run.from, run.to) with their commas, `put(i, p)` writing element i at p with room
+// for `room` bytes and answering where it ended.
+template <class Put>
+void put_elements(std::string& out, const ListRun& run, std::size_t room, Put put) {
+  const std::size_t size = out.size();
+  out.resize_and_overwrite(size + (run.to - run.from) * room, [&](char* buf, std::size_t) {
+    char* p = buf + size;
+    for (std::size_t i = run.from; i < run.to; ++i) {
+      if (i != 0) *p++ = ',';
+      p = put(i, p);
+    }
+    return static_cast<std::size_t>(p - buf);
+  });
 }
 
 // A trade object: its keys are plain ASCII, so each member is its quoted key and its value.
 constexpr std::size_t kTradeRoom = 12 * (16 + kElementRoom);
 
-void append_trades(ReportText& text, std::span<const simulation::SimTrade> trades,
-                   std::span<const std::int64_t> open_times) {
-  std::string& out = text.out();
-  FloatPut floats;
-  const auto put_value = [&](char* p, auto v) {
+char* put_trade(char* p, const simulation::SimTrade& trade, std::span<const std::int64_t> open_times, FloatPut& floats) {
+  const auto put_value = [&](char* at, auto v) {
     using Value = decltype(v);
     if constexpr (std::is_same_v<Value, double>) {
-      return floats(v, p);
+      return floats(v, at);
     } else if constexpr (std::is_same_v<Value, std::string_view>) {
-      *p++ = '"';
-      p = put_text(p, v);
-      *p++ = '"';
-      return p;
+      *at++ = '"';
+      at = put_text(at, v);
+      *at++ = '"';
+      return at;
     } else {
-      return put_integer(p, v);
+      return put_integer(at, v);
     }
   };
-  out.push_back('[');
-  for (std::size_t i = 0; i < trades.size(); ++i) {
-    const std::size_t size = out.size();
-    out.resize_and_overwrite(size + kTradeRoom, [&](char* buf, std::size_t) {
-      char* p = buf + size;
-      if (i != 0) *p++ = ',';
-      *p++ = '{';
-      bool first = true;
-      for_each_trade_field(trades[i], open_times, [&](std::string_view key, auto value) {
-        if (!first) *p++ = ',';
-        first = false;
-        *p++ = '"';
-        p = put_text(p, key);
-        p = put_text(p, "\":");
-        p = put_value(p, value);
-      });
-      *p++ = '}';
-      return static_cast<std::size_t>(p - buf);
-    });
-    text.hash_pieces();
-  }
-  out.push_back(']');
+  *p++ = '{';
+  bool first = true;
+  for_each_trade_field(trade, open_times, [&](std::string_view key, auto value) {
+    if (!first) *p++ = ',';
+    first = false;
+    *p++ = '"';
+    p = put_text(p, key);
+    p = put_text(p, "\":");
+    p = put_value(p, value);
+  });
+  *p++ = '}';
+  return p;
 }
 
-// The small keys: settings, metrics, definitions, graph and the rest.
-constexpr std::size_t kSmallKeysBytes = 1 << 16;
+// Appends the run's piece of its list as json_to_vec writes the list.
+void write_run(const ListRun& run, std::string& out) {
+  if (run.from == 0) out.push_back('[');
+  FloatPut floats;
+  switch (run.kind) {
+    case ListRun::Kind::floats:
+      put_elements(out, run, kElementRoom, [&](std::size_t i, char* p) { return floats(run.numbers[i], p); });
+      break;
+    case ListRun::Kind::conditions:
+      put_elements(out, run, kElementRoom, [&](std::size_t i, char* p) {
+        return run.known[i] != 0 ? floats(run.numbers[i], p) : put_text(p, "null");
+      });
+      break;
+    case ListRun::Kind::integers:
+      put_elements(out, run, kElementRoom, [&](std::size_t i, char* p) { return put_integer(p, run.integers[i]); });
+      break;
+    case ListRun::Kind::trades:
+      put_elements(out, run, kTradeRoom,
+                   [&](std::size_t i, char* p) { return put_trade(p, run.trades[i], run.integers, floats); });
+      break;
+  }
+  if (run.to == run.count) out.push_back(']');
+}
+
+ListRun float_run(std::span<const double> values) {
+  ListRun run;
+  run.count = values.size();
+  run.numbers = values;
+  return run;
+}
+
+void plan_conditions(ReportPlan& plan, const composition::Observations& values, std::size_t end_bar) {
+  ListRun run;
+  run.kind = ListRun::Kind::conditions;
+  run.count = end_bar;
+  run.numbers = values.values().first(end_bar);
+  run.known = values.known().first(end_bar);
+  plan.list(run, kElementsPerRun);
+}
+
+void plan_integers(ReportPlan& plan, std::span<const std::int64_t> values) {
+  ListRun run;
+  run.kind = ListRun::Kind::integers;
+  run.count = values.size();
+  run.integers = values;
+  plan.list(run, kElementsPerRun);
+}
+
+void plan_trades(ReportPlan& plan, std::span<const simulation::SimTrade> trades,
+                 std::span<const std::int64_t> open_times) {
+  ListRun run;
+  run.kind = ListRun::Kind::trades;
+  run.count = trades.size();
+  run.integers = open_times;
+  run.trades = trades;
+  plan.list(run, kTradesPerRun);
+}
+
+// The analysis with its per-bar lists (the drawdown, the benchmark's equity) as list runs, the
+// rest as Analysis::append_json writes it.
+void plan_analysis(ReportPlan& plan, const simulation::Analysis& analysis) {
+  // Every member named, so that one added to either struct fails to build here.
+  std::optional<simulation::Benchmark> benchmark;
+  if (const auto& b = analysis.benchmark) benchmark = {{}, b->entry_bar, b->total_return_pct, b->max_drawdown_pct};
+  const simulation::Analysis shell{std::move(benchmark), {}, analysis.stats, analysis.monthly_returns,
+                                   analysis.yearly_returns};
+  std::string text;
+  shell.append_json(text);
+  struct Long {
+    std::size_t at;
+    std::string_view marker;
+    std::span<const double> values;
+  };
+  std::vector<Long> longs;
+  const auto add = [&](std::string_view marker, std::span<const double> values) {
+    longs.push_back({text.find(marker), marker, values});
+  };
+  add(R"("drawdownPct":[])", analysis.drawdown_pct);
+  if (analysis.benchmark) add(R"("equity":[])", analysis.benchmark->equity);
+  if (std::ranges::any_of(longs, [](const Long& l) { return l.at == std::string::npos; })) {
+    analysis.append_json(plan.text());
+    return;
+  }
+  std::ranges::sort(longs, {}, &Long::at);
+  std::size_t from = 0;
+  for (const Long& l : longs) {
+    const std::size_t list_at = l.at + l.marker.size() - 2;
+    plan.text().append(text, from, list_at - from);
+    plan.list(float_run(l.values), kElementsPerRun);
+    from = list_at + 2;
+  }
+  plan.text().append(text, from);
+}
 
 }  // namespace
 
@@ -251,31 +329,30 @@ Json BacktestReport::list_value(List list) const {
   return nullptr;
 }
 
-void BacktestReport::append_list(ReportText& text, List list) const {
+void BacktestReport::plan_list(ReportPlan& plan, List list) const {
   const std::span<const std::int64_t> open_times = lists_.alignment.timestamps();
-  std::string& out = text.out();
   switch (list) {
     case List::analysis:
-      analysis_->append_json(out);
+      plan_analysis(plan, *analysis_);
       return;
     case List::equity:
-      append_float_list(text, lists_.equity);
+      plan.list(float_run(lists_.equity), kElementsPerRun);
       return;
     case List::signals:
-      out.append(R"({"entry":)");
-      append_conditions(text, lists_.entry, lists_.end_bar);
-      out.append(R"(,"exit":)");
+      plan.text().append(R"({"entry":)");
+      plan_conditions(plan, lists_.entry, lists_.end_bar);
+      plan.text().append(R"(,"exit":)");
       if (lists_.exit)
-        append_conditions(text, *lists_.exit, lists_.end_bar);
+        plan_conditions(plan, *lists_.exit, lists_.end_bar);
       else
-        out.append("null");
-      out.push_back('}');
+        plan.text().append("null");
+      plan.text().push_back('}');
       return;
     case List::timestamps:
-      append_integer_list(text, open_times.first(lists_.end_bar));
+      plan_integers(plan, open_times.first(lists_.end_bar));
       return;
     case List::trades:
-      append_trades(text, lists_.trades, open_times);
+      plan_trades(plan, lists_.trades, open_times);
       return;
   }
 }
@@ -287,69 +364,71 @@ Json BacktestReport::to_value() const {
   return out;
 }
 
-std::size_t BacktestReport::estimated_bytes() const {
-  // Equity, two signal lists, timestamps, and the analysis's drawdown and benchmark equity.
-  return kSmallKeysBytes + 6 * kElementRoom * lists_.end_bar + kTradeRoom * lists_.trades.size();
-}
-
 JsonResult<std::string> BacktestReport::to_bytes() const {
-  std::string out;
-  if (auto r = write_bytes(out, {}, nullptr, nullptr); !r) return std::unexpected(std::move(r).error());
-  return out;
+  std::size_t gap = 0;
+  return to_bytes({}, gap);
 }
 
 JsonResult<std::string> BacktestReport::to_bytes(std::string_view gap_key, std::size_t& gap) const {
   std::string out;
-  if (auto r = write_bytes(out, gap_key, &gap, nullptr); !r) return std::unexpected(std::move(r).error());
+  TextPieces pieces;
+  const PieceSink sinks[] = {{[&](std::string_view piece) { out.append(piece); }, [&] { gap = out.size(); }}};
+  if (auto r = write_pieces(pieces, gap_key, sinks); !r) return std::unexpected(std::move(r).error());
   return out;
 }
 
-JsonResult<WrittenReport> BacktestReport::write_into(std::string& out, std::string_view gap_key) const {
+JsonResult<WrittenReport> BacktestReport::write_into(std::string& out, std::string_view gap_key,
+                                                     TextPieces& pieces) const {
   WrittenReport written;
   support::Sha256 hash;
-  if (auto r = write_bytes(out, gap_key, &written.gap, &hash); !r) return std::unexpected(std::move(r).error());
+  out.clear();
+  const PieceSink sinks[] = {{[&](std::string_view piece) { out.append(piece); }, [&] { written.gap = out.size(); }},
+                             {[&](std::string_view piece) { hash.update(piece); }}};
+  if (auto r = write_pieces(pieces, gap_key, sinks); !r) return std::unexpected(std::move(r).error());
   written.sha256 = hash.finish_hex();
   return written;
 }
 
-JsonResult<void> BacktestReport::write_bytes(std::string& out, std::string_view gap_key, std::size_t* gap,
-                                             support::Sha256* hash) const {
-  out.clear();
-  out.reserve(estimated_bytes());
-  ReportText text(out, hash);
-  out.push_back('{');
+JsonResult<void> BacktestReport::write_pieces(TextPieces& pieces, std::string_view gap_key,
+                                              std::span<const PieceSink> sinks) const {
+  ReportPlan plan(pieces);
+  if (auto r = plan_pieces(plan, gap_key); !r) return r;
+  pieces.deliver(sinks, kWriteThreads, [&](std::size_t job, std::string& text) { write_run(plan.run(job), text); });
+  return {};
+}
+
+JsonResult<void> BacktestReport::plan_pieces(ReportPlan& plan, std::string_view gap_key) const {
+  plan.text().push_back('{');
   bool first = true;
-  bool gap_found = gap == nullptr;
+  bool gap_found = false;
   const auto open_member = [&](std::string_view key) {
     if (!gap_found && key > gap_key) {
-      *gap = out.size();
+      plan.mark_gap();
       gap_found = true;
     }
+    std::string& out = plan.text();
     if (!first) out.push_back(',');
     first = false;
     return support::append_json_key(out, key);
   };
-  // Writes the native lists whose keys sort before `bound` (all that are left without one).
+  // Plans the native lists whose keys sort before `bound` (all that are left without one).
   std::size_t next_list = 0;
   const auto lists_before = [&](std::optional<std::string_view> bound) -> JsonResult<void> {
     for (; next_list < kListKeys.size() && (!bound || kListKeys[next_list] < *bound); ++next_list) {
       if (!native_[next_list]) continue;
       if (auto r = open_member(kListKeys[next_list]); !r) return r;
-      append_list(text, static_cast<List>(next_list));
-      text.hash_pieces();
+      plan_list(plan, static_cast<List>(next_list));
     }
     return {};
   };
   for (const auto& [key, value] : keys_.get_ref<const Json::object_t&>()) {
     if (auto r = lists_before(key); !r) return r;
     if (auto r = open_member(key); !r) return r;
-    if (auto r = support::append_json(out, value); !r) return r;
-    text.hash_pieces();
+    if (auto r = support::append_json(plan.text(), value); !r) return r;
   }
   if (auto r = lists_before(std::nullopt); !r) return r;
-  if (!gap_found) *gap = out.size();
-  out.push_back('}');
-  text.hash_written();
+  if (!gap_found) plan.mark_gap();
+  plan.text().push_back('}');
   return {};
 }
 

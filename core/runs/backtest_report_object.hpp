@@ -5,16 +5,18 @@
 //   report["aiCutoff"] = cutoff;     // a small key, set as on a JSON object
 //   report.erase("eventContext");
 //   auto bytes = report.to_bytes();   // json_to_vec(report.to_value()), JsonResult<std::string>
-//   auto written = report.write_into(buffer, "runId");   // the same bytes in `buffer`, and their SHA-256
+//   auto written = report.write_into(buffer, "runId", pieces);   // the same bytes in `buffer`, and their SHA-256
 #include <array>
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "composition/alignment.hpp"
 #include "composition/observations.hpp"
+#include "runs/report_pieces.hpp"
 #include "simulation/analysis.hpp"
 #include "simulation/simulation.hpp"
 #include "support/digest.hpp"
@@ -42,7 +44,7 @@ struct WrittenReport {
   std::string sha256;
 };
 
-class ReportText;
+class ReportPlan;
 
 class BacktestReport {
  public:
@@ -67,9 +69,14 @@ class BacktestReport {
   // The same, and in `gap` where a member `gap_key` that the report does not hold would go: the
   // offset of the ',' or '}' after the members that sort before it, 1 when none does.
   [[nodiscard]] support::JsonResult<std::string> to_bytes(std::string_view gap_key, std::size_t& gap) const;
-  // The same bytes written into `out` in one pass (it is emptied first and its memory kept, so a
-  // buffer used again takes no new memory) and hashed as they are written.
-  [[nodiscard]] support::JsonResult<WrittenReport> write_into(std::string& out, std::string_view gap_key) const;
+  // The same bytes in `out` (emptied first, its memory kept) and hashed, written through `pieces`.
+  [[nodiscard]] support::JsonResult<WrittenReport> write_into(std::string& out, std::string_view gap_key,
+                                                              TextPieces& pieces) const;
+  // The same bytes handed to every sink in pieces as they are written on several threads, each
+  // sink's gap() called where a member `gap_key` would go. `pieces` keeps its memory for the next
+  // report, so that a report written again takes no new memory.
+  [[nodiscard]] support::JsonResult<void> write_pieces(TextPieces& pieces, std::string_view gap_key,
+                                                       std::span<const PieceSink> sinks) const;
 
  private:
   // The lists in ascending order of their keys.
@@ -79,10 +86,8 @@ class BacktestReport {
 
   [[nodiscard]] std::optional<List> native_list(std::string_view key) const;
   [[nodiscard]] support::Json list_value(List list) const;
-  void append_list(ReportText& text, List list) const;
-  [[nodiscard]] std::size_t estimated_bytes() const;
-  [[nodiscard]] support::JsonResult<void> write_bytes(std::string& out, std::string_view gap_key, std::size_t* gap,
-                                                      support::Sha256* hash) const;
+  void plan_list(ReportPlan& plan, List list) const;
+  [[nodiscard]] support::JsonResult<void> plan_pieces(ReportPlan& plan, std::string_view gap_key) const;
 
   support::Json keys_;
   ReportLists lists_;

@@ -14,6 +14,7 @@
 #include "runs/graph_ablation.hpp"
 #include "runs/signals_backtest.hpp"
 #include "runs/testing/backtest_fixture.hpp"
+#include "support/digest.hpp"
 
 namespace velmar::runs {
 namespace {
@@ -171,6 +172,62 @@ TEST(BacktestReportBytes, ListsWriteNullForUnknownAndNonFiniteValues) {
   EXPECT_EQ(report.to_bytes().value(), expected);
 }
 
+
+// A report of `bars` bars and `trades` trades whose values repeat in runs, change sign, and are
+// sometimes unknown or not finite, so that every piece boundary falls inside such a stretch.
+BacktestReport synthetic_report(std::size_t bars, std::size_t trades, bool with_benchmark) {
+  std::vector<std::int64_t> times(bars);
+  std::vector<double> equity(bars), drawdown(bars), benchmark(bars);
+  std::vector<std::optional<double>> entry(bars), exit(bars);
+  for (std::size_t i = 0; i < bars; ++i) {
+    times[i] = static_cast<std::int64_t>(i) * 60'000;
+    equity[i] = i % 5000 < 2500 ? 10'000.0 : 10'000.0 + static_cast<double>(i) / 7;
+    drawdown[i] = i % 13 == 0 ? kNaN : -static_cast<double>(i % 97) / 3;
+    benchmark[i] = i % 4096 == 4095 ? kInf : 1e-7 * static_cast<double>(i);
+    entry[i] = i % 11 == 0 ? std::nullopt : std::optional<double>(static_cast<double>(i / 3000 % 2));
+    exit[i] = i % 2 ? std::optional<double>(1.0) : std::nullopt;
+  }
+  std::vector<simulation::SimTrade> made;
+  for (std::size_t t = 0; t < trades; ++t) {
+    const std::uint64_t at = bars == 0 ? 0 : t % bars;
+    made.push_back({at, 100.0 + static_cast<double>(t) / 3, std::min<std::uint64_t>(at + 2, bars - 1), 101.5,
+                    t % 9 == 0 ? 0.0 : 0.5, 0.1, t % 2 ? simulation::ExitReason::stop_loss : simulation::ExitReason::signal});
+  }
+  simulation::Analysis analysis;
+  analysis.drawdown_pct = drawdown;
+  if (with_benchmark) analysis.benchmark = simulation::Benchmark{benchmark, 1, 2.5, -3.25};
+  analysis.monthly_returns = {{2024, 1, 0.5}, {2024, 2, kNaN}};
+  analysis.yearly_returns = {{2024, std::nullopt, 1.25}};
+  const composition::Alignment alignment(composition::MarketContext{}, times);
+  return BacktestReport(Json{{"appVersion", "0.16.2"}, {"zeta", {1, 2}}},
+                        ReportLists{alignment, bars, std::move(equity), composition::Observations::from(entry),
+                                    composition::Observations::from(exit), std::move(made)},
+                        std::move(analysis));
+}
+
+TEST(BacktestReportBytes, LongListsWrittenInPiecesEqualTheBytesOfTheValue) {
+  struct Case {
+    std::size_t bars, trades;
+    bool benchmark;
+  };
+  // Around the 8,192 elements and 256 trades of one piece, with no trade, one and many.
+  const Case cases[] = {{0, 0, false},    {1, 0, true},      {1, 1, true},       {8191, 255, true},
+                        {8192, 256, false}, {8193, 257, true}, {20'000, 1000, true}};
+  TextPieces pieces;
+  std::string buffer;
+  for (const Case& c : cases) {
+    const BacktestReport report = synthetic_report(c.bars, c.trades, c.benchmark);
+    const std::string expected = support::json_to_vec(report.to_value()).value();
+    EXPECT_EQ(report.to_bytes().value(), expected) << c.bars << " bars, " << c.trades << " trades";
+    const auto written = report.write_into(buffer, "runId", pieces);
+    ASSERT_TRUE(written);
+    EXPECT_EQ(buffer, expected) << c.bars << " bars, " << c.trades << " trades";
+    EXPECT_EQ(written->sha256, support::sha256_hex(expected));
+    std::size_t gap = 0;
+    (void)report.to_bytes("runId", gap);
+    EXPECT_EQ(written->gap, gap);
+  }
+}
 
 TEST(BacktestReportBytes, TheGapIsWhereAMissingKeyWouldBeWritten) {
   const composition::Alignment times(composition::MarketContext{}, {0, 60});

@@ -1,12 +1,15 @@
 #include "runs/run_completion.hpp"
 
 #include <algorithm>
+#include <optional>
+#include <string_view>
 
 #include "build_info.hpp"
 #include "datasets/run_store.hpp"
 #include "datasets/tries_journal.hpp"
 #include "runs/ai_run.hpp"
 #include "runs/tries.hpp"
+#include "support/digest.hpp"
 
 namespace velmar::runs {
 
@@ -24,15 +27,73 @@ void stamp(Report& report) {
   report.erase(std::string(kRunIdKey));
 }
 
-// `bytes` with the member "runId" inserted at `gap` (see BacktestReport::to_bytes).
-std::string with_run_id(std::string_view bytes, std::size_t gap, std::string_view run_id) {
+// The member "runId" as it goes in at `gap` of a report of `size` bytes: after a comma, or before
+// one when members follow.
+std::string run_id_member(std::size_t gap, std::size_t size, std::string_view run_id) {
   std::string member = "\"runId\":\"" + std::string(run_id) + "\"";
   if (gap > 1) member.insert(member.begin(), ',');
-  else if (bytes.size() > 2) member.push_back(',');
+  else if (size > 2) member.push_back(',');
+  return member;
+}
+
+// `bytes` with the member "runId" inserted at `gap` (see BacktestReport::to_bytes).
+std::string with_run_id(std::string_view bytes, std::size_t gap, std::string_view run_id) {
+  const std::string member = run_id_member(gap, bytes.size(), run_id);
   std::string out;
   out.reserve(bytes.size() + member.size());
   out.append(bytes.substr(0, gap)).append(member).append(bytes.substr(gap));
   return out;
+}
+
+// `"runId":"<64 digits>"` and the comma before it.
+constexpr std::size_t kRunIdRoom = 75;
+
+// A report stored and answered from its pieces: hashed, written to the store, kept in the buffer's
+// bytes and copied into the answer, each as the pieces come.
+struct StoredPieces {
+  std::string run_id;
+  std::size_t gap = 0;
+  // The answer, with room for "runId" at `room`.
+  std::string answer;
+  std::size_t room = 0;
+
+  // Writes "runId" into its room; false when it does not fit there (no member before it).
+  bool fill_run_id(std::size_t size) {
+    const std::string member = run_id_member(gap, size, run_id);
+    if (member.size() != kRunIdRoom || gap <= 1) return false;
+    answer.replace(room, kRunIdRoom, member);
+    return true;
+  }
+};
+
+support::Result<StoredPieces> store_pieces(const std::filesystem::path& root, const BacktestReport& report,
+                                           ReportBuffer& memory) {
+  StoredPieces stored;
+  support::Sha256 hash;
+  // Opened with the first piece, once the report is known to be writable.
+  std::optional<support::Result<datasets::RunReportWriter>> file;
+  std::string& bytes = memory.bytes;
+  bytes.clear();
+  stored.answer.reserve(bytes.capacity() + kRunIdRoom);
+  const PieceSink sinks[] = {
+      {[&](std::string_view piece) { hash.update(piece); }},
+      {[&](std::string_view piece) {
+        if (!file) file.emplace(datasets::RunReportWriter::open(root));
+        if (*file) (void)(*file)->write(piece);
+      }},
+      {[&](std::string_view piece) { bytes.append(piece); }, [&] { stored.gap = bytes.size(); }},
+      {[&](std::string_view piece) { stored.answer.append(piece); },
+       [&] {
+         stored.room = stored.answer.size();
+         stored.answer.append(kRunIdRoom, ' ');
+       }},
+  };
+  if (auto written = report.write_pieces(memory.pieces, kRunIdKey, sinks); !written)
+    return std::unexpected(support::json_coded_error("dataset_storage", written.error()));
+  if (!file) file.emplace(datasets::RunReportWriter::open(root));
+  if (!*file) return std::unexpected(std::move(*file).error());
+  VELMAR_TRY(stored.run_id, (*file)->finish(bytes, hash.finish_hex()));
+  return stored;
 }
 
 }  // namespace
@@ -60,14 +121,12 @@ support::Result<FinishedRun> finish_run_report(const std::filesystem::path& root
     outcome = std::move(recorded);
   }
   std::unique_lock in_use(buffer.mutex, std::try_to_lock);
-  std::string own;
-  std::string& bytes = in_use.owns_lock() ? buffer.bytes : own;
-  auto written = report.write_into(bytes, kRunIdKey);
-  if (!written) return std::unexpected(support::json_coded_error("dataset_storage", written.error()));
-  VELMAR_TRY(std::string run_id, datasets::save_hashed_run_report(root, bytes, std::move(written->sha256)));
-  if (outcome) VELMAR_CHECK(append_try_with_run_id(std::move(outcome->record), *journal, run_id));
-  std::string answer = with_run_id(bytes, written->gap, run_id);
-  return FinishedRun{std::move(run_id), std::move(answer)};
+  ReportBuffer own;
+  ReportBuffer& memory = in_use.owns_lock() ? buffer : own;
+  VELMAR_TRY(StoredPieces stored, store_pieces(root, report, memory));
+  if (outcome) VELMAR_CHECK(append_try_with_run_id(std::move(outcome->record), *journal, stored.run_id));
+  if (!stored.fill_run_id(memory.bytes.size())) stored.answer = with_run_id(memory.bytes, stored.gap, stored.run_id);
+  return FinishedRun{std::move(stored.run_id), std::move(stored.answer)};
 }
 
 support::Result<FinishedRun> finish_run_report(const std::filesystem::path& root, Json report) {

@@ -30,9 +30,11 @@ struct TryContext {
 };
 
 // The memory reports are written into, kept from one run to the next so that a report of 100,000
-// candles is written without new pages. A run that finds it in use writes into memory of its own.
+// candles is written without new pages: its pieces and the stored bytes. A run that finds it in
+// use writes into memory of its own.
 struct ReportBuffer {
   std::mutex mutex;
+  TextPieces pieces;
   std::string bytes;
 };
 
@@ -48,8 +50,8 @@ struct FinishedRun {
 [[nodiscard]] support::Result<FinishedRun> finish_run_report(const std::filesystem::path& root, BacktestReport report,
                                                              const std::optional<TryContext>& tries,
                                                              const support::Clock& clock);
-// The same with the report's bytes written into `buffer`: written and hashed in one pass, stored,
-// and answered with "runId" added.
+// The same with the report's bytes written into `buffer`: hashed, stored and copied into the answer
+// piece by piece while the rest is still being written.
 [[nodiscard]] support::Result<FinishedRun> finish_run_report(const std::filesystem::path& root, BacktestReport report,
                                                              const std::optional<TryContext>& tries,
                                                              const support::Clock& clock, ReportBuffer& buffer);

@@ -174,6 +174,23 @@ TEST_F(RunCompletion, AFailedAppendLeavesTheReportStored) {
   EXPECT_EQ((*loaded)["tries"]["runs"], 1);
 }
 
+TEST_F(RunCompletion, AReportThatFailsHalfWrittenLeavesNothingBehind) {
+  ReportBuffer buffer;
+  const std::size_t whole = backtest().to_bytes().value().size();
+  auto run = [&] {
+    const support::testing::FileSizeLimit limit(whole / 2);
+    return finish_run_report(root.path(), backtest(), tries(), clock, buffer);
+  }();
+  ASSERT_FALSE(run);
+  EXPECT_EQ(run.error().display(), "dataset_storage: The run report could not be stored: File too large");
+  EXPECT_EQ(std::distance(fs::directory_iterator(root.path() / "runs"), fs::directory_iterator()), 0);
+
+  // The buffer written into before takes the next run whole.
+  auto again = finish_run_report(root.path(), backtest(), tries(), clock, buffer);
+  ASSERT_TRUE(again) << again.error().display();
+  EXPECT_EQ(checked(*again)["tries"]["runs"], 1);
+}
+
 TEST_F(RunCompletion, AJournalLinkedOutsideIsRefusedBeforeAnythingIsStored) {
   const fs::path outside = root.path() / "outside.jsonl";
   fs::create_directories(root.path() / "runs");

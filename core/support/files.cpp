@@ -27,6 +27,10 @@ CodedError os_error(std::string_view code, const std::error_code& ec) {
 
 namespace {
 
+// Written bytes sent on to the disk at once: a few megabytes, so that the disk works while the
+// writer goes on, without a call for every small piece.
+constexpr std::size_t kWritebackBytes = std::size_t{2} << 20;
+
 // Errno-like values of the checks below, never set by the system.
 constexpr int kNotRegular = -1;
 constexpr int kNotAName = -2;
@@ -290,10 +294,57 @@ Result<std::string> Folder::read(std::string_view name) const {
   return std::move(read.bytes);
 }
 
-Result<void> Folder::write_new(std::string_view name, std::string_view bytes) const {
+Result<NewFile> Folder::create_new(std::string_view name) const {
   VELMAR_TRY(std::optional<int> opened, open_file(name, O_WRONLY | O_CREAT | O_EXCL));
-  Fd f{*opened};
-  if (int e = write_sync_close(f, bytes); e != 0) return fail(error(e, name));
+  return NewFile(*opened, code_);
+}
+
+Result<void> Folder::write_new(std::string_view name, std::string_view bytes) const {
+  VELMAR_TRY(NewFile file, create_new(name));
+  VELMAR_CHECK(file.write(bytes));
+  return file.sync_and_close();
+}
+
+NewFile::NewFile(NewFile&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)),
+      written_(other.written_),
+      writing_(other.writing_),
+      code_(std::move(other.code_)) {}
+
+NewFile& NewFile::operator=(NewFile&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+    written_ = other.written_;
+    writing_ = other.writing_;
+    code_ = std::move(other.code_);
+  }
+  return *this;
+}
+
+NewFile::~NewFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+Result<void> NewFile::write(std::string_view bytes) {
+  if (fd_ < 0) return fail(os_error(code_, EBADF));
+  if (bytes.empty()) return {};
+  if (int e = write_all(fd_, bytes); e != 0) return fail(os_error(code_, e));
+  written_ += bytes.size();
+  if (written_ - writing_ >= kWritebackBytes) {
+    // Only a start: the sync still waits for every byte. A system without it just syncs later.
+    (void)::sync_file_range(fd_, static_cast<off_t>(writing_), static_cast<off_t>(written_ - writing_),
+                            SYNC_FILE_RANGE_WRITE);
+    writing_ = written_;
+  }
+  return {};
+}
+
+Result<void> NewFile::sync_and_close() {
+  if (fd_ < 0) return fail(os_error(code_, EBADF));
+  Fd f{std::exchange(fd_, -1)};
+  if (::fsync(f.fd) != 0) return fail(os_error(code_, errno));
+  if (int e = close_checked(f); e != 0) return fail(os_error(code_, e));
   return {};
 }
 

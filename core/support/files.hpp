@@ -37,6 +37,36 @@ struct FolderEntry {
   EntryKind kind;
 };
 
+// A file created exclusively and written piece by piece. Every few megabytes written are sent on
+// to the disk at once, so that the final sync waits only for what is still on its way.
+//   VELMAR_TRY(NewFile file, runs.create_new(temp));
+//   VELMAR_CHECK(file.write(piece));
+//   VELMAR_CHECK(file.sync_and_close());
+class NewFile {
+ public:
+  NewFile(NewFile&& other) noexcept;
+  NewFile& operator=(NewFile&& other) noexcept;
+  NewFile(const NewFile&) = delete;
+  NewFile& operator=(const NewFile&) = delete;
+  // Closes the file when it was not synced and closed.
+  ~NewFile();
+
+  // Appends every byte (retrying interrupted writes; a write that accepts nothing is an error).
+  [[nodiscard]] Result<void> write(std::string_view bytes);
+  // Fsyncs and closes; the file takes no more writes.
+  [[nodiscard]] Result<void> sync_and_close();
+
+ private:
+  friend class Folder;
+  NewFile(int fd, std::string code) : fd_(fd), code_(std::move(code)) {}
+
+  int fd_ = -1;
+  std::size_t written_ = 0;
+  // The bytes before this have been sent on their way to the disk.
+  std::size_t writing_ = 0;
+  std::string code_;
+};
+
 // An open folder. Names given to its operations are single entries of this folder (no "/", not
 // "." or ".."); a name that is a link fails with "<name> is a symbolic link, which is not
 // followed", and one that is not a regular file where a file is opened with "<name> is not a
@@ -87,6 +117,8 @@ class Folder {
   [[nodiscard]] Result<std::optional<BoundedRead>> read_bounded_if_exists(std::string_view name,
                                                                           std::size_t limit) const;
 
+  // Creates `name` only if nothing has that name, to be written by the caller.
+  [[nodiscard]] Result<NewFile> create_new(std::string_view name) const;
   // Creates `name` only if nothing has that name, writes every byte (retrying interrupted writes;
   // a write that accepts nothing is an error), fsyncs and closes. A failed write leaves the file.
   [[nodiscard]] Result<void> write_new(std::string_view name, std::string_view bytes) const;

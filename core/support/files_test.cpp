@@ -205,6 +205,34 @@ TEST(Folder, ListsEntriesAndRemovesTreesWithoutFollowingLinks) {
   EXPECT_EQ(text_of(d.path() / "outside" / "keep"), "k");
 }
 
+TEST(NewFile, TakesPiecesUntilSyncedAndReportsAFailedWrite) {
+  TempDir d;
+  const Folder folder = Folder::create(d.path(), "dataset_storage").value();
+  NewFile file = folder.create_new("report").value();
+  EXPECT_EQ(folder.create_new("report").error(), CodedError::make("dataset_storage", "File exists"));
+  std::string whole;
+  // Pieces of every size around the writeback step of a few megabytes.
+  for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{3} << 20, std::size_t{1} << 20, std::size_t{5}}) {
+    const std::string piece(size, static_cast<char>('a' + whole.size() % 26));
+    ASSERT_TRUE(file.write(piece));
+    whole += piece;
+  }
+  ASSERT_TRUE(file.sync_and_close());
+  EXPECT_EQ(folder.read("report").value(), whole);
+  EXPECT_EQ(file.write("more").error(), CodedError::make("dataset_storage", "Bad file descriptor"));
+  EXPECT_FALSE(file.sync_and_close());
+
+  NewFile limited = folder.create_new("limited").value();
+  {
+    const testing::FileSizeLimit limit(1024);
+    EXPECT_TRUE(limited.write(std::string(1000, 'x')));
+    EXPECT_EQ(limited.write(std::string(1000, 'y')).error(), CodedError::make("dataset_storage", "File too large"));
+  }
+  fs::create_symlink(d.path() / "report", d.path() / "link");
+  EXPECT_EQ(folder.create_new("link").error().message, "File exists");
+  EXPECT_EQ(folder.read("report").value(), whole);
+}
+
 TEST(Folder, AFullDiskFailsTheWriteAndKeepsTheEarlierFile) {
   const auto answer = testing::on_small_disk([](const fs::path& tmp) {
     const Folder folder = Folder::create(tmp / "store", "io").value();
