@@ -323,7 +323,7 @@ Observations weighted_mean_values(const Observations& values, std::size_t p) {
     return typename Group::Results{sums};
   };
   internal::ExactWeightedMeans exact(v, values.size(), p);
-  return internal::per_full_window<kVectors>(values.size(), p, known_at(values), [&](auto group, std::size_t first) {
+  return internal::per_full_window<internal::ExactWeightedMeans::kVectors>(values.size(), p, known_at(values), [&](auto group, std::size_t first) {
     using Group = decltype(group);
     auto single = [&](std::size_t w) { return compensated(internal::Single<typename Group::Vector>{}, w).value[0][0]; };
     if (typename Group::Results r; exact.means(group, first, denominator, r, single)) return r;

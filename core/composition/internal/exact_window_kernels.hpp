@@ -86,7 +86,7 @@ class RollingWindowSums {
 // Σ (k·x_k − fl(k·x_k)), k = 1 .. p from the oldest, for each window of the group that starts at
 // `first`, in lanes of windows or of one window's terms. The errors are exact and so are their
 // sums (integers of units at a tile's scale, below 2^53 of them), so the order of the additions
-// does not matter.
+// does not matter, and the weights that are powers of two, whose errors are 0, are left out.
 template <class Group>
 std::array<Quad, Group::vectors> weight_errors(const double* v, std::size_t first, std::size_t p) {
   // Summed in registers, then handed over (lanes are read by index afterwards).
@@ -105,14 +105,17 @@ std::array<Quad, Group::vectors> weight_errors(const double* v, std::size_t firs
       sums[0][0] += product_error(weight_k, w[k], weight_k * w[k]);
     }
   } else {
-    Quad weight = splat<Quad>(1);
-    for (std::size_t k = 0; k < p; ++k) {
+    // The weights between 2^(b - 1) and 2^b, one run after the other.
+    for (std::size_t power = 4; power / 2 < p; power *= 2) {
+      Quad weight = splat<Quad>(static_cast<double>(power / 2 + 1));
+      for (std::size_t k = power / 2, last = std::min(power - 1, p); k < last; ++k) {
 #pragma GCC unroll 8
-      for (std::size_t j = 0; j < Group::vectors; ++j) {
-        Quad x = in_register(Group::at(w + k, j));
-        sums[j] += product_error(weight, x, weight * x);
+        for (std::size_t j = 0; j < Group::vectors; ++j) {
+          Quad x = in_register(Group::at(w + k, j));
+          sums[j] += product_error(weight, x, weight * x);
+        }
+        weight += splat<Quad>(1);
       }
-      weight += splat<Quad>(1);
     }
   }
   std::array<Quad, Group::vectors> errors;
@@ -139,37 +142,41 @@ struct CertifiedTotals {
   std::uint32_t uncertified = 0;
 };
 
-// round_within for each total of a group, with one slack and shift, into `rounded` (0 where
+// The low (at = 0) or high (at = 64) words of totals[0 .. 4) in lanes, read one by one: a vector
+// load of words just stored one by one would wait for the stores to drain.
+[[gnu::target("avx2")]] [[nodiscard]] inline Words words_of(const Int128* totals, int at) {
+  auto word = [&](std::size_t l) { return static_cast<long long>(static_cast<std::uint64_t>(totals[l] >> at)); };
+  __m128i older = _mm_insert_epi64(_mm_cvtsi64_si128(word(0)), word(1), 1);
+  __m128i newer = _mm_insert_epi64(_mm_cvtsi64_si128(word(2)), word(3), 1);
+  return __builtin_bit_cast(Words, _mm256_set_m128i(newer, older));
+}
+
+// round_within for each total of a group, with one slack and shift, into `out` (0 where
 // refused); a bit set for each refused window.
 template <class Group>
 std::uint32_t round_totals(const std::array<Int128, Group::windows>& totals, std::uint64_t slack, int shift,
                            std::array<Quad, Group::vectors>& out) {
-  std::array<double, Group::vectors * 4> rounded{};
-  std::uint32_t scalar = (1U << Group::windows) - 1;
+  std::uint32_t scalar = kAllWindows<Group>;
   if constexpr (Group::windows > 1) {
     // Four at a time where they lie between 2^54 and 2^116, the rest one by one.
     scalar = 0;
+#pragma GCC unroll 8
     for (std::size_t j = 0; j < Group::vectors; ++j) {
-      Words high;
-      Words low;
-      for (std::size_t l = 0; l < 4; ++l) {
-        high[l] = static_cast<std::uint64_t>(totals[4 * j + l] >> 64);
-        low[l] = static_cast<std::uint64_t>(totals[4 * j + l]);
-      }
       std::uint32_t refused = 0;
-      Words bits = round_within_lanes(high, low, slack, shift, refused);
-      std::memcpy(&rounded[4 * j], &bits, sizeof bits);
+      Words bits = round_within_lanes(words_of(&totals[4 * j], 64), words_of(&totals[4 * j], 0), slack, shift, refused);
+      out[j] = __builtin_bit_cast(Quad, bits);
       scalar |= refused << (4 * j);
     }
+  } else {
+    out[0] = Quad{};
   }
   std::uint32_t uncertified = 0;
   for (std::uint32_t left = scalar; left != 0; left &= left - 1) {
     auto i = static_cast<std::size_t>(std::countr_zero(left));
     std::optional<double> total = round_within(totals[i], slack, shift);
     uncertified |= static_cast<std::uint32_t>(!total) << i;
-    rounded[i] = total.value_or(0);
+    out[i / 4][i % 4] = total.value_or(0);
   }
-  std::memcpy(out.data(), rounded.data(), sizeof out);
   return uncertified;
 }
 
@@ -198,6 +205,8 @@ class ExactWeightedMeans {
  public:
   // Shorter windows are summed as fast by the compensated sums themselves.
   static constexpr std::size_t kShortest = 80;
+  // Vectors of windows in a group: eight chains of additions keep both multipliers busy.
+  static constexpr std::size_t kVectors = 8;
 
   ExactWeightedMeans(const double* v, std::size_t n, std::size_t p)
       : v_(v), p_(p), sums_(v, p < kShortest ? 0 : n, p, SecondSum::weighted) {}
