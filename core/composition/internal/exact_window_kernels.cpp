@@ -64,7 +64,20 @@ bool RollingWindowSums::reach(std::size_t first, std::size_t count) {
     start_at(first);
     return true;
   }
-  for (; at_ < first; ++at_) step(at_, sum_, second_sum_);
+  auto move_on = [&](auto step) {
+    for (; at_ < first; ++at_) step(at_, sum_, second_sum_);
+  };
+  switch (second_) {
+    case SecondSum::weighted:
+      move_on(step<SecondSum::weighted>());
+      break;
+    case SecondSum::squares:
+      move_on(step<SecondSum::squares>());
+      break;
+    case SecondSum::none:
+      move_on(step<SecondSum::none>());
+      break;
+  }
   return true;
 }
 

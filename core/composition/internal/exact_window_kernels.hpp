@@ -32,6 +32,27 @@ enum class SecondSum : std::uint8_t {
   squares,   // Σ X²
 };
 
+// Σ X and the second sum of window w + 1 of p values from those of window w, at the scale
+// 2^shift = factor.
+template <SecondSum kSecond>
+struct SumsStep {
+  const double* v;
+  std::size_t p;
+  double factor;
+
+  void operator()(std::size_t w, Int128& sum, Int128& second) const {
+    auto entering = static_cast<std::int64_t>(v[w + p] * factor);
+    auto leaving = static_cast<std::int64_t>(v[w] * factor);
+    if constexpr (kSecond == SecondSum::weighted) {
+      second += static_cast<Int128>(static_cast<std::int64_t>(p)) * entering - sum;
+    } else if constexpr (kSecond == SecondSum::squares) {
+      second += static_cast<Int128>(entering) * entering - static_cast<Int128>(leaving) * leaving;
+    }
+    // Both below 2^62 in magnitude.
+    sum += entering - leaving;
+  }
+};
+
 // Σ X and a second sum of windows of p values at their tile's scale, moved on from window to
 // window, with the slack of a compensated sum of the values (or of their products with the
 // weights).
@@ -43,18 +64,12 @@ class RollingWindowSums {
   // which the sums are exact; false otherwise.
   bool reach(std::size_t first, std::size_t count);
 
-  // The sums of window w + 1 from those of window w.
-  void step(std::size_t w, Int128& sum, Int128& second) const {
-    std::int64_t entering = to_fixed(v_[w + p_], *scale_);
-    std::int64_t leaving = to_fixed(v_[w], *scale_);
-    if (second_ == SecondSum::weighted) {
-      second += static_cast<Int128>(static_cast<std::int64_t>(p_)) * entering - sum;
-    } else if (second_ == SecondSum::squares) {
-      second += static_cast<Int128>(entering) * entering - static_cast<Int128>(leaving) * leaving;
-    }
-    // Both below 2^62 in magnitude.
-    sum += entering - leaving;
+  // The step from window to window of a tile that reach() took.
+  template <SecondSum kSecond>
+  [[nodiscard]] SumsStep<kSecond> step() const {
+    return {v_, p_, scale_->factor};
   }
+  [[nodiscard]] SecondSum second() const { return second_; }
 
   [[nodiscard]] const FixedScale& scale() const { return *scale_; }
   [[nodiscard]] std::uint64_t slack() const { return slack_; }
@@ -182,15 +197,16 @@ std::uint32_t round_totals(const std::array<Int128, Group::windows>& totals, std
 
 // The totals of the windows of the group from their exact sums, exact(i, sum, weighted) giving
 // window i's exact total in units from its rolled sums.
-template <class Group, class Exact>
+template <class Group, SecondSum kSecond, class Exact>
 CertifiedTotals<Group> certified_totals(RollingWindowSums& sums, std::size_t first, Exact exact) {
   // The sums move on in locals, which the stores of the totals cannot change; the roundings,
   // which do not depend on one another, follow.
+  const SumsStep<kSecond> step = sums.step<kSecond>();
   Int128 sum = sums.sum();
   Int128 weighted = sums.weighted();
   std::array<Int128, Group::windows> totals;
   for (std::size_t i = 0; i < Group::windows; ++i) {
-    if (i > 0) sums.step(first + i - 1, sum, weighted);
+    if (i > 0) step(first + i - 1, sum, weighted);
     totals[i] = exact(i, sum, weighted);
   }
   sums.keep(first + Group::windows - 1, sum, weighted);
@@ -220,7 +236,7 @@ class ExactWeightedMeans {
     } else {
       if (p_ < kShortest || !sums_.reach(first, Group::windows)) return false;
       std::array<Quad, Group::vectors> errors = weight_errors<Group>(v_, first, p_);
-      CertifiedTotals<Group> totals = certified_totals<Group>(sums_, first, [&](std::size_t i, Int128, Int128 weighted) {
+      CertifiedTotals<Group> totals = certified_totals<Group, SecondSum::weighted>(sums_, first, [&](std::size_t i, Int128, Int128 weighted) {
         // An integral number of units below 2^53.
         return weighted - static_cast<std::int64_t>(error_of<Group>(errors, i) * sums_.scale().factor);
       });
@@ -261,12 +277,14 @@ class ExactMeans {
       return compensated();
     } else {
       if (p_ < kShortest || !sums_.reach(first, Group::windows)) return compensated();
-      CertifiedTotals<Group> totals =
-          certified_totals<Group>(sums_, first, [&](std::size_t i, Int128 sum, Int128 squares) {
-            sums_of_[i] = sum;
-            squares_of_[i] = squares;
-            return sum;
-          });
+      auto keep = [&](std::size_t i, Int128 sum, Int128 squares) {
+        sums_of_[i] = sum;
+        squares_of_[i] = squares;
+        return sum;
+      };
+      CertifiedTotals<Group> totals = sums_.second() == SecondSum::squares
+                                          ? certified_totals<Group, SecondSum::squares>(sums_, first, keep)
+                                          : certified_totals<Group, SecondSum::none>(sums_, first, keep);
       kept_ = true;
       std::array<Quad, Group::vectors> means;
 #pragma GCC unroll 8
