@@ -68,7 +68,7 @@ Observations window_stdev_values(const Observations& values, std::size_t p) {
     for (V& total : totals) total = internal::sqrt((total < zero ? zero : total) / count);  // std::max(total, 0.0)
     return typename Group::Results{totals};
   };
-  return internal::per_full_window<kVectors>(values.size(), p, known_at(values), [&](auto group, std::size_t first) {
+  return internal::per_full_window<internal::ExactDeviations::kVectors>(values.size(), p, known_at(values), [&](auto group, std::size_t first) {
     using Group = decltype(group);
     using V = typename Group::Vector;
     // What the group's values hold, found once where the compensated sums need it.

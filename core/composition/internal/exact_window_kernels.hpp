@@ -330,6 +330,10 @@ class ExactMeans {
 //   std::uint32_t left = exact.deviations(group, first, means, r);   // windows still to compute
 class ExactDeviations {
  public:
+  // Vectors of windows in a group, which share the work of finding whether their values lie
+  // within their means' ranges.
+  static constexpr std::size_t kVectors = 8;
+
   ExactDeviations(const double* v, std::size_t n, std::size_t p);
 
   [[nodiscard]] ExactMeans& means() { return means_; }
