@@ -142,7 +142,8 @@ TEST(TileScales, ScaleOfEachTile) {
 
   std::vector<std::pair<std::string, double>> refused = {{"infinite", INFINITY},  {"not a number", NAN},
                                                          {"subnormal", 1e-310},   {"tiny", 1e-280},
-                                                         {"huge", 1e280},         {"far apart", 1e5}};
+                                                         {"huge", 1e280},         {"far apart", 1e5},
+                                                         {"huge negative", -1e280}, {"negative NaN", -NAN}};
   for (const auto& [name, value] : refused) {
     std::vector<double> w(n, 100.0);
     // Beyond the positions of the first tile's windows.
@@ -217,7 +218,7 @@ TEST(ExactWindowKernels, GiveTheBitsOfTheCompensatedSums) {
   };
   for (const auto& [data, values] : series()) {
     for (const auto& [name, kernel] : kernels) {
-      for (std::size_t p : {63u, 64u, 80u, 81u, 200u, 257u}) {
+      for (std::size_t p : {63u, 64u, 80u, 81u, 128u, 129u, 200u, 257u}) {
         Observations exact = testing::with_width(LaneWidth::avx2, [&] { return kernel(values, p); });
         Observations compensated = testing::with_width(LaneWidth::sse2, [&] { return kernel(values, p); });
         EXPECT_TRUE(exact.same_bits(compensated)) << name << " p=" << p << " on " << data;

@@ -393,6 +393,7 @@ class ExactDeviations {
   [[nodiscard]] static bool squares_normal(const FixedScale& scale) {
     return scale.shift <= 480 && scale.bits - scale.shift <= 480;
   }
+  [[nodiscard]] static Range range_in_lanes(const double* x, std::size_t count);
   // The least and largest value of v[first .. last), or of a few values more.
   [[nodiscard]] Range range_of(std::size_t first, std::size_t last) const;
   // Σ (X_k − M)² of window i of the last group, M = m at the tile's scale, for an m within [x/2, 2x]
