@@ -46,7 +46,8 @@ struct SumsStep {
     if constexpr (kSecond == SecondSum::weighted) {
       second += static_cast<Int128>(static_cast<std::int64_t>(p)) * entering - sum;
     } else if constexpr (kSecond == SecondSum::squares) {
-      second += static_cast<Int128>(entering) * entering - static_cast<Int128>(leaving) * leaving;
+      // E² − L² in one product: both sides below 2^63 in magnitude.
+      second += static_cast<Int128>(entering - leaving) * (entering + leaving);
     }
     // Both below 2^62 in magnitude.
     sum += entering - leaving;
@@ -404,9 +405,11 @@ class ExactDeviations {
     double fixed = m * means_.scale().factor;
     if (!(std::abs(fixed) < 0x1p62) || fixed != std::floor(fixed)) return std::nullopt;
     // |M| ≤ 2·max |X|, so the true total is below 2^126, and the sums taken modulo 2^128 give it.
-    auto mean = static_cast<U128>(static_cast<Int128>(static_cast<std::int64_t>(fixed)));
-    U128 q = static_cast<U128>(means_.squares_of(i)) + static_cast<U128>(p_) * mean * mean -
-             2 * mean * static_cast<U128>(means_.sum_of(i));
+    // Σ X² − M·(2·Σ X − p·M): p·M takes one 64 × 64-bit product, and M·(...) one of 64 × 128.
+    auto mean = static_cast<std::int64_t>(fixed);
+    Int128 p_mean = static_cast<Int128>(static_cast<std::int64_t>(p_)) * mean;
+    U128 rest = 2 * static_cast<U128>(means_.sum_of(i)) - static_cast<U128>(p_mean);
+    U128 q = static_cast<U128>(means_.squares_of(i)) - static_cast<U128>(static_cast<Int128>(mean)) * rest;
     if (q < (U128{1} << 54) || q >= (U128{1} << 115)) return std::nullopt;
     return static_cast<Int128>(q);
   }
