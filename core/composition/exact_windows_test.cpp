@@ -142,7 +142,8 @@ TEST(TileScales, ScaleOfEachTile) {
 
   std::vector<std::pair<std::string, double>> refused = {{"infinite", INFINITY},  {"not a number", NAN},
                                                          {"subnormal", 1e-310},   {"tiny", 1e-280},
-                                                         {"huge", 1e280},         {"far apart", 1e5}};
+                                                         {"huge", 1e280},         {"far apart", 1e5},
+                                                         {"huge negative", -1e280}, {"negative NaN", -NAN}};
   for (const auto& [name, value] : refused) {
     std::vector<double> w(n, 100.0);
     // Beyond the positions of the first tile's windows.
@@ -168,6 +169,8 @@ std::vector<std::pair<std::string, Observations>> series() {
   };
   std::vector<std::pair<std::string, Observations>> out;
   out.emplace_back("calm", Observations(walk(100, 0.1, 3000)));
+  // Negative totals, which the lanes leave to the scalar rounding.
+  out.emplace_back("calm below zero", Observations(walk(-100, 0.1, 3000)));
   // Across powers of two, down to where windows of far apart values make x - m inexact.
   std::vector<double> wild = walk(64, 2, 3000);
   for (double& x : wild) x = std::abs(x) + 0.25;
@@ -217,7 +220,7 @@ TEST(ExactWindowKernels, GiveTheBitsOfTheCompensatedSums) {
   };
   for (const auto& [data, values] : series()) {
     for (const auto& [name, kernel] : kernels) {
-      for (std::size_t p : {63u, 64u, 80u, 81u, 200u, 257u}) {
+      for (std::size_t p : {63u, 64u, 80u, 81u, 128u, 129u, 200u, 257u}) {
         Observations exact = testing::with_width(LaneWidth::avx2, [&] { return kernel(values, p); });
         Observations compensated = testing::with_width(LaneWidth::sse2, [&] { return kernel(values, p); });
         EXPECT_TRUE(exact.same_bits(compensated)) << name << " p=" << p << " on " << data;
@@ -233,31 +236,37 @@ TEST(ExactWindowKernels, CertifyTheWindowsOfACalmSeries) {
   const Observations calm = series()[0].second;
   const double* v = calm.values().data();
   constexpr std::size_t p = 200;
-  using Group = internal::Consecutive<internal::Quad, 4>;
-  std::size_t groups = 0;
-  std::size_t taken = 0;
-  std::size_t singles = 0;
-  std::size_t compensated = 0;
-  std::size_t deviations_left = 0;
-  internal::ExactWeightedMeans weighted(v, calm.size(), p);
-  internal::ExactMeans means(v, calm.size(), p);
-  internal::ExactDeviations deviations(v, calm.size(), p);
-  auto body = [&](auto) {
-    for (std::size_t first = 0; first + Group::windows + p <= calm.size(); first += Group::windows) {
-      ++groups;
-      Group::Results r;
-      taken += weighted.means(Group{}, first, 1.0, r, [&](std::size_t) { return ++singles, 0.0; });
-      means.means(Group{}, first, [&] { return ++compensated, std::array<internal::Quad, 4>{}; });
-      auto window_means = deviations.means().means(Group{}, first, [&] { return ++compensated, std::array<internal::Quad, 4>{}; });
-      deviations_left += static_cast<std::size_t>(std::popcount(deviations.deviations(Group{}, first, window_means, r)));
-    }
-    return 0;
+  // Groups of four vectors and of eight, as the kernels take them.
+  auto certify = [&](auto group) {
+    using Group = decltype(group);
+    std::size_t groups = 0;
+    std::size_t taken = 0;
+    std::size_t singles = 0;
+    std::size_t compensated = 0;
+    std::size_t deviations_left = 0;
+    internal::ExactWeightedMeans weighted(v, calm.size(), p);
+    internal::ExactMeans means(v, calm.size(), p);
+    internal::ExactDeviations deviations(v, calm.size(), p);
+    auto none = [&] { return ++compensated, std::array<internal::Quad, Group::vectors>{}; };
+    auto body = [&](auto) {
+      for (std::size_t first = 0; first + Group::windows + p <= calm.size(); first += Group::windows) {
+        ++groups;
+        typename Group::Results r;
+        taken += weighted.means(Group{}, first, 1.0, r, [&](std::size_t) { return ++singles, 0.0; });
+        means.means(Group{}, first, none);
+        auto window_means = deviations.means().means(Group{}, first, none);
+        deviations_left += static_cast<std::size_t>(std::popcount(deviations.deviations(Group{}, first, window_means, r)));
+      }
+      return 0;
+    };
+    internal::with_avx2(body);
+    EXPECT_EQ(taken, groups) << Group::vectors;
+    EXPECT_LT(singles, groups * Group::windows / 256) << Group::vectors;
+    EXPECT_EQ(compensated, 0u) << Group::vectors;
+    EXPECT_LT(deviations_left, groups * Group::windows / 16) << Group::vectors;
   };
-  internal::with_avx2(body);
-  EXPECT_EQ(taken, groups);
-  EXPECT_LT(singles, groups / 16);
-  EXPECT_EQ(compensated, 0u);
-  EXPECT_LT(deviations_left, groups);
+  certify(internal::Consecutive<internal::Quad, 4>{});
+  certify(internal::Consecutive<internal::Quad, 8>{});
 }
 
 }  // namespace

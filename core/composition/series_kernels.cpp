@@ -68,7 +68,7 @@ Observations window_stdev_values(const Observations& values, std::size_t p) {
     for (V& total : totals) total = internal::sqrt((total < zero ? zero : total) / count);  // std::max(total, 0.0)
     return typename Group::Results{totals};
   };
-  return internal::per_full_window<kVectors>(values.size(), p, known_at(values), [&](auto group, std::size_t first) {
+  return internal::per_full_window<internal::ExactDeviations::kVectors>(values.size(), p, known_at(values), [&](auto group, std::size_t first) {
     using Group = decltype(group);
     using V = typename Group::Vector;
     // What the group's values hold, found once where the compensated sums need it.
@@ -323,7 +323,7 @@ Observations weighted_mean_values(const Observations& values, std::size_t p) {
     return typename Group::Results{sums};
   };
   internal::ExactWeightedMeans exact(v, values.size(), p);
-  return internal::per_full_window<kVectors>(values.size(), p, known_at(values), [&](auto group, std::size_t first) {
+  return internal::per_full_window<internal::ExactWeightedMeans::kVectors>(values.size(), p, known_at(values), [&](auto group, std::size_t first) {
     using Group = decltype(group);
     auto single = [&](std::size_t w) { return compensated(internal::Single<typename Group::Vector>{}, w).value[0][0]; };
     if (typename Group::Results r; exact.means(group, first, denominator, r, single)) return r;

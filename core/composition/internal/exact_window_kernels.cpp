@@ -1,6 +1,7 @@
 #include "composition/internal/exact_window_kernels.hpp"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 
@@ -15,6 +16,32 @@ constexpr double kBoundMargin = 1 + 1e-9;
 int bit_length(std::uint64_t x) { return 64 - std::countl_zero(x); }
 
 }  // namespace
+
+// The least and largest of x[0 .. count), count > 0, in lanes that the compiler vectorises. A NaN
+// may be passed over or taken: the ranges only serve values of tiles with a scale, which hold
+// none, and a NaN beyond them can only make a range refuse the exact sums.
+ExactDeviations::Range ExactDeviations::range_in_lanes(const double* x, std::size_t count) {
+  constexpr std::size_t kLanes = 4;
+  std::array<double, kLanes> low;
+  std::array<double, kLanes> high;
+  low.fill(x[0]);
+  high.fill(x[0]);
+  auto fold = [&](std::size_t lane, double value) {
+    low[lane] = value < low[lane] ? value : low[lane];
+    high[lane] = value > high[lane] ? value : high[lane];
+  };
+  std::size_t i = 0;
+  for (; i + kLanes <= count; i += kLanes) {
+    for (std::size_t k = 0; k < kLanes; ++k) fold(k, x[i + k]);
+  }
+  for (; i < count; ++i) fold(0, x[i]);
+  Range out{low[0], high[0]};
+  for (std::size_t k = 1; k < kLanes; ++k) {
+    out.low = std::min(out.low, low[k]);
+    out.high = std::max(out.high, high[k]);
+  }
+  return out;
+}
 
 // How far the corrections of a compensated sum of p terms, added one after the other, can be from
 // their exact sum: each correction is at most u times its partial sum.
@@ -64,7 +91,20 @@ bool RollingWindowSums::reach(std::size_t first, std::size_t count) {
     start_at(first);
     return true;
   }
-  for (; at_ < first; ++at_) step(at_, sum_, second_sum_);
+  auto move_on = [&](auto step) {
+    for (; at_ < first; ++at_) step(at_, sum_, second_sum_);
+  };
+  switch (second_) {
+    case SecondSum::weighted:
+      move_on(step<SecondSum::weighted>());
+      break;
+    case SecondSum::squares:
+      move_on(step<SecondSum::squares>());
+      break;
+    case SecondSum::none:
+      move_on(step<SecondSum::none>());
+      break;
+  }
   return true;
 }
 
@@ -75,7 +115,7 @@ ExactDeviations::ExactDeviations(const double* v, std::size_t n, std::size_t p)
   for (std::size_t c = 0; c < chunks_.size(); ++c) {
     const double* chunk = v + c * kChunk;
     std::size_t count = std::min(kChunk, n - c * kChunk);
-    chunks_[c] = {*std::min_element(chunk, chunk + count), *std::max_element(chunk, chunk + count)};
+    chunks_[c] = range_in_lanes(chunk, count);
   }
 }
 

@@ -32,6 +32,28 @@ enum class SecondSum : std::uint8_t {
   squares,   // Σ X²
 };
 
+// Σ X and the second sum of window w + 1 of p values from those of window w, at the scale
+// 2^shift = factor.
+template <SecondSum kSecond>
+struct SumsStep {
+  const double* v;
+  std::size_t p;
+  double factor;
+
+  void operator()(std::size_t w, Int128& sum, Int128& second) const {
+    auto entering = static_cast<std::int64_t>(v[w + p] * factor);
+    auto leaving = static_cast<std::int64_t>(v[w] * factor);
+    if constexpr (kSecond == SecondSum::weighted) {
+      second += static_cast<Int128>(static_cast<std::int64_t>(p)) * entering - sum;
+    } else if constexpr (kSecond == SecondSum::squares) {
+      // E² − L² in one product: both sides below 2^63 in magnitude.
+      second += static_cast<Int128>(entering - leaving) * (entering + leaving);
+    }
+    // Both below 2^62 in magnitude.
+    sum += entering - leaving;
+  }
+};
+
 // Σ X and a second sum of windows of p values at their tile's scale, moved on from window to
 // window, with the slack of a compensated sum of the values (or of their products with the
 // weights).
@@ -43,18 +65,12 @@ class RollingWindowSums {
   // which the sums are exact; false otherwise.
   bool reach(std::size_t first, std::size_t count);
 
-  // The sums of window w + 1 from those of window w.
-  void step(std::size_t w, Int128& sum, Int128& second) const {
-    std::int64_t entering = to_fixed(v_[w + p_], *scale_);
-    std::int64_t leaving = to_fixed(v_[w], *scale_);
-    if (second_ == SecondSum::weighted) {
-      second += static_cast<Int128>(static_cast<std::int64_t>(p_)) * entering - sum;
-    } else if (second_ == SecondSum::squares) {
-      second += static_cast<Int128>(entering) * entering - static_cast<Int128>(leaving) * leaving;
-    }
-    // Both below 2^62 in magnitude.
-    sum += entering - leaving;
+  // The step from window to window of a tile that reach() took.
+  template <SecondSum kSecond>
+  [[nodiscard]] SumsStep<kSecond> step() const {
+    return {v_, p_, scale_->factor};
   }
+  [[nodiscard]] SecondSum second() const { return second_; }
 
   [[nodiscard]] const FixedScale& scale() const { return *scale_; }
   [[nodiscard]] std::uint64_t slack() const { return slack_; }
@@ -86,7 +102,7 @@ class RollingWindowSums {
 // Σ (k·x_k − fl(k·x_k)), k = 1 .. p from the oldest, for each window of the group that starts at
 // `first`, in lanes of windows or of one window's terms. The errors are exact and so are their
 // sums (integers of units at a tile's scale, below 2^53 of them), so the order of the additions
-// does not matter.
+// does not matter, and the weights that are powers of two, whose errors are 0, are left out.
 template <class Group>
 std::array<Quad, Group::vectors> weight_errors(const double* v, std::size_t first, std::size_t p) {
   // Summed in registers, then handed over (lanes are read by index afterwards).
@@ -105,14 +121,17 @@ std::array<Quad, Group::vectors> weight_errors(const double* v, std::size_t firs
       sums[0][0] += product_error(weight_k, w[k], weight_k * w[k]);
     }
   } else {
-    Quad weight = splat<Quad>(1);
-    for (std::size_t k = 0; k < p; ++k) {
+    // The weights between 2^(b - 1) and 2^b, one run after the other.
+    for (std::size_t power = 4; power / 2 < p; power *= 2) {
+      Quad weight = splat<Quad>(static_cast<double>(power / 2 + 1));
+      for (std::size_t k = power / 2, last = std::min(power - 1, p); k < last; ++k) {
 #pragma GCC unroll 8
-      for (std::size_t j = 0; j < Group::vectors; ++j) {
-        Quad x = in_register(Group::at(w + k, j));
-        sums[j] += product_error(weight, x, weight * x);
+        for (std::size_t j = 0; j < Group::vectors; ++j) {
+          Quad x = in_register(Group::at(w + k, j));
+          sums[j] += product_error(weight, x, weight * x);
+        }
+        weight += splat<Quad>(1);
       }
-      weight += splat<Quad>(1);
     }
   }
   std::array<Quad, Group::vectors> errors;
@@ -139,51 +158,56 @@ struct CertifiedTotals {
   std::uint32_t uncertified = 0;
 };
 
-// round_within for each total of a group, with one slack and shift, into `rounded` (0 where
+// The low (at = 0) or high (at = 64) words of totals[0 .. 4) in lanes, read one by one: a vector
+// load of words just stored one by one would wait for the stores to drain.
+[[gnu::target("avx2")]] [[nodiscard]] inline Words words_of(const Int128* totals, int at) {
+  auto word = [&](std::size_t l) { return static_cast<long long>(static_cast<std::uint64_t>(totals[l] >> at)); };
+  __m128i older = _mm_insert_epi64(_mm_cvtsi64_si128(word(0)), word(1), 1);
+  __m128i newer = _mm_insert_epi64(_mm_cvtsi64_si128(word(2)), word(3), 1);
+  return __builtin_bit_cast(Words, _mm256_set_m128i(newer, older));
+}
+
+// round_within for each total of a group, with one slack and shift, into `out` (0 where
 // refused); a bit set for each refused window.
 template <class Group>
 std::uint32_t round_totals(const std::array<Int128, Group::windows>& totals, std::uint64_t slack, int shift,
                            std::array<Quad, Group::vectors>& out) {
-  std::array<double, Group::vectors * 4> rounded{};
-  std::uint32_t scalar = (1U << Group::windows) - 1;
+  std::uint32_t scalar = kAllWindows<Group>;
   if constexpr (Group::windows > 1) {
     // Four at a time where they lie between 2^54 and 2^116, the rest one by one.
     scalar = 0;
+#pragma GCC unroll 8
     for (std::size_t j = 0; j < Group::vectors; ++j) {
-      Words high;
-      Words low;
-      for (std::size_t l = 0; l < 4; ++l) {
-        high[l] = static_cast<std::uint64_t>(totals[4 * j + l] >> 64);
-        low[l] = static_cast<std::uint64_t>(totals[4 * j + l]);
-      }
       std::uint32_t refused = 0;
-      Words bits = round_within_lanes(high, low, slack, shift, refused);
-      std::memcpy(&rounded[4 * j], &bits, sizeof bits);
+      Words bits = round_within_lanes(words_of(&totals[4 * j], 64), words_of(&totals[4 * j], 0), slack, shift, refused);
+      out[j] = __builtin_bit_cast(Quad, bits);
       scalar |= refused << (4 * j);
     }
+  } else {
+    out[0] = Quad{};
   }
   std::uint32_t uncertified = 0;
   for (std::uint32_t left = scalar; left != 0; left &= left - 1) {
     auto i = static_cast<std::size_t>(std::countr_zero(left));
     std::optional<double> total = round_within(totals[i], slack, shift);
     uncertified |= static_cast<std::uint32_t>(!total) << i;
-    rounded[i] = total.value_or(0);
+    out[i / 4][i % 4] = total.value_or(0);
   }
-  std::memcpy(out.data(), rounded.data(), sizeof out);
   return uncertified;
 }
 
 // The totals of the windows of the group from their exact sums, exact(i, sum, weighted) giving
 // window i's exact total in units from its rolled sums.
-template <class Group, class Exact>
+template <class Group, SecondSum kSecond, class Exact>
 CertifiedTotals<Group> certified_totals(RollingWindowSums& sums, std::size_t first, Exact exact) {
   // The sums move on in locals, which the stores of the totals cannot change; the roundings,
   // which do not depend on one another, follow.
+  const SumsStep<kSecond> step = sums.step<kSecond>();
   Int128 sum = sums.sum();
   Int128 weighted = sums.weighted();
   std::array<Int128, Group::windows> totals;
   for (std::size_t i = 0; i < Group::windows; ++i) {
-    if (i > 0) sums.step(first + i - 1, sum, weighted);
+    if (i > 0) step(first + i - 1, sum, weighted);
     totals[i] = exact(i, sum, weighted);
   }
   sums.keep(first + Group::windows - 1, sum, weighted);
@@ -198,6 +222,8 @@ class ExactWeightedMeans {
  public:
   // Shorter windows are summed as fast by the compensated sums themselves.
   static constexpr std::size_t kShortest = 80;
+  // Vectors of windows in a group: eight chains of additions keep both multipliers busy.
+  static constexpr std::size_t kVectors = 8;
 
   ExactWeightedMeans(const double* v, std::size_t n, std::size_t p)
       : v_(v), p_(p), sums_(v, p < kShortest ? 0 : n, p, SecondSum::weighted) {}
@@ -211,7 +237,7 @@ class ExactWeightedMeans {
     } else {
       if (p_ < kShortest || !sums_.reach(first, Group::windows)) return false;
       std::array<Quad, Group::vectors> errors = weight_errors<Group>(v_, first, p_);
-      CertifiedTotals<Group> totals = certified_totals<Group>(sums_, first, [&](std::size_t i, Int128, Int128 weighted) {
+      CertifiedTotals<Group> totals = certified_totals<Group, SecondSum::weighted>(sums_, first, [&](std::size_t i, Int128, Int128 weighted) {
         // An integral number of units below 2^53.
         return weighted - static_cast<std::int64_t>(error_of<Group>(errors, i) * sums_.scale().factor);
       });
@@ -252,12 +278,14 @@ class ExactMeans {
       return compensated();
     } else {
       if (p_ < kShortest || !sums_.reach(first, Group::windows)) return compensated();
-      CertifiedTotals<Group> totals =
-          certified_totals<Group>(sums_, first, [&](std::size_t i, Int128 sum, Int128 squares) {
-            sums_of_[i] = sum;
-            squares_of_[i] = squares;
-            return sum;
-          });
+      auto keep = [&](std::size_t i, Int128 sum, Int128 squares) {
+        sums_of_[i] = sum;
+        squares_of_[i] = squares;
+        return sum;
+      };
+      CertifiedTotals<Group> totals = sums_.second() == SecondSum::squares
+                                          ? certified_totals<Group, SecondSum::squares>(sums_, first, keep)
+                                          : certified_totals<Group, SecondSum::none>(sums_, first, keep);
       kept_ = true;
       std::array<Quad, Group::vectors> means;
 #pragma GCC unroll 8
@@ -303,6 +331,10 @@ class ExactMeans {
 //   std::uint32_t left = exact.deviations(group, first, means, r);   // windows still to compute
 class ExactDeviations {
  public:
+  // Vectors of windows in a group, which share the work of finding whether their values lie
+  // within their means' ranges.
+  static constexpr std::size_t kVectors = 8;
+
   ExactDeviations(const double* v, std::size_t n, std::size_t p);
 
   [[nodiscard]] ExactMeans& means() { return means_; }
@@ -362,6 +394,7 @@ class ExactDeviations {
   [[nodiscard]] static bool squares_normal(const FixedScale& scale) {
     return scale.shift <= 480 && scale.bits - scale.shift <= 480;
   }
+  [[nodiscard]] static Range range_in_lanes(const double* x, std::size_t count);
   // The least and largest value of v[first .. last), or of a few values more.
   [[nodiscard]] Range range_of(std::size_t first, std::size_t last) const;
   // Σ (X_k − M)² of window i of the last group, M = m at the tile's scale, for an m within [x/2, 2x]
@@ -372,9 +405,11 @@ class ExactDeviations {
     double fixed = m * means_.scale().factor;
     if (!(std::abs(fixed) < 0x1p62) || fixed != std::floor(fixed)) return std::nullopt;
     // |M| ≤ 2·max |X|, so the true total is below 2^126, and the sums taken modulo 2^128 give it.
-    auto mean = static_cast<U128>(static_cast<Int128>(static_cast<std::int64_t>(fixed)));
-    U128 q = static_cast<U128>(means_.squares_of(i)) + static_cast<U128>(p_) * mean * mean -
-             2 * mean * static_cast<U128>(means_.sum_of(i));
+    // Σ X² − M·(2·Σ X − p·M): p·M takes one 64 × 64-bit product, and M·(...) one of 64 × 128.
+    auto mean = static_cast<std::int64_t>(fixed);
+    Int128 p_mean = static_cast<Int128>(static_cast<std::int64_t>(p_)) * mean;
+    U128 rest = 2 * static_cast<U128>(means_.sum_of(i)) - static_cast<U128>(p_mean);
+    U128 q = static_cast<U128>(means_.squares_of(i)) - static_cast<U128>(static_cast<Int128>(mean)) * rest;
     if (q < (U128{1} << 54) || q >= (U128{1} << 115)) return std::nullopt;
     return static_cast<Int128>(q);
   }

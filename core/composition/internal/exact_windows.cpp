@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <limits>
 
 namespace velmar::composition::internal {
 
@@ -29,23 +30,30 @@ struct Fields {
   }
 };
 
-// The fields of v[0 .. count), in blocks that the compiler vectorises.
+// The fields of v[0 .. count), from the least non-zero and the largest magnitude, whose bit
+// patterns order as the magnitudes do: a NaN counts as the largest, and only zeros leave the
+// least infinite. In blocks that the compiler vectorises.
 Fields fields_of(const double* v, std::size_t count) {
   constexpr std::size_t kLanes = 8;
-  std::array<Fields, kLanes> lanes;
-  auto fold = [](Fields& f, double x) {
-    std::uint64_t magnitude = std::bit_cast<std::uint64_t>(x) & 0x7fff'ffff'ffff'ffffULL;
-    auto field = static_cast<std::uint32_t>(magnitude >> 52);
-    f.low = std::min(f.low, magnitude == 0 ? 2047U : field);
-    f.high = std::max(f.high, field);
+  constexpr double kInfinity = std::numeric_limits<double>::infinity();
+  std::array<double, kLanes> least;
+  std::array<double, kLanes> largest;
+  least.fill(kInfinity);
+  largest.fill(0);
+  auto fold = [&](std::size_t lane, double x) {
+    double magnitude = std::abs(x);
+    double nonzero = magnitude == 0 ? kInfinity : magnitude;
+    least[lane] = nonzero < least[lane] ? nonzero : least[lane];
+    largest[lane] = magnitude <= largest[lane] ? largest[lane] : magnitude;
   };
   std::size_t i = 0;
   for (; i + kLanes <= count; i += kLanes) {
-    for (std::size_t k = 0; k < kLanes; ++k) fold(lanes[k], v[i + k]);
+    for (std::size_t k = 0; k < kLanes; ++k) fold(k, v[i + k]);
   }
-  for (; i < count; ++i) fold(lanes[0], v[i]);
+  for (; i < count; ++i) fold(0, v[i]);
   Fields out;
-  for (const Fields& f : lanes) out.merge(f);
+  auto field = [](double magnitude) { return static_cast<std::uint32_t>(std::bit_cast<std::uint64_t>(magnitude) >> 52); };
+  for (std::size_t k = 0; k < kLanes; ++k) out.merge({field(least[k]), field(largest[k])});
   return out;
 }
 
