@@ -10,6 +10,26 @@ namespace velmar::datasets {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// Whether a kept CSV holds `bytes`. Blocks spread over them are compared first: CSVs of one size
+// that differ (a file edited in place, a last row changed) mostly differ in one of them, and are
+// then told apart without being read whole.
+bool same_bytes(std::string_view kept, std::string_view bytes) {
+  constexpr std::size_t kBlocks = 16;
+  constexpr std::size_t kBlockBytes = 4096;
+  if (kept.size() != bytes.size()) return false;
+  if (kept.size() > kBlocks * kBlockBytes) {
+    for (std::size_t k = 0; k < kBlocks; ++k) {
+      const std::size_t at = k * (kept.size() - kBlockBytes) / (kBlocks - 1);  // the last block ends the text
+      if (kept.substr(at, kBlockBytes) != bytes.substr(at, kBlockBytes)) return false;
+    }
+  }
+  return kept == bytes;
+}
+
+}  // namespace
+
 Result<std::shared_ptr<const Dataset>> DatasetCache::open(const fs::path& root, std::string_view id) {
   if (!is_hex_digest(id)) return fail("dataset_id", "Invalid dataset identifier.");
   VELMAR_TRY(support::Folder folder, support::Folder::open(root, kStorageCode));
@@ -100,7 +120,7 @@ std::optional<std::string> DatasetCache::stored_id(const std::string& root, std:
   const std::lock_guard lock(mutex_);
   const auto found = std::ranges::find_if(entries_, [&](const Entry& e) {
     return e.root == root && e.stored_with && e.stored_with->file_name == inputs.file_name &&
-           e.stored_with->spec == inputs.spec && e.kept->files.csv == bytes;
+           e.stored_with->spec == inputs.spec && same_bytes(e.kept->files.csv, bytes);
   });
   if (found == entries_.end()) return std::nullopt;
   return found->id;
