@@ -1,6 +1,7 @@
 #include "datasets/dataset_cache.hpp"
 
 #include <algorithm>
+#include <future>
 #include <utility>
 
 #include "datasets/hex_digest.hpp"
@@ -46,6 +47,8 @@ Result<std::shared_ptr<const Dataset>> DatasetCache::store(const fs::path& root,
       if (auto opened = open_in(*folder, *id)) return opened;
     }
   }
+  // The copy kept of a CSV stored now is made while it is read and written.
+  std::future<std::string> csv = std::async(std::launch::async, [bytes] { return std::string(bytes); });
   VELMAR_TRY(internal::StoreOutcome stored, internal::store_new_files(root, bytes, file_name, inputs.spec));
   const std::string root_name = stored.root.path().string();
   std::shared_ptr<const Dataset> dataset;
@@ -53,7 +56,7 @@ Result<std::shared_ptr<const Dataset>> DatasetCache::store(const fs::path& root,
     VELMAR_TRY(dataset, open_in(stored.root, stored.id));
   } else {
     auto kept = std::make_shared<internal::KeptDataset>(
-        internal::KeptDataset{{std::move(stored.manifest_text), std::string(bytes)},
+        internal::KeptDataset{{std::move(stored.manifest_text), csv.get()},
                               std::make_shared<const Dataset>(std::move(*stored.written))});
     dataset = kept->dataset;
     keep(root_name, stored.id, std::move(kept));
