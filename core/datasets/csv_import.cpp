@@ -13,6 +13,7 @@
 #include "datasets/internal/csv_values.hpp"
 #include "datasets/internal/plain_row.hpp"
 #include "support/digest.hpp"
+#include "support/parallel.hpp"
 #include "support/text.hpp"
 
 namespace velmar::datasets {
@@ -199,33 +200,38 @@ std::optional<std::vector<Candle>> read_piece(std::string_view piece, const RowR
   return candles;
 }
 
-// Whether `next` may follow `candles` as the rows read in one would: its first open time one interval
-// after their last (the check its first row skipped), and no more candles than a dataset holds.
-bool follows_on(const std::vector<Candle>& candles, const std::vector<Candle>& next, std::int64_t step) {
-  if (candles.size() + next.size() > kMaxCandles) return false;
-  return candles.empty() || next.empty() || next.front().open_time - candles.back().open_time == step;
+// Whether `next` may follow the first `filled` candles as the rows read in one would: its first open
+// time one interval after their last (the check its first row skipped), and no more candles than a
+// dataset holds.
+bool follows_on(const std::vector<Candle>& candles, std::size_t filled, const std::vector<Candle>& next,
+                std::int64_t step) {
+  if (filled + next.size() > kMaxCandles) return false;
+  return filled == 0 || next.empty() || next.front().open_time - candles[filled - 1].open_time == step;
 }
 
-// The candles of the rows after the header, read in pieces on their own threads and joined; nothing
-// when a piece has a fault or two pieces do not follow on, so that the rows read in one word the
-// first fault in the file.
+// The candles of the rows after the header, read in pieces on threads of their own and joined;
+// nothing when a piece has a fault or two pieces do not follow on, so that the rows read in one word
+// the first fault in the file. Beside the pieces, one call counts the records and makes the joined
+// candles, so that their fresh pages are touched while the rows are read rather than after.
 std::optional<std::vector<Candle>> read_pieces(std::string_view text, std::size_t count, const RowReader& rows) {
   const std::vector<std::string_view> pieces = split_at_line_ends(text, count);
-  std::vector<std::future<std::optional<std::vector<Candle>>>> others;
-  others.reserve(pieces.size() - 1);
-  for (std::size_t i = 1; i < pieces.size(); ++i) {
-    others.push_back(std::async(std::launch::async, read_piece, pieces[i], std::cref(rows),
-                                candles_room(pieces[i].size())));
-  }
-  std::optional<std::vector<Candle>> joined = read_piece(pieces[0], rows, candles_room(text.size()));
-  for (auto& other : others) {
-    const std::optional<std::vector<Candle>> next = other.get();
-    if (!joined || !next || !follows_on(*joined, *next, rows.step())) {
-      joined.reset();
-      continue;
+  std::vector<std::optional<std::vector<Candle>>> read(pieces.size());
+  std::vector<Candle> joined;
+  support::run_in_parallel(pieces.size() + 1, pieces.size() + 1, [&](std::size_t i) {
+    if (i == 0) {
+      joined.resize(std::min(kMaxCandles, internal::count_records(text)));
+    } else {
+      read[i - 1] = read_piece(pieces[i - 1], rows, candles_room(pieces[i - 1].size()));
     }
-    joined->insert(joined->end(), next->begin(), next->end());
+  });
+  std::size_t filled = 0;
+  for (const std::optional<std::vector<Candle>>& next : read) {
+    if (!next || !follows_on(joined, filled, *next, rows.step())) return std::nullopt;
+    if (filled + next->size() > joined.size()) joined.resize(filled + next->size());  // never, rows counted right
+    std::ranges::copy(*next, joined.begin() + static_cast<std::ptrdiff_t>(filled));
+    filled += next->size();
   }
+  joined.resize(filled);
   return joined;
 }
 

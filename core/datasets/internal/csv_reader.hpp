@@ -26,6 +26,9 @@ namespace velmar::datasets::internal {
 // The first comma, line feed or carriage return at or after `p`, or `end`; eight bytes at a time.
 [[nodiscard]] const char* find_field_end(const char* p, const char* end);
 
+// The records CsvReader reads from `text` when it has no fault: its lines that are not blank.
+[[nodiscard]] std::size_t count_records(std::string_view text);
+
 class CsvReader {
  public:
   explicit CsvReader(std::string_view text) : text_(text) {}
