@@ -47,8 +47,10 @@ Result<std::shared_ptr<const Dataset>> DatasetCache::store(const fs::path& root,
       if (auto opened = open_in(*folder, *id)) return opened;
     }
   }
-  // The copy kept of a CSV stored now is made while it is read and written.
-  std::future<std::string> csv = std::async(std::launch::async, [bytes] { return std::string(bytes); });
+  // The copy kept of a CSV stored now is made while it is read and written (here, when no thread
+  // can be had).
+  std::future<std::string> csv =
+      std::async(std::launch::async | std::launch::deferred, [bytes] { return std::string(bytes); });
   VELMAR_TRY(internal::StoreOutcome stored, internal::store_new_files(root, bytes, file_name, inputs.spec));
   const std::string root_name = stored.root.path().string();
   std::shared_ptr<const Dataset> dataset;

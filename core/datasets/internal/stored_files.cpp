@@ -58,11 +58,14 @@ class ImportFolder {
 };
 
 // original.csv written into an import folder on another thread while the CSV is read: the bytes
-// stored are the call's, known before they are read.
+// stored are the call's, known before they are read. When no thread can be had, it is written on
+// finishing, as write_dataset writes it.
 class CsvWrittenBeside {
  public:
   CsvWrittenBeside(const Folder& root, std::string_view bytes)
-      : folder_(root), written_(std::async(std::launch::async, [this, bytes] { return folder_.write_csv(bytes); })) {}
+      : folder_(root),
+        written_(std::async(std::launch::async | std::launch::deferred,
+                            [this, bytes] { return folder_.write_csv(bytes); })) {}
 
   // What write_dataset does once the CSV is written.
   Result<bool> finish(const std::string& manifest_text, std::string_view id) {
@@ -72,7 +75,7 @@ class CsvWrittenBeside {
 
  private:
   ImportFolder folder_;
-  // Waited for on destruction, before the folder goes.
+  // Waited for on destruction, before the folder goes (a write never started is not).
   std::future<Result<void>> written_;
 };
 
