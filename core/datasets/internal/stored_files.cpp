@@ -30,16 +30,16 @@ class ImportFolder {
     if (temp_ && !renamed_) root_.remove_tree(name_);
   }
 
-  // Makes the folder and writes original.csv into it, synced.
-  Result<void> write_csv(std::string_view bytes) {
+  Result<void> make() {
     VELMAR_TRY(temp_, root_.make_new_folder(name_));
-    return temp_->write_new("original.csv", bytes);
+    return {};
   }
-
-  // Writes manifest.json beside the CSV and renames the folder to the id; false when a folder of
-  // that id appeared meanwhile.
-  Result<bool> finish(const std::string& manifest_text, std::string_view id) {
-    VELMAR_CHECK(temp_->write_new("manifest.json", manifest_text));
+  // A new file in the made folder, synced.
+  [[nodiscard]] Result<void> write(std::string_view name, std::string_view bytes) const {
+    return temp_->write_new(name, bytes);
+  }
+  // False when a folder of that id appeared meanwhile.
+  Result<bool> rename_to(std::string_view id) {
     auto renamed = root_.rename_no_replace(name_, id);
     if (renamed) {
       renamed_ = true;
@@ -57,36 +57,45 @@ class ImportFolder {
   bool renamed_ = false;
 };
 
-// original.csv written into an import folder on another thread while the CSV is read: the bytes
-// stored are the call's, known before they are read. When no thread can be had, it is written on
-// finishing, as write_dataset writes it.
-class CsvWrittenBeside {
- public:
-  CsvWrittenBeside(const Folder& root, std::string_view bytes)
-      : folder_(root),
-        written_(std::async(std::launch::async | std::launch::deferred,
-                            [this, bytes] { return folder_.write_csv(bytes); })) {}
-
-  // What write_dataset does once the CSV is written.
-  Result<bool> finish(const std::string& manifest_text, std::string_view id) {
-    VELMAR_CHECK(written_.get());
-    return folder_.finish(manifest_text, id);
-  }
-
- private:
-  ImportFolder folder_;
-  // Waited for on destruction, before the folder goes (a write never started is not).
-  std::future<Result<void>> written_;
-};
-
 // Both files written into a fresh import folder, renamed to the id; false when the id's folder
 // appeared meanwhile.
 Result<bool> write_dataset(const Folder& root, std::string_view bytes, const std::string& manifest_text,
                            std::string_view id) {
   ImportFolder folder(root);
-  VELMAR_CHECK(folder.write_csv(bytes));
-  return folder.finish(manifest_text, id);
+  VELMAR_CHECK(folder.make());
+  VELMAR_CHECK(folder.write("original.csv", bytes));
+  VELMAR_CHECK(folder.write("manifest.json", manifest_text));
+  return folder.rename_to(id);
 }
+
+// original.csv written into an import folder on another thread while the CSV is read: the bytes
+// stored are the call's, known before they are read. When no thread can be had, it is written on
+// finishing.
+class CsvWrittenBeside {
+ public:
+  CsvWrittenBeside(const Folder& root, std::string_view bytes) : folder_(root), made_(folder_.make()) {
+    if (made_) {
+      written_ = std::async(std::launch::async | std::launch::deferred,
+                            [this, bytes] { return folder_.write("original.csv", bytes); });
+    }
+  }
+
+  // What write_dataset does, its faults named in the same order; manifest.json is written while
+  // original.csv may still be syncing.
+  Result<bool> finish(const std::string& manifest_text, std::string_view id) {
+    VELMAR_CHECK(made_);
+    const Result<void> manifest = folder_.write("manifest.json", manifest_text);
+    VELMAR_CHECK(written_.get());
+    VELMAR_CHECK(manifest);
+    return folder_.rename_to(id);
+  }
+
+ private:
+  ImportFolder folder_;
+  Result<void> made_;
+  // Waited for on destruction, before the folder goes (a write never started is not).
+  std::future<Result<void>> written_;
+};
 
 // The root when it is there already; errors are left to Folder::create after the import.
 std::optional<Folder> existing_root(const std::filesystem::path& root) {
