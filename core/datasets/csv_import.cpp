@@ -35,8 +35,8 @@ constexpr std::array<NumberColumn, 5> kNumberColumns = {{
     {"volume", &Candle::volume, false},
 }};
 
-// Files from this size on have their rows read in pieces at once, one piece per kPieceBytes and at
-// most kMaxPieces.
+// A file's rows are read in one piece per whole kPieceBytes of it, at most kMaxPieces: a file under
+// twice kPieceBytes on the calling thread alone.
 constexpr std::size_t kPieceBytes = 1 << 20;
 constexpr std::size_t kMaxPieces = 4;
 
