@@ -60,7 +60,10 @@ std::size_t count_records(std::string_view text) {
     std::uint64_t word;
     std::memcpy(&word, text.data() + i, 8);
     const std::uint64_t ends = equal(word, '\n') | equal(word, '\r');
-    count += static_cast<std::size_t>(std::popcount(~ends & ((ends << 8) | (before >> 56)) & kHighs));
+    // Few words start a record, and those mostly one: its bits are cleared one by one.
+    for (std::uint64_t starts = ~ends & ((ends << 8) | (before >> 56)) & kHighs; starts != 0; starts &= starts - 1) {
+      ++count;
+    }
     before = ends;
   }
   bool after_end = (before >> 63) != 0;
