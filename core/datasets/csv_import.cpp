@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <numeric>
 #include <future>
 #include <optional>
 #include <string>
@@ -211,17 +212,20 @@ bool follows_on(const std::vector<Candle>& candles, std::size_t filled, const st
 
 // The candles of the rows after the header, read in pieces on threads of their own and joined;
 // nothing when a piece has a fault or two pieces do not follow on, so that the rows read in one word
-// the first fault in the file. Beside the pieces, one call counts the records and makes the joined
-// candles, so that their fresh pages are touched while the rows are read rather than after.
+// the first fault in the file. The pieces' records are counted first, so that one call beside the
+// pieces makes the joined candles: their fresh pages are touched while the rows are read, not after.
 std::optional<std::vector<Candle>> read_pieces(std::string_view text, std::size_t count, const RowReader& rows) {
   const std::vector<std::string_view> pieces = split_at_line_ends(text, count);
+  std::vector<std::size_t> records(pieces.size());
+  support::run_in_parallel(pieces.size(), pieces.size(),
+                           [&](std::size_t i) { records[i] = internal::count_records(pieces[i]); });
   std::vector<std::optional<std::vector<Candle>>> read(pieces.size());
   std::vector<Candle> joined;
   support::run_in_parallel(pieces.size() + 1, pieces.size() + 1, [&](std::size_t i) {
     if (i == 0) {
-      joined.resize(std::min(kMaxCandles, internal::count_records(text)));
+      joined.resize(std::min(kMaxCandles, std::reduce(records.begin(), records.end())));
     } else {
-      read[i - 1] = read_piece(pieces[i - 1], rows, candles_room(pieces[i - 1].size()));
+      read[i - 1] = read_piece(pieces[i - 1], rows, std::min(kMaxCandles, records[i - 1]));
     }
   });
   std::size_t filled = 0;
