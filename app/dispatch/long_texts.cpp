@@ -1,6 +1,7 @@
 #include "app/dispatch/long_texts.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -12,17 +13,21 @@ namespace {
 constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
 constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
 
-// Whether a byte of `w` is below `n` (n at most 128); exact as to whether, not as to which.
+// Whether a byte of `w` is below `n` (n at most 128); exact as to whether, and as to the lowest such
+// byte, not as to the bytes above it.
 constexpr std::uint64_t bytes_below(std::uint64_t w, std::uint8_t n) { return (w - kOnes * n) & ~w & kHighBits; }
 constexpr std::uint64_t bytes_equal(std::uint64_t w, std::uint8_t c) { return bytes_below(w ^ (kOnes * c), 1); }
 
 bool ends_run(unsigned char c) { return c == '"' || c == '\\' || c < 0x20; }
 
 // The first quote, backslash or control byte at or after `i`, eight bytes at a time; s.size() when none.
+// The lowest flag of each mask is a true one, so the lowest of all is that byte.
 std::size_t run_end(std::string_view s, std::size_t i) {
+  static_assert(std::endian::native == std::endian::little);
   for (std::uint64_t w; i + 8 <= s.size(); i += 8) {
     std::memcpy(&w, s.data() + i, 8);
-    if ((bytes_equal(w, '"') | bytes_equal(w, '\\') | bytes_below(w, 0x20)) != 0) break;
+    const std::uint64_t ends = bytes_equal(w, '"') | bytes_equal(w, '\\') | bytes_below(w, 0x20);
+    if (ends != 0) return i + static_cast<std::size_t>(std::countr_zero(ends) >> 3);
   }
   while (i < s.size() && !ends_run(static_cast<unsigned char>(s[i]))) ++i;
   return i;
@@ -43,46 +48,54 @@ char escaped(char c) {
   }
 }
 
-// A string token: where it ends (after its closing quote), and whether it holds a \u escape.
-struct StringToken {
-  std::size_t end = 0;
-  bool unicode_escape = false;
-};
-
-// The string whose opening quote is at `i`; nullopt when it is not a string (unterminated, a
-// control byte, an unknown escape).
-std::optional<StringToken> read_string(std::string_view s, std::size_t i) {
-  StringToken token;
+// Where the string whose opening quote is at `i` ends (after its closing quote); nullopt when it is
+// not a string (unterminated, a control byte, an unknown escape).
+std::optional<std::size_t> read_string(std::string_view s, std::size_t i) {
   for (++i;;) {
     const std::size_t end = run_end(s, i);
     if (end == s.size() || static_cast<unsigned char>(s[end]) < 0x20) return std::nullopt;
-    if (s[end] == '"') {
-      token.end = end + 1;
-      return token;
-    }
+    if (s[end] == '"') return end + 1;
     if (end + 1 == s.size() || (escaped(s[end + 1]) == 0 && s[end + 1] != 'u')) return std::nullopt;
-    token.unicode_escape |= s[end + 1] == 'u';
     i = end + 2;
   }
 }
 
-// The value of a string read by read_string without a \u escape, from its body between the quotes:
-// runs copied whole, each escape replaced by its byte.
-std::string decoded_body(std::string_view body) {
+// Where the string whose opening quote is at `i` ends (after its closing quote: the first quote not
+// escaped by an odd run of backslashes), found without reading its body; nullopt when no quote closes
+// it. The end read_string gives, for a string it reads.
+std::optional<std::size_t> closing_quote(std::string_view s, std::size_t i) {
+  for (std::size_t quote = i + 1;; ++quote) {
+    quote = s.find('"', quote);
+    if (quote == std::string_view::npos) return std::nullopt;
+    std::size_t backslashes = 0;
+    while (quote - backslashes > i + 1 && s[quote - backslashes - 1] == '\\') ++backslashes;
+    if (backslashes % 2 == 0) return quote + 1;
+  }
+}
+
+// The value of a string body in one pass: runs copied whole, each escape replaced by its byte;
+// nullopt for a control byte, a \u or unknown escape, or bytes that are not UTF-8.
+std::optional<std::string> decoded_body(std::string_view body) {
   std::string out;
+  bool decoded = true;
   out.resize_and_overwrite(body.size(), [&](char* buf, std::size_t) {
     char* p = buf;
-    for (std::size_t i = 0; i < body.size();) {
-      const void* found = std::memchr(body.data() + i, '\\', body.size() - i);
-      const std::size_t end = found == nullptr ? body.size() : static_cast<const char*>(found) - body.data();
+    for (std::size_t i = 0;;) {
+      const std::size_t end = run_end(body, i);
       std::memcpy(p, body.data() + i, end - i);
       p += end - i;
       if (end == body.size()) break;
-      *p++ = escaped(body[end + 1]);
+      const char byte = body[end] == '\\' && end + 1 < body.size() ? escaped(body[end + 1]) : 0;
+      if (byte == 0) {
+        decoded = false;
+        break;
+      }
+      *p++ = byte;
       i = end + 2;
     }
     return static_cast<std::size_t>(p - buf);
   });
+  if (!decoded || !support::is_valid_utf8(out)) return std::nullopt;
   return out;
 }
 
@@ -124,22 +137,28 @@ std::optional<LongTexts> split_long_texts(std::string_view text) {
       ++i;
       continue;
     }
-    const std::optional<StringToken> token = read_string(text, i);
-    if (!token) return std::nullopt;
+    if (top.depth == 1 && top.value_next && !top.keys.empty()) {
+      const std::optional<std::size_t> end = closing_quote(text, i);
+      if (end && *end - i >= kLongTextBytes) {
+        std::optional<std::string> value = decoded_body(text.substr(i + 1, *end - i - 2));
+        if (!value) return std::nullopt;
+        out.rest.append(text.substr(copied, i - copied)).append("\"\"");
+        copied = *end;
+        out.texts.emplace_back(std::string(top.keys.back()), std::move(*value));
+        top.value_next = false;
+        i = *end;
+        continue;
+      }
+    }
+    const std::optional<std::size_t> end = read_string(text, i);
+    if (!end) return std::nullopt;
     if (top.depth == 1 && top.key_next) {
-      const std::string_view key = text.substr(i + 1, token->end - i - 2);
+      const std::string_view key = text.substr(i + 1, *end - i - 2);
       if (key.find('\\') != std::string_view::npos) return std::nullopt;
       top.keys.push_back(key);
-    } else if (top.depth == 1 && top.value_next && !top.keys.empty() && token->end - i >= kLongTextBytes) {
-      const std::string_view body = text.substr(i + 1, token->end - i - 2);
-      if (token->unicode_escape || !support::is_valid_utf8(body)) return std::nullopt;
-      std::string value = decoded_body(body);
-      out.rest.append(text.substr(copied, i - copied)).append("\"\"");
-      copied = token->end;
-      out.texts.emplace_back(std::string(top.keys.back()), std::move(value));
     }
     top.key_next = top.value_next = false;
-    i = token->end;
+    i = *end;
   }
   if (out.texts.empty()) return std::nullopt;
   for (const auto& [key, value] : out.texts)

@@ -107,7 +107,7 @@ void BM_ReadImportArguments(benchmark::State& state) {
   report_bytes(state);
 }
 
-// The CSV parsed and checked, without a call around it.
+// The CSV parsed and checked, without a call around it (its rows read in pieces on a few threads).
 void BM_ImportCsv(benchmark::State& state) {
   const datasets::ImportSpec spec = runs::testing::benchmark_spec();
   for (auto _ : state) benchmark::DoNotOptimize(datasets::import_csv(csv(), "minutes.csv", spec));
@@ -117,7 +117,15 @@ void BM_ImportCsv(benchmark::State& state) {
 BENCHMARK(BM_DatasetImportThroughHost)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DatasetImportNewThroughHost)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 BENCHMARK(BM_ReadImportArguments)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ImportCsv)->Unit(benchmark::kMillisecond);
+// The same, its rows read on this thread alone.
+void BM_ImportCsvOneThread(benchmark::State& state) {
+  const datasets::ImportSpec spec = runs::testing::benchmark_spec();
+  for (auto _ : state) benchmark::DoNotOptimize(datasets::import_csv_in_pieces(csv(), "minutes.csv", spec, 1));
+  report_bytes(state);
+}
+
+BENCHMARK(BM_ImportCsv)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ImportCsvOneThread)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace velmar::app

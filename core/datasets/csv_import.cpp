@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <numeric>
 #include <future>
 #include <optional>
 #include <string>
@@ -13,6 +14,7 @@
 #include "datasets/internal/csv_values.hpp"
 #include "datasets/internal/plain_row.hpp"
 #include "support/digest.hpp"
+#include "support/parallel.hpp"
 #include "support/text.hpp"
 
 namespace velmar::datasets {
@@ -33,6 +35,11 @@ constexpr std::array<NumberColumn, 5> kNumberColumns = {{
     {"close", &Candle::close, true},
     {"volume", &Candle::volume, false},
 }};
+
+// A file's rows are read in one piece per whole kPieceBytes of it, at most kMaxPieces: a file under
+// twice kPieceBytes on the calling thread alone.
+constexpr std::size_t kPieceBytes = 1 << 20;
+constexpr std::size_t kMaxPieces = 4;
 
 // Files from this size on have their SHA-256 computed on a second thread while the rows are read.
 constexpr std::size_t kDigestBesideBytes = 1 << 20;
@@ -65,6 +72,9 @@ class RowReader {
  public:
   explicit RowReader(const ImportSpec& spec)
       : format_(spec.timestamp_format), step_(static_cast<std::int64_t>(spec.interval_seconds) * 1000) {}
+
+  // The interval between open times, in milliseconds.
+  [[nodiscard]] std::int64_t step() const { return step_; }
 
   Result<Candle> read(std::size_t row, std::string_view timestamp, const RowNumbers& numbers,
                       const Candle* previous) const {
@@ -113,6 +123,7 @@ class RowReader {
 
   TimestampFormat format_;
   std::int64_t step_;
+
 };
 
 // The next row's timestamp field and numbers: straight from the text when the row is plain, else
@@ -147,17 +158,12 @@ class RowSource {
   RowNumbers numbers_;
 };
 
-Result<std::vector<Candle>> read_candles(std::string_view text, const ImportSpec& spec) {
-  internal::CsvReader reader(text);
-  std::vector<std::string_view> header;
-  VELMAR_CHECK(check_header(reader, header));
+// Reads the rows from `reader` on into `candles`; the first fault is the error.
+Result<void> read_rows(internal::CsvReader& reader, const RowReader& rows, std::vector<Candle>& candles) {
   RowSource source(reader);
-  const RowReader rows(spec);
-  std::vector<Candle> candles;
-  candles.reserve(std::min(kMaxCandles, text.size() / 32 + 1));
   for (;;) {
     VELMAR_TRY(const bool more, source.next());
-    if (!more) return candles;
+    if (!more) return {};
     if (candles.size() == kMaxCandles) {
       return fail("dataset_size", "CSV exceeds 100,000 observations. No rows were imported or truncated.");
     }
@@ -165,6 +171,86 @@ Result<std::vector<Candle>> read_candles(std::string_view text, const ImportSpec
                                         candles.empty() ? nullptr : &candles.back()));
     candles.push_back(candle);
   }
+}
+
+// Room for the candles of `bytes` of rows: a row takes more than 32 bytes.
+std::size_t candles_room(std::size_t bytes) { return std::min(kMaxCandles, bytes / 32 + 1); }
+
+// `text` cut after a line end near each `count`th of it. A record never spans a line end (a quoted
+// field closes on its line), so each piece holds whole records.
+std::vector<std::string_view> split_at_line_ends(std::string_view text, std::size_t count) {
+  std::vector<std::string_view> pieces;
+  std::size_t begin = 0;
+  for (std::size_t k = 1; k < count; ++k) {
+    std::size_t cut = text.find_first_of("\r\n", std::max(begin, text.size() / count * k));
+    if (cut == std::string_view::npos) break;
+    cut += text.substr(cut).starts_with("\r\n") ? 2 : 1;
+    pieces.push_back(text.substr(begin, cut - begin));
+    begin = cut;
+  }
+  pieces.push_back(text.substr(begin));
+  return pieces;
+}
+
+// The candles of the rows of one piece, read as the rows after a header; nothing at a fault.
+std::optional<std::vector<Candle>> read_piece(std::string_view piece, const RowReader& rows, std::size_t room) {
+  internal::CsvReader reader(piece, kHeader.size());
+  std::vector<Candle> candles;
+  candles.reserve(room);
+  if (!read_rows(reader, rows, candles)) return std::nullopt;
+  return candles;
+}
+
+// Whether `next` may follow the first `filled` candles as the rows read in one would: its first open
+// time one interval after their last (the check its first row skipped), and no more candles than a
+// dataset holds.
+bool follows_on(const std::vector<Candle>& candles, std::size_t filled, const std::vector<Candle>& next,
+                std::int64_t step) {
+  if (filled + next.size() > kMaxCandles) return false;
+  return filled == 0 || next.empty() || next.front().open_time - candles[filled - 1].open_time == step;
+}
+
+// The candles of the rows after the header, read in pieces on threads of their own and joined;
+// nothing when a piece has a fault or two pieces do not follow on, so that the rows read in one word
+// the first fault in the file. The pieces' records are counted first, so that one call beside the
+// pieces makes the joined candles: their fresh pages are touched while the rows are read, not after.
+std::optional<std::vector<Candle>> read_pieces(std::string_view text, std::size_t count, const RowReader& rows) {
+  const std::vector<std::string_view> pieces = split_at_line_ends(text, count);
+  std::vector<std::size_t> records(pieces.size());
+  support::run_in_parallel(pieces.size(), pieces.size(),
+                           [&](std::size_t i) { records[i] = internal::count_records(pieces[i]); });
+  std::vector<std::optional<std::vector<Candle>>> read(pieces.size());
+  std::vector<Candle> joined;
+  support::run_in_parallel(pieces.size() + 1, pieces.size() + 1, [&](std::size_t i) {
+    if (i == 0) {
+      joined.resize(std::min(kMaxCandles, std::reduce(records.begin(), records.end())));
+    } else {
+      read[i - 1] = read_piece(pieces[i - 1], rows, std::min(kMaxCandles, records[i - 1]));
+    }
+  });
+  std::size_t filled = 0;
+  for (const std::optional<std::vector<Candle>>& next : read) {
+    if (!next || !follows_on(joined, filled, *next, rows.step())) return std::nullopt;
+    if (filled + next->size() > joined.size()) joined.resize(filled + next->size());  // never, rows counted right
+    std::ranges::copy(*next, joined.begin() + static_cast<std::ptrdiff_t>(filled));
+    filled += next->size();
+  }
+  joined.resize(filled);
+  return joined;
+}
+
+Result<std::vector<Candle>> read_candles(std::string_view text, const ImportSpec& spec, std::size_t pieces) {
+  internal::CsvReader reader(text);
+  std::vector<std::string_view> header;
+  VELMAR_CHECK(check_header(reader, header));
+  const RowReader rows(spec);
+  if (pieces > 1) {
+    if (auto read = read_pieces(reader.peek_record(), pieces, rows)) return std::move(*read);
+  }
+  std::vector<Candle> candles;
+  candles.reserve(candles_room(text.size()));
+  VELMAR_CHECK(read_rows(reader, rows, candles));
+  return candles;
 }
 
 Result<DatasetManifest> make_manifest(std::string content_sha256, std::string_view file_name, ImportSpec spec,
@@ -195,6 +281,12 @@ CodedError csv_row_error(std::size_t row, std::string_view column, std::string_v
 CodedError csv_error(std::string_view description) { return CodedError::make("dataset_csv", description); }
 
 Result<Dataset> import_csv(std::string_view bytes, std::string_view file_name, ImportSpec spec) {
+  return import_csv_in_pieces(bytes, file_name, std::move(spec),
+                              std::clamp<std::size_t>(bytes.size() / kPieceBytes, 1, kMaxPieces));
+}
+
+Result<Dataset> import_csv_in_pieces(std::string_view bytes, std::string_view file_name, ImportSpec spec,
+                                     std::size_t pieces) {
   VELMAR_CHECK(check_import_spec(spec));
   if (bytes.size() > kMaxCsvBytes) {
     return fail("dataset_size", "CSV exceeds the 20 MiB import limit. No rows were imported.");
@@ -204,7 +296,7 @@ Result<Dataset> import_csv(std::string_view bytes, std::string_view file_name, I
   std::future<std::string> content_sha256 = digest_beside_parse(bytes);
   const std::string_view text = without_byte_order_mark(bytes);
   VELMAR_CHECK(internal::check_quotes(text));
-  VELMAR_TRY(std::vector<Candle> candles, read_candles(text, spec));
+  VELMAR_TRY(std::vector<Candle> candles, read_candles(text, spec, pieces));
   if (candles.empty()) return fail("dataset_empty", "CSV contains no observations.");
   VELMAR_TRY(DatasetManifest manifest, make_manifest(content_sha256.get(), file_name, std::move(spec), candles));
   return Dataset{std::move(manifest), std::move(candles)};

@@ -18,6 +18,10 @@ inline constexpr std::size_t kMaxCandles = 100'000;
 inline constexpr std::int64_t kMaxOpenTime = 4'102'444'800'000;
 
 [[nodiscard]] Result<Dataset> import_csv(std::string_view bytes, std::string_view file_name, ImportSpec spec);
+// import_csv with the rows read in `pieces` pieces at once, each on its own thread (import_csv picks
+// the count by the size): the same dataset or the same refusal for every count.
+[[nodiscard]] Result<Dataset> import_csv_in_pieces(std::string_view bytes, std::string_view file_name,
+                                                   ImportSpec spec, std::size_t pieces);
 
 // "dataset_row": "Row {row}, {column}: {problem}. No rows were imported."
 [[nodiscard]] CodedError csv_row_error(std::size_t row, std::string_view column, std::string_view problem);

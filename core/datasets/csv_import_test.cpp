@@ -288,5 +288,107 @@ TEST(ImportCsv, AcceptsExactly100000Rows) {
             CodedError::make("dataset_size", "CSV exceeds 100,000 observations. No rows were imported or truncated."));
 }
 
+// The read in 2 to 7 pieces gives what the one-thread read gives: the same dataset or refusal.
+void expect_same_in_pieces(const std::string& csv, const ImportSpec& spec, const std::string& what) {
+  const Result<Dataset> one = import_csv_in_pieces(csv, "pieces.csv", spec, 1);
+  for (std::size_t pieces = 2; pieces <= 7; ++pieces) {
+    const Result<Dataset> split = import_csv_in_pieces(csv, "pieces.csv", spec, pieces);
+    ASSERT_EQ(split.has_value(), one.has_value()) << what << " in " << pieces << " pieces";
+    if (one) {
+      EXPECT_EQ(split->manifest, one->manifest) << what << " in " << pieces << " pieces";
+      EXPECT_EQ(split->candles, one->candles) << what << " in " << pieces << " pieces";
+    } else {
+      EXPECT_EQ(split.error(), one.error()) << what << " in " << pieces << " pieces";
+    }
+  }
+}
+
+// A fault written into the fields of row `at` (0-based, after the header) of hourly rows.
+struct RowFault {
+  const char* name;
+  std::function<void(std::vector<std::vector<std::string>>& rows, std::size_t at)> apply;
+};
+
+std::string hour(std::int64_t i) { return std::to_string(i * 3'600'000); }
+
+// The open times from row `at` on moved by `hours`: one fault, at that row alone.
+void shift_from(std::vector<std::vector<std::string>>& rows, std::size_t at, std::int64_t hours) {
+  for (std::size_t r = at; r < rows.size(); ++r) rows[r][0] = hour(static_cast<std::int64_t>(r) + hours);
+}
+
+const std::vector<RowFault> kRowFaults = {
+    {"none", [](auto&, std::size_t) {}},
+    {"gap", [](auto& rows, std::size_t at) { shift_from(rows, at, 1); }},
+    {"duplicate", [](auto& rows, std::size_t at) { shift_from(rows, at, -1); }},
+    {"earlier", [](auto& rows, std::size_t at) { shift_from(rows, at, -3); }},
+    {"misaligned", [](auto& rows, std::size_t at) { rows[at][0] += "1"; }},
+    {"bad timestamp", [](auto& rows, std::size_t at) { rows[at][0] = "soon"; }},
+    {"bad number", [](auto& rows, std::size_t at) { rows[at][2] = "12x"; }},
+    {"low above high", [](auto& rows, std::size_t at) { rows[at][3] = "13"; }},
+    {"wide", [](auto& rows, std::size_t at) { rows[at].push_back("7"); }},
+    {"narrow", [](auto& rows, std::size_t at) { rows[at].pop_back(); }},
+    {"and a later fault", [](auto& rows, std::size_t at) {
+       rows[at][5] = "-1";
+       rows.back()[1] = "";
+     }},
+};
+
+// Line ends and field forms: plain rows ended by LF, and a mix of CRLF and CR with blank lines,
+// quoted and padded fields.
+std::string join_rows(const std::vector<std::vector<std::string>>& rows, bool mixed) {
+  std::string out = mixed ? "timestamp,open,high,low,close,volume\r\n" : kHeader;
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    for (std::size_t f = 0; f < rows[r].size(); ++f) {
+      if (f > 0) out += ',';
+      out += mixed && r % 3 == 1 && f == 2 ? "\"" + rows[r][f] + "\"" : mixed && r % 4 == 2 ? " " + rows[r][f] : rows[r][f];
+    }
+    out += !mixed ? "\n" : r % 2 == 0 ? "\r\n" : "\r";
+    if (mixed && r % 5 == 4) out += "\n";
+  }
+  return out;
+}
+
+TEST(ImportCsv, ReadInPiecesGivesTheOneThreadDatasetOrRefusalWhereverTheFaultFalls) {
+  constexpr std::size_t kRows = 24;
+  for (const RowFault& fault : kRowFaults) {
+    for (std::size_t at = 0; at < kRows; ++at) {
+      std::vector<std::vector<std::string>> rows;
+      for (std::size_t r = 0; r < kRows; ++r) rows.push_back({hour(static_cast<std::int64_t>(r)), "10", "12", "9", "11", "5"});
+      fault.apply(rows, at);
+      for (const bool mixed : {false, true}) {
+        expect_same_in_pieces(join_rows(rows, mixed), hourly_spec(),
+                              std::string(fault.name) + " at row " + std::to_string(at) + (mixed ? ", mixed" : ""));
+      }
+    }
+  }
+}
+
+TEST(ImportCsv, ALargeFileReadInPiecesAnswersAsReadInOne) {
+  ImportSpec spec = hourly_spec();
+  spec.interval_seconds = 60;
+  std::string rows;
+  for (std::int64_t i = 0; i < 100'000; ++i) rows += std::to_string(i * 60'000) + ",10,12,9,11,5\n";
+  const std::string full = kHeader + rows;
+  std::string faulty = full;
+  faulty.replace(faulty.find("\n" + std::to_string(std::int64_t{50'000} * 60'000) + ","), 1, "\n1,");
+  const std::vector<std::pair<const char*, std::string>> files = {
+      {"100,000 rows", full},
+      {"100,001 rows", full + "6000000000,10,12,9,11,5\n"},
+      {"100,001 rows with a bad one", faulty + "6000000000,10,12,9,11,5\n"},
+      {"a bad last row", full.substr(0, full.size() - 2) + "x\n"},
+  };
+  for (const auto& [name, csv] : files) {
+    const Result<Dataset> one = import_csv_in_pieces(csv, "large.csv", spec, 1);
+    const Result<Dataset> by_size = import_csv(csv, "large.csv", spec);
+    ASSERT_EQ(by_size.has_value(), one.has_value()) << name;
+    if (one) {
+      EXPECT_EQ(by_size->candles, one->candles) << name;
+    } else {
+      EXPECT_EQ(by_size.error(), one.error()) << name;
+    }
+  }
+  expect_same_in_pieces(faulty, spec, "a bad row in the middle");
+}
+
 }  // namespace
 }  // namespace velmar::datasets

@@ -1,6 +1,7 @@
 #include "datasets/dataset_cache.hpp"
 
 #include <algorithm>
+#include <future>
 #include <utility>
 
 #include "datasets/hex_digest.hpp"
@@ -9,6 +10,26 @@
 namespace velmar::datasets {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// Whether a kept CSV holds `bytes`. Blocks spread over them are compared first: CSVs of one size
+// that differ (a file edited in place, a last row changed) mostly differ in one of them, and are
+// then told apart without being read whole.
+bool same_bytes(std::string_view kept, std::string_view bytes) {
+  constexpr std::size_t kBlocks = 16;
+  constexpr std::size_t kBlockBytes = 4096;
+  if (kept.size() != bytes.size()) return false;
+  if (kept.size() > kBlocks * kBlockBytes) {
+    for (std::size_t k = 0; k < kBlocks; ++k) {
+      const std::size_t at = k * (kept.size() - kBlockBytes) / (kBlocks - 1);  // the last block ends the text
+      if (kept.substr(at, kBlockBytes) != bytes.substr(at, kBlockBytes)) return false;
+    }
+  }
+  return kept == bytes;
+}
+
+}  // namespace
 
 Result<std::shared_ptr<const Dataset>> DatasetCache::open(const fs::path& root, std::string_view id) {
   if (!is_hex_digest(id)) return fail("dataset_id", "Invalid dataset identifier.");
@@ -26,6 +47,10 @@ Result<std::shared_ptr<const Dataset>> DatasetCache::store(const fs::path& root,
       if (auto opened = open_in(*folder, *id)) return opened;
     }
   }
+  // The copy kept of a CSV stored now is made while it is read and written (here, when no thread
+  // can be had).
+  std::future<std::string> csv =
+      std::async(std::launch::async | std::launch::deferred, [bytes] { return std::string(bytes); });
   VELMAR_TRY(internal::StoreOutcome stored, internal::store_new_files(root, bytes, file_name, inputs.spec));
   const std::string root_name = stored.root.path().string();
   std::shared_ptr<const Dataset> dataset;
@@ -33,7 +58,7 @@ Result<std::shared_ptr<const Dataset>> DatasetCache::store(const fs::path& root,
     VELMAR_TRY(dataset, open_in(stored.root, stored.id));
   } else {
     auto kept = std::make_shared<internal::KeptDataset>(
-        internal::KeptDataset{{std::move(stored.manifest_text), std::string(bytes)},
+        internal::KeptDataset{{std::move(stored.manifest_text), csv.get()},
                               std::make_shared<const Dataset>(std::move(*stored.written))});
     dataset = kept->dataset;
     keep(root_name, stored.id, std::move(kept));
@@ -100,7 +125,7 @@ std::optional<std::string> DatasetCache::stored_id(const std::string& root, std:
   const std::lock_guard lock(mutex_);
   const auto found = std::ranges::find_if(entries_, [&](const Entry& e) {
     return e.root == root && e.stored_with && e.stored_with->file_name == inputs.file_name &&
-           e.stored_with->spec == inputs.spec && e.kept->files.csv == bytes;
+           e.stored_with->spec == inputs.spec && same_bytes(e.kept->files.csv, bytes);
   });
   if (found == entries_.end()) return std::nullopt;
   return found->id;

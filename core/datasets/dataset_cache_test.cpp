@@ -130,5 +130,30 @@ TEST(DatasetCache, ServesSeveralThreadsAtOnce) {
   EXPECT_EQ(failures, std::vector<int>(8, 0));
 }
 
+// CSVs of the kept one's size that differ in one byte, in a block compared first or between them,
+// are stored as new datasets; only the same bytes answer the kept one.
+TEST(DatasetCache, TellsApartCsvsOfOneSizeWhereverTheyDiffer) {
+  TemporaryRoot root;
+  DatasetCache cache;
+  const std::string csv = hourly_csv(4'000);
+  const std::string id = cache.store(root.path(), csv, "btc.csv", hourly_spec()).value()->manifest.id;
+  // A close digit changed: in the first row, past the first 4 KiB, in the middle, in the last row.
+  for (const std::size_t near : {std::size_t{40}, std::size_t{5'000}, csv.size() / 2 + 2'000, csv.size() - 8}) {
+    std::string other = csv;
+    const std::size_t at = other.find_first_of("12345678", near);
+    other[at] = other[at] == '1' ? '2' : '1';
+    auto stored = cache.store(root.path(), other, "btc.csv", hourly_spec());
+    const auto fresh = store_dataset(root.path(), other, "btc.csv", hourly_spec());
+    ASSERT_EQ(stored.has_value(), fresh.has_value()) << near;
+    if (fresh) {
+      EXPECT_NE((*stored)->manifest.id, id) << near;
+      EXPECT_EQ((*stored)->manifest, fresh->manifest) << near;
+    } else {
+      EXPECT_EQ(stored.error(), fresh.error()) << near;
+    }
+  }
+  EXPECT_EQ(cache.store(root.path(), csv, "btc.csv", hourly_spec()).value()->manifest.id, id);
+}
+
 }  // namespace
 }  // namespace velmar::datasets

@@ -271,5 +271,46 @@ TEST(StoreDataset, AFullDiskSaysWhatFailedAndLeavesNoTemporary) {
   EXPECT_EQ(*answer, "dataset_storage: The dataset could not be stored: No space left on device|");
 }
 
+// A root that is there has original.csv written while the rows are read: a refused CSV still leaves
+// nothing, and a stored one only its folder.
+TEST(StoreDataset, ARefusedCsvLeavesNothingInARootThatIsThere) {
+  TemporaryRoot root;
+  fs::create_directories(root.path());
+  const std::string large = hourly_csv(30'000);
+  const std::vector<std::pair<std::string, std::string>> refused = {
+      {"timestamp,open\n", "dataset_header"},
+      {large + "bad,1,1,1,1,1\n", "dataset_row"},
+      {hourly_csv(3) + hourly_csv(3).substr(37), "dataset_row"},
+  };
+  for (const auto& [csv, code] : refused) {
+    auto stored = store_dataset(root.path(), csv, "bad.csv", hourly_spec());
+    ASSERT_FALSE(stored.has_value());
+    EXPECT_EQ(stored.error().code, code);
+    EXPECT_THAT(entries_of(root.path()), ::testing::IsEmpty()) << code;
+  }
+  auto stored = store_dataset(root.path(), large, "large.csv", hourly_spec());
+  ASSERT_TRUE(stored.has_value()) << stored.error();
+  EXPECT_THAT(entries_of(root.path()), ::testing::ElementsAre(stored->manifest.id));
+  EXPECT_EQ(read_all(root.path() / stored->manifest.id / "original.csv"), large);
+  EXPECT_EQ(read_all(root.path() / stored->manifest.id / "manifest.json"), *manifest_to_json(stored->manifest));
+}
+
+// On a full disk the CSV's own refusal comes first, and a dataset stored already is answered.
+TEST(StoreDataset, AFullDiskIsNamedOnlyWhenSomethingMustBeWritten) {
+  const auto answer = support::testing::on_small_disk([](const fs::path& tmp) {
+    const fs::path datasets = tmp / "datasets";
+    auto first = store_dataset(datasets, hourly_csv(200), "btc.csv", hourly_spec());
+    if (!first) return first.error().display();
+    support::testing::fill_disk(tmp);
+    auto refused = store_dataset(datasets, hourly_csv(200) + "x,1,1,1,1,1\n", "btc.csv", hourly_spec());
+    auto again = store_dataset(datasets, hourly_csv(200), "again.csv", hourly_spec());
+    return (refused ? std::string("stored") : refused.error().code) + "|" +
+           (again ? again->manifest.file_name : again.error().display()) + "|" +
+           std::to_string(entries_of(datasets).size());
+  });
+  if (!answer) GTEST_SKIP() << "no private mount namespace for a small disk";
+  EXPECT_EQ(*answer, "dataset_row|btc.csv|1");
+}
+
 }  // namespace
 }  // namespace velmar::datasets

@@ -44,6 +44,37 @@ const char* find_field_end(const char* p, const char* end) {
   return p;
 }
 
+// Eight bytes at a time: a record starts at each byte that is no line end but follows one.
+std::size_t count_records(std::string_view text) {
+  constexpr std::uint64_t kLows = 0x7F7F7F7F7F7F7F7FULL;
+  constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+  // The high bit of each byte of `word` equal to `c`, and of no other.
+  auto equal = [](std::uint64_t word, char c) {
+    const std::uint64_t x = word ^ (0x0101010101010101ULL * static_cast<unsigned char>(c));
+    return ~(((x & kLows) + kLows) | x) & kHighs;
+  };
+  std::size_t count = 0;
+  std::uint64_t before = kHighs;  // the text starts after a line end
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + i, 8);
+    const std::uint64_t ends = equal(word, '\n') | equal(word, '\r');
+    // Few words start a record, and those mostly one: its bits are cleared one by one.
+    for (std::uint64_t starts = ~ends & ((ends << 8) | (before >> 56)) & kHighs; starts != 0; starts &= starts - 1) {
+      ++count;
+    }
+    before = ends;
+  }
+  bool after_end = (before >> 63) != 0;
+  for (; i < text.size(); ++i) {
+    const bool end = is_line_end(text[i]);
+    count += after_end && !end ? 1 : 0;
+    after_end = end;
+  }
+  return count;
+}
+
 Result<void> check_quotes(std::string_view text) {
   std::size_t pos = 0;
   while ((pos = text.find('"', pos)) != std::string_view::npos) {

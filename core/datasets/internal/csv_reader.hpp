@@ -26,9 +26,15 @@ namespace velmar::datasets::internal {
 // The first comma, line feed or carriage return at or after `p`, or `end`; eight bytes at a time.
 [[nodiscard]] const char* find_field_end(const char* p, const char* end);
 
+// The records CsvReader reads from `text` when it has no fault: its lines that are not blank.
+[[nodiscard]] std::size_t count_records(std::string_view text);
+
 class CsvReader {
  public:
   explicit CsvReader(std::string_view text) : text_(text) {}
+  // The records of a text read on from a point after a record of `width` fields (a header read
+  // apart): every record must be as wide.
+  CsvReader(std::string_view text, std::size_t width) : text_(text), width_(width) {}
 
   // Reads the next record into `fields` (views valid until the next call): true when one was read,
   // false at the end of the text, or the description of a quoted field left open at its line end or
