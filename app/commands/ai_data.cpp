@@ -22,9 +22,7 @@ Answer answer_setting(const HeldCutoff& setting) {
   support::JsonWriter w({}, 64);
   w.begin_object();
   if (setting->format_version) w.field_u64("formatVersion", *setting->format_version);
-  w.key("cutoff");
-  if (setting->cutoff) w.string(*setting->cutoff);
-  else w.null();
+  w.field_or_null("cutoff", setting->cutoff);
   w.field_bool("required", setting->required);
   w.end_object();
   auto text = std::move(w).finish();

@@ -74,9 +74,7 @@ ExplorerResult<typename Reader::value_type> read_stored(std::string_view text, c
 void write_item(support::JsonWriter& w, const Item& item) {
   w.begin_object();
   w.field("id", item.id);
-  w.key("parent");
-  if (item.parent) w.string(*item.parent);
-  else w.null();
+  w.field_or_null("parent", item.parent);
   w.field("kind", item_kind_name(item.kind));
   w.field("name", item.name);
   w.end_object();

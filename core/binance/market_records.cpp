@@ -21,12 +21,6 @@ constexpr std::size_t kParallelValues = 40'000;
 constexpr support::JsonWriterOptions kCompact{support::JsonLayout::compact, support::JsonEscapes::standard,
                                               support::NonFinite::null};
 
-void optional_f64(JsonWriter& w, std::string_view key, const std::optional<double>& v) {
-  w.key(key);
-  if (v) w.f64(*v);
-  else w.null();
-}
-
 void write_candle(JsonWriter& w, const LiveCandle& c) {
   w.begin_object();
   w.field_i64("openTime", c.open_time);
@@ -63,23 +57,23 @@ void write_stats(JsonWriter& w, const MarketStats& s) {
     w.begin_object();
     w.field("label", r.label);
     w.field_u64("candles", r.candles);
-    optional_f64(w, "pct", r.pct);
+    w.field_f64_or_null("pct", r.pct);
     w.end_object();
   }
   w.end_array();
-  optional_f64(w, "volatilityPct", s.volatility_pct);
+  w.field_f64_or_null("volatilityPct", s.volatility_pct);
   w.field_f64("maxDrawdownPct", s.max_drawdown_pct);
   w.field_f64("fromHighPct", s.from_high_pct);
   w.field_f64("fromLowPct", s.from_low_pct);
   w.field_f64("rangePositionPct", s.range_position_pct);
-  optional_f64(w, "atrPct", s.atr_pct);
-  optional_f64(w, "meanRangePct", s.mean_range_pct);
-  optional_f64(w, "upSharePct", s.up_share_pct);
+  w.field_f64_or_null("atrPct", s.atr_pct);
+  w.field_f64_or_null("meanRangePct", s.mean_range_pct);
+  w.field_f64_or_null("upSharePct", s.up_share_pct);
   w.field_i64("streak", s.streak);
   write_move(w, "best", s.best);
   write_move(w, "worst", s.worst);
-  optional_f64(w, "meanQuoteVolume", s.mean_quote_volume);
-  optional_f64(w, "lastVolumeRatio", s.last_volume_ratio);
+  w.field_f64_or_null("meanQuoteVolume", s.mean_quote_volume);
+  w.field_f64_or_null("lastVolumeRatio", s.last_volume_ratio);
   w.key("averages");
   w.begin_array();
   for (const AverageDistance& a : s.averages) {
@@ -125,10 +119,10 @@ void write_ticker(JsonWriter& w, const Ticker& t) {
   w.field_f64("volume", t.volume);
   w.field_f64("quoteVolume", t.quote_volume);
   w.field_u64("trades", t.trades);
-  optional_f64(w, "bid", t.bid);
-  optional_f64(w, "ask", t.ask);
-  optional_f64(w, "spreadBps", t.spread_bps);
-  optional_f64(w, "rangePositionPct", t.range_position_pct);
+  w.field_f64_or_null("bid", t.bid);
+  w.field_f64_or_null("ask", t.ask);
+  w.field_f64_or_null("spreadBps", t.spread_bps);
+  w.field_f64_or_null("rangePositionPct", t.range_position_pct);
   w.field_i64("openTime", t.open_time);
   w.field_i64("closeTime", t.close_time);
   w.end_object();

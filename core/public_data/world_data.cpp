@@ -48,16 +48,6 @@ void write_point(support::JsonWriter& w, std::string_view key, const std::option
   if (p) write_point(w, *p);
   else w.null();
 }
-void write_number(support::JsonWriter& w, std::string_view key, const std::optional<double>& v) {
-  w.key(key);
-  if (v) w.f64(*v);
-  else w.null();
-}
-void write_text(support::JsonWriter& w, std::string_view key, const std::optional<std::string>& v) {
-  w.key(key);
-  if (v) w.string(*v);
-  else w.null();
-}
 void write_texts(support::JsonWriter& w, std::string_view key, const std::vector<std::string>& texts) {
   w.key(key);
   w.begin_array();
@@ -80,7 +70,7 @@ void write_source(support::JsonWriter& w, const Source& s) {
   else w.null();
   write_texts(w, "problems", s.problems);
   write_texts(w, "notes", s.notes);
-  write_text(w, "summary", s.summary);
+  w.field_or_null("summary", s.summary);
   w.end_object();
 }
 
@@ -89,11 +79,11 @@ void write_figures(support::JsonWriter& w, const SeriesFigures& f) {
   w.key("last");
   write_point(w, f.last);
   write_point(w, "previous", f.previous);
-  write_number(w, "change", f.change);
-  write_number(w, "changePct", f.change_pct);
+  w.field_f64_or_null("change", f.change);
+  w.field_f64_or_null("changePct", f.change_pct);
   write_point(w, "yearAgo", f.year_ago);
-  write_number(w, "yearChange", f.year_change);
-  write_number(w, "yearChangePct", f.year_change_pct);
+  w.field_f64_or_null("yearChange", f.year_change);
+  w.field_f64_or_null("yearChangePct", f.year_change_pct);
   w.key("high");
   write_point(w, f.high);
   w.key("low");
@@ -132,9 +122,9 @@ void write_event(support::JsonWriter& w, const Event& e) {
   w.field("title", e.title);
   w.field("kind", e.kind);
   w.field_bool("scheduled", e.scheduled);
-  write_text(w, "detail", e.detail);
-  write_number(w, "value", e.value);
-  write_text(w, "unit", e.unit);
+  w.field_or_null("detail", e.detail);
+  w.field_f64_or_null("value", e.value);
+  w.field_or_null("unit", e.unit);
   w.end_object();
 }
 

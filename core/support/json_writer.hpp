@@ -9,6 +9,7 @@
 //   w.end_object();
 //   auto text = std::move(w).finish();   // JsonResult<std::string>: {"formatVersion":1,"viewport":{"x":0.0}}
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -71,6 +72,17 @@ class JsonWriter {
   void field_i64(std::string_view k, std::int64_t v) { key(k), i64(v); }
   void field_f64(std::string_view k, double v) { key(k), f64(v); }
   void field_bool(std::string_view k, bool v) { key(k), boolean(v); }
+  // Key then the value, or null when there is none.
+  void field_or_null(std::string_view k, const std::optional<std::string>& s) {
+    key(k);
+    if (s) string(*s);
+    else null();
+  }
+  void field_f64_or_null(std::string_view k, const std::optional<double>& v) {
+    key(k);
+    if (v) f64(*v);
+    else null();
+  }
 
   // The text, or the first error (a non-finite float under NonFinite::error, invalid UTF-8).
   [[nodiscard]] JsonResult<std::string> finish() &&;

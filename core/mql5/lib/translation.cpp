@@ -14,12 +14,6 @@ constexpr std::array<std::string_view, 5> group_names{"structure", "indicator", 
 
 using support::JsonWriter;
 
-void optional_text(JsonWriter& w, std::string_view key, const std::optional<std::string>& text) {
-  w.key(key);
-  if (text) w.string(*text);
-  else w.null();
-}
-
 void write_piece(JsonWriter& w, const Piece& piece) {
   w.begin_object();
   w.field("verdict", verdict_name(piece.verdict));
@@ -39,9 +33,9 @@ void write_summary(JsonWriter& w, const TranslationSummary& summary) {
   w.field_u64("unsupported", summary.unsupported);
   w.field_u64("ignored", summary.ignored);
   w.field("headline", summary.headline);
-  optional_text(w, "entry", summary.entry);
-  optional_text(w, "exit", summary.exit);
-  optional_text(w, "timeframe", summary.timeframe);
+  w.field_or_null("entry", summary.entry);
+  w.field_or_null("exit", summary.exit);
+  w.field_or_null("timeframe", summary.timeframe);
   w.end_object();
 }
 
