@@ -5,25 +5,15 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
-#include <filesystem>
-#include <thread>
+#include <string>
 
-#include "app/application.hpp"
 #include "app/dispatch/args.hpp"
-#include "app/host/loopback/loopback_host.hpp"
+#include "bench/app/loopback_app.hpp"
 #include "datasets/csv_import.hpp"
 #include "runs/testing/backtest_fixture.hpp"
-#include "support/random.hpp"
 
 namespace velmar::app {
 namespace {
-
-namespace fs = std::filesystem;
-
-const nlohmann::json kSpec = {{"symbol", "BTCUSDT"},        {"venue", "UNVERIFIED"},
-                              {"baseCurrency", "BTC"},      {"quoteCurrency", "USDT"},
-                              {"intervalSeconds", 60},      {"timestampFormat", "unix_millis"},
-                              {"source", "User-provided CSV, origin unverified"}};
 
 const std::string& csv() {
   static const std::string text = runs::testing::benchmark_csv();
@@ -31,41 +21,23 @@ const std::string& csv() {
 }
 
 std::string import_args(const std::string& text) {
-  return nlohmann::json{{"csv", text}, {"fileName", "minutes.csv"}, {"spec", kSpec}}.dump();
+  return nlohmann::json{{"csv", text}, {"fileName", "minutes.csv"}, {"spec", kBenchImportSpec}}.dump();
 }
 
-// The application behind a loopback host on a temporary data folder.
+// The application behind a loopback host, called as the page calls it.
 class HostBench {
  public:
-  HostBench()
-      : dir_(fs::temp_directory_path() / ("velmar-import-bench-" + support::uuid_v4())),
-        app_(AppHandle{AppPaths{dir_ / "data", dir_ / "downloads"}, {}}) {
-    host_ = LoopbackHost::start(app_, {.port = 0, .assets = nullptr}).value();
-    app_.outbox().attach(host_.get());
-    app_.setup();
-    loop_ = std::thread([this] { host_->run(); });
-  }
-  ~HostBench() {
-    host_->quit();
-    loop_.join();
-    app_.outbox().attach(nullptr);
-    fs::remove_all(dir_);
-  }
-
   // The status of one call over its own connection.
   int call(std::string_view name, const std::string& body) {
-    httplib::Client client("127.0.0.1", host_->port());
+    httplib::Client client("127.0.0.1", app_.host().port());
     client.set_read_timeout(60, 0);
-    const httplib::Headers token{{"X-Velmar-Token", host_->token().text()}};
+    const httplib::Headers token{{"X-Velmar-Token", app_.host().token().text()}};
     auto answer = client.Post("/ipc/" + std::string(name), token, body, "application/json");
     return answer ? answer->status : -1;
   }
 
  private:
-  fs::path dir_;
-  Application app_;
-  std::unique_ptr<LoopbackHost> host_;
-  std::thread loop_;
+  LoopbackApp app_{"velmar-import-bench-"};
 };
 
 HostBench& host() {

@@ -13,20 +13,15 @@
 #include <nlohmann/json.hpp>
 
 #include <charconv>
-#include <filesystem>
 #include <future>
-#include <thread>
+#include <string>
 
-#include "app/application.hpp"
-#include "app/host/loopback/loopback_host.hpp"
+#include "bench/app/loopback_app.hpp"
 #include "datasets/dataset_store.hpp"
 #include "runs/testing/backtest_fixture.hpp"
-#include "support/random.hpp"
 
 namespace velmar::app {
 namespace {
-
-namespace fs = std::filesystem;
 
 // One answer as the page's browser receives it: the status and the size of the body.
 struct Received {
@@ -74,55 +69,40 @@ Received exchange(std::uint16_t port, const std::string& request) {
 // The application behind a loopback host on a temporary data folder with a dataset stored.
 class Bench {
  public:
-  Bench()
-      : dir_(fs::temp_directory_path() / ("velmar-host-transport-bench-" + support::uuid_v4())),
-        app_(AppHandle{AppPaths{dir_ / "data", dir_ / "downloads"}, {}}) {
-    host_ = LoopbackHost::start(app_, {.port = 0, .assets = nullptr}).value();
-    app_.outbox().attach(host_.get());
-    app_.setup();
-    loop_ = std::thread([this] { host_->run(); });
-    auto stored = datasets::store_dataset(dir_ / "data" / "datasets", runs::testing::benchmark_csv(), "minutes.csv",
-                                          runs::testing::benchmark_spec());
+  Bench() {
+    auto stored = datasets::store_dataset(app_.data_folder() / "datasets", runs::testing::benchmark_csv(),
+                                          "minutes.csv", runs::testing::benchmark_spec());
     backtest_args_ = nlohmann::json{{"graph", nlohmann::json::parse(runs::testing::benchmark_strategy().serialize())},
                                     {"datasetId", stored.value().manifest.id},
                                     {"settings", {{"initialCapital", 10000}, {"feePct", 0.1}, {"slippagePct", 0.05}}},
                                     {"strategyId", "bench"}}
                          .dump();
   }
-  ~Bench() {
-    host_->quit();
-    loop_.join();
-    app_.outbox().attach(nullptr);
-    fs::remove_all(dir_);
-  }
 
   [[nodiscard]] const std::string& backtest_args() const { return backtest_args_; }
 
   // A call's request as the page sends it.
   [[nodiscard]] std::string request(std::string_view name, const std::string& body) const {
-    const std::string authority = "127.0.0.1:" + std::to_string(host_->port());
+    const std::string authority = "127.0.0.1:" + std::to_string(app_.host().port());
     return "POST /ipc/" + std::string(name) + " HTTP/1.1\r\nHost: " + authority + "\r\nOrigin: http://" + authority +
-           "\r\nX-Velmar-Token: " + host_->token().text() +
+           "\r\nX-Velmar-Token: " + app_.host().token().text() +
            "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
   }
-  Received through_host(const std::string& request) { return exchange(host_->port(), request); }
+  Received through_host(const std::string& request) { return exchange(app_.host().port(), request); }
 
   // The same call as the host makes it, on the main thread, with the settlement awaited.
   Settlement on_main(std::string_view name, std::string body) {
     auto settled = std::make_shared<std::promise<Settlement>>();
     auto answer = settled->get_future();
-    app_.runtime().post_main([&, settled] {
-      app_.calls().call(name, std::move(body), Origin::local,
-                        [settled](Settlement s) { settled->set_value(std::move(s)); });
+    app_.app().runtime().post_main([&, settled] {
+      app_.app().calls().call(name, std::move(body), Origin::local,
+                              [settled](Settlement s) { settled->set_value(std::move(s)); });
     });
     return answer.get();
   }
 
  private:
-  fs::path dir_;
-  Application app_;
-  std::unique_ptr<LoopbackHost> host_;
-  std::thread loop_;
+  LoopbackApp app_{"velmar-host-transport-bench-"};
   std::string backtest_args_;
 };
 
@@ -131,15 +111,10 @@ Bench& bench() {
   return b;
 }
 
-const nlohmann::json kImportSpec = {{"symbol", "BTCUSDT"},   {"venue", "UNVERIFIED"},
-                                    {"baseCurrency", "BTC"}, {"quoteCurrency", "USDT"},
-                                    {"intervalSeconds", 60}, {"timestampFormat", "unix_millis"},
-                                    {"source", "User-provided CSV, origin unverified"}};
-
 // The import's arguments: the same CSV every time, so that each call finds it stored.
 const std::string& import_args() {
   static const std::string args = nlohmann::json{
-      {"csv", runs::testing::benchmark_csv()}, {"fileName", "minutes.csv"}, {"spec", kImportSpec}}.dump();
+      {"csv", runs::testing::benchmark_csv()}, {"fileName", "minutes.csv"}, {"spec", kBenchImportSpec}}.dump();
   return args;
 }
 
