@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <numeric>
 #include <future>
+#include <numeric>
 #include <optional>
 #include <string>
 #include <vector>
@@ -123,7 +123,6 @@ class RowReader {
 
   TimestampFormat format_;
   std::int64_t step_;
-
 };
 
 // The next row's timestamp field and numbers: straight from the text when the row is plain, else
@@ -231,7 +230,7 @@ std::optional<std::vector<Candle>> read_pieces(std::string_view text, std::size_
   std::size_t filled = 0;
   for (const std::optional<std::vector<Candle>>& next : read) {
     if (!next || !follows_on(joined, filled, *next, rows.step())) return std::nullopt;
-    if (filled + next->size() > joined.size()) joined.resize(filled + next->size());  // never, rows counted right
+    if (filled + next->size() > joined.size()) joined.resize(filled + next->size());  // a count that fell short
     std::ranges::copy(*next, joined.begin() + static_cast<std::ptrdiff_t>(filled));
     filled += next->size();
   }
