@@ -118,6 +118,10 @@ bool decode_piece(std::string_view piece, char* out, std::size_t size) {
 constexpr std::size_t kPieceBytes = 512u << 10;
 constexpr std::size_t kMaxPieces = 8;
 
+std::size_t pieces_for(std::size_t body_bytes) {
+  return std::clamp<std::size_t>(body_bytes / kPieceBytes, 1, kMaxPieces);
+}
+
 // The value of a string body, decoded in `count` pieces at once (cut between characters and outside
 // escapes, so each decodes as it would within the whole); nullopt for a control byte, a \u or
 // unknown escape, or bytes that are not UTF-8.
@@ -189,8 +193,7 @@ std::optional<LongTexts> split_long_texts_in_pieces(std::string_view text, std::
       const std::optional<std::size_t> end = closing_quote(text, i);
       if (end && *end - i >= kLongTextBytes) {
         const std::string_view body = text.substr(i + 1, *end - i - 2);
-        std::optional<std::string> value =
-            decoded_body(body, pieces != 0 ? pieces : std::clamp<std::size_t>(body.size() / kPieceBytes, 1, kMaxPieces));
+        std::optional<std::string> value = decoded_body(body, pieces != 0 ? pieces : pieces_for(body.size()));
         if (!value) return std::nullopt;
         out.rest.append(text.substr(copied, i - copied)).append("\"\"");
         copied = *end;
