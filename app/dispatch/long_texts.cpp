@@ -187,6 +187,8 @@ std::optional<LongTexts> split_long_texts_in_pieces(std::string_view text, std::
         top.value_next = c == ':';
       }
       ++i;
+      // The top-level value has ended: what follows goes to the JSON reader as it stands.
+      if (top.depth == 0) break;
       continue;
     }
     if (top.depth == 1 && top.value_next && !top.keys.empty()) {
