@@ -114,7 +114,7 @@ bool decode_piece(std::string_view piece, char* out, std::size_t size) {
   return p == end_of_out && support::is_valid_utf8(std::string_view(out, size));
 }
 
-// A string body from this size on is decoded in pieces at once, one per kPieceBytes, at most kMaxPieces.
+// A string body is decoded in one piece per whole kPieceBytes of it, at most kMaxPieces, at once.
 constexpr std::size_t kPieceBytes = 512u << 10;
 constexpr std::size_t kMaxPieces = 8;
 
