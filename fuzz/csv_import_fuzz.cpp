@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                             (data[0] & 4) != 0 ? datasets::TimestampFormat::rfc3339
                                                : datasets::TimestampFormat::unix_millis,
                             "fuzz"};
-  const std::size_t pieces = 2 + (data[0] >> 3) % 6;
+  const std::size_t pieces = 2 + (data[0] >> 3) % 8;
   const auto text = fuzz::text_of(data + 1, size - 1);
   auto dataset = datasets::import_csv_in_pieces(text, "fuzz.csv", spec, 1);
   auto split = datasets::import_csv_in_pieces(text, "fuzz.csv", spec, pieces);

@@ -27,6 +27,10 @@ struct LongTexts {
 // escape, a control character or bytes that are not UTF-8): such text is left to the JSON reader,
 // which gives its value or its refusal. When the rest reads as a JSON object, the value of the text
 // is that object with each long text set under its key.
+// A long text of a mebibyte or more is decoded in pieces at once.
 [[nodiscard]] std::optional<LongTexts> split_long_texts(std::string_view text);
+// split_long_texts with each long text decoded in `pieces` pieces (0: as split_long_texts picks by
+// its size): the same split for every count.
+[[nodiscard]] std::optional<LongTexts> split_long_texts_in_pieces(std::string_view text, std::size_t pieces);
 
 }  // namespace velmar::app

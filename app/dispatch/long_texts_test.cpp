@@ -66,6 +66,8 @@ TEST(LongTexts, CallsReadAsTheStrictReaderReadsThem) {
       {R"({"csv" "~"})", false},
       {R"({:"~"})", false},
       {R"({"csv":"~"} x)", false},
+      // Read up to the NUL by both readers: what follows the object is never one of its keys.
+      {std::string_view("{\"a\":\"~\"}\0{\"csv\":\"~\"}", 21), true},
       {R"({"csv":"~"]})", false},
       {R"({"csv":"~",})", false},
       {R"({"a":[1,"~"],"csv":"~")", false},
@@ -85,6 +87,44 @@ TEST(LongTexts, CallsReadAsTheStrictReaderReadsThem) {
       EXPECT_THAT(read.unreadable, HasSubstr("line " + std::to_string(strict.error().line) + " column " +
                                              std::to_string(strict.error().column)));
     }
+  }
+}
+
+// A long text decoded in pieces, whatever falls at a cut (an escape, a run of backslashes, a
+// character of several bytes, a fault): split where it splits in one piece, with the value the
+// strict reader reads.
+TEST(LongTexts, TextsDecodedInPiecesReadAsWhole) {
+  const std::string_view inserts[] = {R"(\n)",  R"(\\)", R"(\\\")", R"(\\\\\n)", "é", "✓", "𝄞",
+                                      "\xC3", "\x01", R"(\x)", R"(\u0041)", "\xED\xA0\x80"};
+  for (const std::string_view insert : inserts) {
+    for (std::size_t at = kLongTextBytes / 2 - 6; at <= kLongTextBytes / 2 + 6; ++at) {
+      std::string body = kLong;
+      body.insert(at, insert);
+      const std::string text = R"({"csv":")" + body + R"(","n":1})";
+      const auto strict = support::parse_json(text);
+      const bool splits = split_long_texts_in_pieces(text, 1).has_value();
+      EXPECT_TRUE(!splits || strict);
+      for (std::size_t pieces : {2, 3, 5}) {
+        SCOPED_TRACE(std::string(insert) + " at " + std::to_string(at) + " in " + std::to_string(pieces));
+        const auto split = split_long_texts_in_pieces(text, pieces);
+        ASSERT_EQ(split.has_value(), splits);
+        if (split) {
+          EXPECT_EQ(split->texts.at(0).second, strict->at("csv").get<std::string>());
+        }
+      }
+    }
+  }
+}
+
+TEST(LongTexts, ALongCsvDecodesAsWholeInAnyCountOfPieces) {
+  const std::string text = call_text(R"({"csv":"@","fileName":"btc.csv"})");
+  const auto whole = split_long_texts_in_pieces(text, 1);
+  ASSERT_TRUE(whole);
+  for (std::size_t pieces = 2; pieces <= 40; ++pieces) {
+    const auto split = split_long_texts_in_pieces(text, pieces);
+    ASSERT_TRUE(split) << pieces;
+    EXPECT_EQ(split->rest, whole->rest);
+    EXPECT_EQ(split->texts, whole->texts) << pieces;
   }
 }
 

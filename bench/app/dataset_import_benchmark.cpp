@@ -1,8 +1,8 @@
-// dataset_import of 100,000 one-minute candles (5.7 MB of CSV) through the loopback host, as the
-// page calls it, beside its parts: the call's arguments read and the CSV imported.
+// dataset_import of 100,000 one-minute candles (5.7 MB of CSV) through the loopback host, from the
+// request's first byte sent to the answer's last byte read, beside its parts: the call's arguments read
+// and the CSV imported.
 #include <benchmark/benchmark.h>
 
-#include <httplib.h>
 #include <nlohmann/json.hpp>
 
 #include <string>
@@ -24,25 +24,15 @@ std::string import_args(const std::string& text) {
   return nlohmann::json{{"csv", text}, {"fileName", "minutes.csv"}, {"spec", kBenchImportSpec}}.dump();
 }
 
-// The application behind a loopback host, called as the page calls it.
-class HostBench {
- public:
-  // The status of one call over its own connection.
-  int call(std::string_view name, const std::string& body) {
-    httplib::Client client("127.0.0.1", app_.host().port());
-    client.set_read_timeout(60, 0);
-    const httplib::Headers token{{"X-Velmar-Token", app_.host().token().text()}};
-    auto answer = client.Post("/ipc/" + std::string(name), token, body, "application/json");
-    return answer ? answer->status : -1;
-  }
+// The application behind a loopback host, called as the page's browser calls it.
+LoopbackApp& host() {
+  static LoopbackApp app("velmar-import-bench-");
+  return app;
+}
 
- private:
-  LoopbackApp app_{"velmar-import-bench-"};
-};
-
-HostBench& host() {
-  static HostBench b;
-  return b;
+// One call through the host, from its request's first byte sent to its answer's last byte read.
+void call(benchmark::State& state, const std::string& request) {
+  if (host().through_host(request).status != 200) state.SkipWithError("dataset_import refused");
 }
 
 void report_bytes(benchmark::State& state) {
@@ -52,9 +42,8 @@ void report_bytes(benchmark::State& state) {
 
 // The same CSV each time: imported and checked, found stored with equal bytes.
 void BM_DatasetImportThroughHost(benchmark::State& state) {
-  const std::string body = import_args(csv());
-  for (auto _ : state)
-    if (host().call("dataset_import", body) != 200) state.SkipWithError("dataset_import refused");
+  const std::string request = host().request("dataset_import", import_args(csv()));
+  for (auto _ : state) call(state, request);
   report_bytes(state);
 }
 
@@ -65,9 +54,9 @@ void BM_DatasetImportNewThroughHost(benchmark::State& state) {
     state.PauseTiming();
     std::string text = csv();
     text.replace(text.size() - 3, 2, std::to_string(10 + n++ % 90));
-    const std::string body = import_args(text);
+    const std::string request = host().request("dataset_import", import_args(text));
     state.ResumeTiming();
-    if (host().call("dataset_import", body) != 200) state.SkipWithError("dataset_import refused");
+    call(state, request);
   }
   report_bytes(state);
 }

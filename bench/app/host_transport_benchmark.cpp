@@ -5,14 +5,8 @@
 // the main thread, and writing the answer out.
 #include <benchmark/benchmark.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <nlohmann/json.hpp>
 
-#include <charconv>
 #include <future>
 #include <string>
 
@@ -22,49 +16,6 @@
 
 namespace velmar::app {
 namespace {
-
-// One answer as the page's browser receives it: the status and the size of the body.
-struct Received {
-  int status = -1;
-  std::size_t body_bytes = 0;
-};
-
-// One request on its own connection, the answer read in large pieces as a browser reads it.
-Received exchange(std::uint16_t port, const std::string& request) {
-  Received out;
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(port);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return ::close(fd), out;
-  for (std::size_t sent = 0; sent < request.size();) {
-    const ssize_t n = ::send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
-    if (n <= 0) return ::close(fd), out;
-    sent += static_cast<std::size_t>(n);
-  }
-  std::string received;
-  std::size_t head = std::string::npos;
-  std::size_t length = 0;
-  char chunk[256 << 10];
-  while (head == std::string::npos || received.size() < head + length) {
-    const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
-    if (n <= 0) break;
-    received.append(chunk, static_cast<std::size_t>(n));
-    if (head != std::string::npos) continue;
-    const std::size_t end = received.find("\r\n\r\n");
-    if (end == std::string::npos) continue;
-    head = end + 4;
-    const std::size_t field = received.find("Content-Length: ");
-    if (field < end) std::from_chars(received.data() + field + 16, received.data() + end, length);
-    received.reserve(head + length);
-  }
-  ::close(fd);
-  if (received.size() < 12 || head == std::string::npos || received.size() != head + length) return out;
-  std::from_chars(received.data() + 9, received.data() + 12, out.status);
-  out.body_bytes = length;
-  return out;
-}
 
 // The application behind a loopback host on a temporary data folder with a dataset stored.
 class Bench {
@@ -81,14 +32,7 @@ class Bench {
 
   [[nodiscard]] const std::string& backtest_args() const { return backtest_args_; }
 
-  // A call's request as the page sends it.
-  [[nodiscard]] std::string request(std::string_view name, const std::string& body) const {
-    const std::string authority = "127.0.0.1:" + std::to_string(app_.host().port());
-    return "POST /ipc/" + std::string(name) + " HTTP/1.1\r\nHost: " + authority + "\r\nOrigin: http://" + authority +
-           "\r\nX-Velmar-Token: " + app_.host().token().text() +
-           "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
-  }
-  Received through_host(const std::string& request) { return exchange(app_.host().port(), request); }
+  [[nodiscard]] const LoopbackApp& app() const { return app_; }
 
   // The same call as the host makes it, on the main thread, with the settlement awaited.
   Settlement on_main(std::string_view name, std::string body) {
@@ -120,10 +64,10 @@ const std::string& import_args() {
 
 // Each call through the host, from the request's first byte sent to the answer's last byte read.
 void through_host(benchmark::State& state, std::string_view name, const std::string& args) {
-  const std::string request = bench().request(name, args);
+  const std::string request = bench().app().request(name, args);
   std::size_t bytes = 0;
   for (auto _ : state) {
-    const Received r = bench().through_host(request);
+    const Received r = bench().app().through_host(request);
     if (r.status != 200) state.SkipWithError("the call was refused");
     bytes = r.body_bytes;
   }

@@ -6,6 +6,7 @@
 #include <future>
 #include <numeric>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "datasets/internal/csv_reader.hpp"
 #include "datasets/internal/csv_values.hpp"
 #include "datasets/internal/plain_row.hpp"
+#include "support/allocator.hpp"
 #include "support/digest.hpp"
 #include "support/parallel.hpp"
 #include "support/text.hpp"
@@ -36,12 +38,13 @@ constexpr std::array<NumberColumn, 5> kNumberColumns = {{
     {"volume", &Candle::volume, false},
 }};
 
-// A file's rows are read in one piece per whole kPieceBytes of it, at most kMaxPieces: a file under
-// twice kPieceBytes on the calling thread alone.
-constexpr std::size_t kPieceBytes = 1 << 20;
-constexpr std::size_t kMaxPieces = 4;
+// A file's rows are read in one piece per whole kPieceBytes of it, at most kMaxPieces (the shared
+// workers have more): a file under twice kPieceBytes on the calling thread alone.
+constexpr std::size_t kPieceBytes = 512 << 10;
+constexpr std::size_t kMaxPieces = 8;
 
-// Files from this size on have their SHA-256 computed on a second thread while the rows are read.
+// Files from this size on have their SHA-256 computed on a second thread while they are checked and
+// their rows read.
 constexpr std::size_t kDigestBesideBytes = 1 << 20;
 
 std::future<std::string> digest_beside_parse(std::string_view bytes) {
@@ -175,6 +178,14 @@ Result<void> read_rows(internal::CsvReader& reader, const RowReader& rows, std::
 // Room for the candles of `bytes` of rows: a row takes more than 32 bytes.
 std::size_t candles_room(std::size_t bytes) { return std::min(kMaxCandles, bytes / 32 + 1); }
 
+// Candles with room for `count`, huge pages where the system has them.
+std::vector<Candle> candles_with_room(std::size_t count) {
+  std::vector<Candle> candles;
+  candles.reserve(count);
+  support::advise_huge_pages(candles.data(), candles.capacity() * sizeof(Candle));
+  return candles;
+}
+
 // `text` cut after a line end near each `count`th of it. A record never spans a line end (a quoted
 // field closes on its line), so each piece holds whole records.
 std::vector<std::string_view> split_at_line_ends(std::string_view text, std::size_t count) {
@@ -191,51 +202,49 @@ std::vector<std::string_view> split_at_line_ends(std::string_view text, std::siz
   return pieces;
 }
 
-// The candles of the rows of one piece, read as the rows after a header; nothing at a fault.
-std::optional<std::vector<Candle>> read_piece(std::string_view piece, const RowReader& rows, std::size_t room) {
+// Reads the rows of one piece, as the rows after a header, into exactly the candles of `out`;
+// false at a fault or when the piece holds another count of rows.
+bool read_piece(std::string_view piece, const RowReader& rows, std::span<Candle> out) {
   internal::CsvReader reader(piece, kHeader.size());
-  std::vector<Candle> candles;
-  candles.reserve(room);
-  if (!read_rows(reader, rows, candles)) return std::nullopt;
-  return candles;
+  RowSource source(reader);
+  for (std::size_t filled = 0;; ++filled) {
+    const Result<bool> more = source.next();
+    if (!more || !*more) return more && filled == out.size();
+    if (filled == out.size()) return false;
+    const Candle* previous = filled == 0 ? nullptr : &out[filled - 1];
+    auto candle = rows.read(source.row(), source.timestamp(), source.numbers(), previous);
+    if (!candle) return false;
+    out[filled] = *candle;
+  }
 }
 
-// Whether `next` may follow the first `filled` candles as the rows read in one would: its first open
-// time one interval after their last (the check its first row skipped), and no more candles than a
-// dataset holds.
-bool follows_on(const std::vector<Candle>& candles, std::size_t filled, const std::vector<Candle>& next,
-                std::int64_t step) {
-  if (filled + next.size() > kMaxCandles) return false;
-  return filled == 0 || next.empty() || next.front().open_time - candles[filled - 1].open_time == step;
-}
-
-// The candles of the rows after the header, read in pieces on threads of their own and joined;
-// nothing when a piece has a fault or two pieces do not follow on, so that the rows read in one word
-// the first fault in the file. The pieces' records are counted first, so that one call beside the
-// pieces makes the joined candles: their fresh pages are touched while the rows are read, not after.
+// The candles of the rows after the header, read in pieces on threads of their own straight into
+// their places, counted first; nothing when a piece has a fault, two pieces do not follow on (the
+// first open time of one an interval after the last of the one before: the check its first row
+// skipped) or there are more rows than a dataset holds, so that the rows read in one word the first
+// fault in the file.
 std::optional<std::vector<Candle>> read_pieces(std::string_view text, std::size_t count, const RowReader& rows) {
   const std::vector<std::string_view> pieces = split_at_line_ends(text, count);
-  std::vector<std::size_t> records(pieces.size());
+  // Where each piece's candles begin, then their end.
+  std::vector<std::size_t> starts(pieces.size() + 1);
   support::run_in_parallel(pieces.size(), pieces.size(),
-                           [&](std::size_t i) { records[i] = internal::count_records(pieces[i]); });
-  std::vector<std::optional<std::vector<Candle>>> read(pieces.size());
-  std::vector<Candle> joined;
-  support::run_in_parallel(pieces.size() + 1, pieces.size() + 1, [&](std::size_t i) {
-    if (i == 0) {
-      joined.resize(std::min(kMaxCandles, std::reduce(records.begin(), records.end())));
-    } else {
-      read[i - 1] = read_piece(pieces[i - 1], rows, std::min(kMaxCandles, records[i - 1]));
-    }
+                           [&](std::size_t i) { starts[i + 1] = internal::count_records(pieces[i]); });
+  std::partial_sum(starts.begin(), starts.end(), starts.begin());
+  if (starts.back() > kMaxCandles) return std::nullopt;
+  std::vector<Candle> candles = candles_with_room(starts.back());
+  candles.resize(starts.back());
+  const std::span<Candle> all(candles);
+  std::vector<char> read(pieces.size());
+  support::run_in_parallel(pieces.size(), pieces.size(), [&](std::size_t i) {
+    read[i] = read_piece(pieces[i], rows, all.subspan(starts[i], starts[i + 1] - starts[i]));
   });
-  std::size_t filled = 0;
-  for (const std::optional<std::vector<Candle>>& next : read) {
-    if (!next || !follows_on(joined, filled, *next, rows.step())) return std::nullopt;
-    if (filled + next->size() > joined.size()) joined.resize(filled + next->size());  // a count that fell short
-    std::ranges::copy(*next, joined.begin() + static_cast<std::ptrdiff_t>(filled));
-    filled += next->size();
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    if (read[i] == 0) return std::nullopt;
+    const bool follows_on = i == 0 || starts[i] == starts[i + 1] || starts[i] == 0 ||
+                            candles[starts[i]].open_time - candles[starts[i] - 1].open_time == rows.step();
+    if (!follows_on) return std::nullopt;
   }
-  joined.resize(filled);
-  return joined;
+  return candles;
 }
 
 Result<std::vector<Candle>> read_candles(std::string_view text, const ImportSpec& spec, std::size_t pieces) {
@@ -246,8 +255,7 @@ Result<std::vector<Candle>> read_candles(std::string_view text, const ImportSpec
   if (pieces > 1) {
     if (auto read = read_pieces(reader.peek_record(), pieces, rows)) return std::move(*read);
   }
-  std::vector<Candle> candles;
-  candles.reserve(candles_room(text.size()));
+  std::vector<Candle> candles = candles_with_room(candles_room(text.size()));
   VELMAR_CHECK(read_rows(reader, rows, candles));
   return candles;
 }
@@ -291,8 +299,8 @@ Result<Dataset> import_csv_in_pieces(std::string_view bytes, std::string_view fi
     return fail("dataset_size", "CSV exceeds the 20 MiB import limit. No rows were imported.");
   }
   VELMAR_CHECK(check_display_name(file_name));
-  if (!support::is_valid_utf8(bytes)) return fail("dataset_encoding", "CSV must be valid UTF-8.");
   std::future<std::string> content_sha256 = digest_beside_parse(bytes);
+  if (!support::is_valid_utf8(bytes)) return fail("dataset_encoding", "CSV must be valid UTF-8.");
   const std::string_view text = without_byte_order_mark(bytes);
   VELMAR_CHECK(internal::check_quotes(text));
   VELMAR_TRY(std::vector<Candle> candles, read_candles(text, spec, pieces));

@@ -288,10 +288,10 @@ TEST(ImportCsv, AcceptsExactly100000Rows) {
             CodedError::make("dataset_size", "CSV exceeds 100,000 observations. No rows were imported or truncated."));
 }
 
-// The read in 2 to 7 pieces gives what the one-thread read gives: the same dataset or refusal.
+// The read in 2 to 9 pieces gives what the one-thread read gives: the same dataset or refusal.
 void expect_same_in_pieces(const std::string& csv, const ImportSpec& spec, const std::string& what) {
   const Result<Dataset> one = import_csv_in_pieces(csv, "pieces.csv", spec, 1);
-  for (std::size_t pieces = 2; pieces <= 7; ++pieces) {
+  for (std::size_t pieces = 2; pieces <= 9; ++pieces) {
     const Result<Dataset> split = import_csv_in_pieces(csv, "pieces.csv", spec, pieces);
     ASSERT_EQ(split.has_value(), one.has_value()) << what << " in " << pieces << " pieces";
     if (one) {

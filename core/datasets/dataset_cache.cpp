@@ -6,6 +6,7 @@
 
 #include "datasets/hex_digest.hpp"
 #include "datasets/storage_error.hpp"
+#include "support/allocator.hpp"
 
 namespace velmar::datasets {
 
@@ -49,8 +50,15 @@ Result<std::shared_ptr<const Dataset>> DatasetCache::store(const fs::path& root,
   }
   // The copy kept of a CSV stored now is made while it is read and written (here, when no thread
   // can be had).
-  std::future<std::string> csv =
-      std::async(std::launch::async | std::launch::deferred, [bytes] { return std::string(bytes); });
+  std::future<std::string> csv = std::async(std::launch::async | std::launch::deferred, [bytes] {
+    std::string copy;
+    copy.resize_and_overwrite(bytes.size(), [bytes](char* data, std::size_t size) {
+      support::advise_huge_pages(data, size);
+      std::ranges::copy(bytes, data);
+      return size;
+    });
+    return copy;
+  });
   VELMAR_TRY(internal::StoreOutcome stored, internal::store_new_files(root, bytes, file_name, inputs.spec));
   const std::string root_name = stored.root.path().string();
   std::shared_ptr<const Dataset> dataset;

@@ -328,14 +328,17 @@ NewFile::~NewFile() {
 
 Result<void> NewFile::write(std::string_view bytes) {
   if (fd_ < 0) return fail(os_error(code_, EBADF));
-  if (bytes.empty()) return {};
-  if (int e = write_all(fd_, bytes); e != 0) return fail(os_error(code_, e));
-  written_ += bytes.size();
-  if (written_ - writing_ >= kWritebackBytes) {
-    // Only a start: the sync still waits for every byte. A system without it just syncs later.
-    (void)::sync_file_range(fd_, static_cast<off_t>(writing_), static_cast<off_t>(written_ - writing_),
-                            SYNC_FILE_RANGE_WRITE);
-    writing_ = written_;
+  // A large write goes in pieces, so that the disk starts on each while the next is copied.
+  for (std::size_t at = 0; at < bytes.size(); at += kWritebackBytes) {
+    const std::string_view piece = bytes.substr(at, kWritebackBytes);
+    if (int e = write_all(fd_, piece); e != 0) return fail(os_error(code_, e));
+    written_ += piece.size();
+    if (written_ - writing_ >= kWritebackBytes) {
+      // Only a start: the sync still waits for every byte. A system without it just syncs later.
+      (void)::sync_file_range(fd_, static_cast<off_t>(writing_), static_cast<off_t>(written_ - writing_),
+                              SYNC_FILE_RANGE_WRITE);
+      writing_ = written_;
+    }
   }
   return {};
 }

@@ -2,7 +2,6 @@
 
 #include <malloc.h>
 #include <strings.h>
-#include <sys/mman.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -22,6 +21,7 @@
 
 #include "app/host/loopback/connection_stream.hpp"
 #include "app/page_message_json.hpp"
+#include "support/allocator.hpp"
 
 namespace velmar::app {
 namespace {
@@ -45,9 +45,6 @@ constexpr std::size_t give_back_after = 1u << 20;
 // puts the mapping threshold above it), so freeing one unmaps it. A large body's buffer is made at
 // least this large; only the pages written become resident.
 constexpr std::size_t mapped_block = 64u << 20;
-// Huge pages, where the system has them, back a large body's buffer: a few page faults as the body
-// arrives instead of one for every 4 KiB.
-constexpr std::uintptr_t huge_page = 2u << 20;
 // The threads that ran a call free its buffers just after its answer; the memory is given back
 // this long after the last large call.
 constexpr auto give_back_delay = 50ms;
@@ -82,21 +79,15 @@ std::optional<std::size_t> content_length(const httplib::Request& request) {
   return length;
 }
 
-void back_with_huge_pages(std::string& buffer) {
-  const auto start = reinterpret_cast<std::uintptr_t>(buffer.data());
-  const auto begin = (start + huge_page - 1) & ~(huge_page - 1);
-  const auto end = (start + buffer.capacity()) & ~(huge_page - 1);
-  if (begin < end) (void)::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-}
-
 // The buffer of a body of `length` bytes (nullopt: chunked, its size not known ahead). A large
-// one is made at least mapped_block large; only the pages written become resident.
+// one is made at least mapped_block large; only the pages written become resident, huge pages
+// where the system has them.
 std::string body_buffer(std::optional<std::size_t> length) {
   std::string body;
   if (!length) body.reserve(mapped_block);
   else if (*length < give_back_after) body.reserve(*length);
   else if (*length <= max_call_bytes) body.reserve(std::max(*length, mapped_block));
-  if (body.capacity() >= mapped_block) back_with_huge_pages(body);
+  if (body.capacity() >= mapped_block) support::advise_huge_pages(body.data(), body.capacity());
   return body;
 }
 
@@ -228,9 +219,22 @@ class LoopbackHost::GatedServer final : public httplib::Server {
 };
 
 // The allocator keeps the blocks that every thread freed for reuse, up to far more than a large
-// call's body; they are handed back to the system shortly after such a call.
+// call's body; they are handed back to the system shortly after the last large call ends, never
+// while one is underway (it would fault their pages in again at once).
 class LoopbackHost::MemoryGiveBack {
  public:
+  // Held while a large call is underway.
+  class Underway {
+   public:
+    explicit Underway(MemoryGiveBack& owner) : owner_(owner) { owner_.call_began(); }
+    Underway(const Underway&) = delete;
+    Underway& operator=(const Underway&) = delete;
+    ~Underway() { owner_.call_ended(); }
+
+   private:
+    MemoryGiveBack& owner_;
+  };
+
   MemoryGiveBack() : thread_([this] { run(); }) {}
   ~MemoryGiveBack() {
     {
@@ -241,19 +245,24 @@ class LoopbackHost::MemoryGiveBack {
     thread_.join();
   }
 
-  void after_large_call() {
+ private:
+  void call_began() {
+    std::lock_guard lock(mutex_);
+    ++underway_;
+  }
+  void call_ended() {
     {
       std::lock_guard lock(mutex_);
+      --underway_;
       due_ = std::chrono::steady_clock::now() + give_back_delay;
     }
     changed_.notify_one();
   }
 
- private:
   void run() {
     std::unique_lock lock(mutex_);
     while (!stopping_) {
-      if (!due_) {
+      if (!due_ || underway_ > 0) {
         changed_.wait(lock);
       } else if (std::chrono::steady_clock::now() < *due_) {
         changed_.wait_until(lock, *due_);
@@ -269,6 +278,7 @@ class LoopbackHost::MemoryGiveBack {
   std::mutex mutex_;
   std::condition_variable changed_;
   std::optional<std::chrono::steady_clock::time_point> due_;
+  std::size_t underway_ = 0;
   bool stopping_ = false;
   std::thread thread_;
 };
@@ -421,9 +431,12 @@ std::optional<std::string> LoopbackHost::read_body(const httplib::Request& reque
 
 void LoopbackHost::answer_call(const httplib::Request& request, httplib::Response& response,
                                const httplib::ContentReader& read) {
+  // A body of unknown length has a large buffer made for it.
+  const std::optional<std::size_t> length = content_length(request);
+  std::optional<MemoryGiveBack::Underway> large;
+  if (!length || *length >= give_back_after) large.emplace(*give_back_);
   auto body = read_body(request, response, read);
   if (!body) return;
-  bool large = body->size() >= give_back_after;
   auto settled = std::make_shared<std::promise<Settlement>>();
   auto answer = settled->get_future();
   app_.runtime().post_main([this, name = request.matches[1].str(), args = std::move(*body), settled]() mutable {
@@ -436,7 +449,6 @@ void LoopbackHost::answer_call(const httplib::Request& request, httplib::Respons
   response.status = s.ok ? 200 : 400;
   response.body = std::move(s.json);
   response.set_header("Content-Type", json_type);
-  if (large) give_back_->after_large_call();
 }
 
 void LoopbackHost::open_events(httplib::Response& response) {
