@@ -66,8 +66,8 @@ TEST(LongTexts, CallsReadAsTheStrictReaderReadsThem) {
       {R"({"csv" "~"})", false},
       {R"({:"~"})", false},
       {R"({"csv":"~"} x)", false},
-      // Read up to the NUL by both readers: what follows the object is never one of its keys.
-      {std::string_view("{\"a\":\"~\"}\0{\"csv\":\"~\"}", 21), true},
+      // Refused at the NUL: what follows the object is never one of its keys.
+      {std::string_view("{\"a\":\"~\"}\0{\"csv\":\"~\"}", 21), false},
       {R"({"csv":"~"]})", false},
       {R"({"csv":"~",})", false},
       {R"({"a":[1,"~"],"csv":"~")", false},

@@ -258,6 +258,11 @@ JsonResult<ParsedJson> parse_json_document(std::string_view text, const ParseOpt
     if (e.message.empty()) e = JsonError{"invalid JSON", 1, 0};
     return std::unexpected(std::move(e));
   }
+  // The parser takes a NUL byte for the end of the text; whatever follows a value is refused.
+  if (const void* nul = std::memchr(text.data(), '\0', text.size())) {
+    TextPosition p = position_of(text, static_cast<std::size_t>(static_cast<const char*>(nul) - text.data()) + 1);
+    return std::unexpected(JsonError{"trailing characters", p.line, p.column});
+  }
   ParsedJson out;
   out.value = std::move(builder.root());
   out.duplicates = std::move(builder.duplicates());

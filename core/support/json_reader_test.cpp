@@ -35,6 +35,10 @@ TEST(StrictReader, Refusals) {
       {R"({"a":1,"a":2})", {DuplicateKeys::refuse}, "duplicate key `a`", 1, 10},
       {"{\"a\":1}\n x", {}, "trailing characters", 2, 2},
       {"1 2", {}, "trailing characters", 1, 3},
+      // The parser stops at a NUL byte: nothing after a value is read past it.
+      {std::string("{\"a\":1}\0{\"b\":2}", 15), {}, "trailing characters", 1, 8},
+      {std::string("{}\n\0", 4), {}, "trailing characters", 2, 1},
+      {std::string("[1,\0]", 5), {}, "syntax error while parsing value - unexpected end of input; expected '[', '{', or a literal", 1, 4},
       {"\xEF\xBB\xBF{}", {}, "expected value", 1, 1},
       {"\"\xff\"", {}, "invalid unicode code point", 1, 2},
       {"\"\xC0\xAF\"", {}, "invalid unicode code point", 1, 2},
