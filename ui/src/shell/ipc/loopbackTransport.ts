@@ -39,13 +39,35 @@ export function createLoopbackTransport(options: LoopbackOptions): Transport {
       headers: { "Content-Type": "application/json", [TOKEN_HEADER]: options.token },
       body: JSON.stringify(args ?? {}),
     });
-    const text = await response.text();
-    const value = safeParse(text);
+    const value = safeParse(await bodyText(response));
     if (response.ok) return value;
     throw typeof value === "string" ? value : `The core answered HTTP ${response.status}.`;
   }
 
   return { kind: "loopback", router, ready, call };
+}
+
+// Text decoding costs several times more per byte on a piece of megabytes than on one of 64 KiB.
+const DECODE_PIECE = 64 * 1024;
+
+/**
+ * The body as UTF-8 text, as `response.text()` reads it, but decoded in small pieces as it arrives:
+ * the page's thread then keeps up with the connection, and no pass over the whole body is left.
+ */
+async function bodyText(response: Response): Promise<string> {
+  const reader = response.body?.getReader();
+  if (!reader) return response.text();
+  const decoder = new TextDecoder();
+  const parts: string[] = [];
+  for (;;) {
+    const { done, value } = await reader.read();
+    if (done) break;
+    for (let at = 0; at < value.length; at += DECODE_PIECE) {
+      parts.push(decoder.decode(value.subarray(at, at + DECODE_PIECE), { stream: true }));
+    }
+  }
+  parts.push(decoder.decode());
+  return parts.join("");
 }
 
 function safeParse(text: string): unknown {
