@@ -132,6 +132,10 @@ try {
   await driver.close();
 
   plain = await plainPage(browser.port, url);
+  // The viewport Playwright emulated ends with it; the window's own is shorter.
+  await plain.send("Emulation.setDeviceMetricsOverride", { ...VIEWPORT, deviceScaleFactor: 1, mobile: false });
+  const shown = await plain.evaluate("[innerWidth, innerHeight].join('x')");
+  if (shown !== `${VIEWPORT.width}x${VIEWPORT.height}`) throw new Error(`the page shows ${shown}`);
   await clickToVerdictPlain(plain);
   const figures = [];
   for (let i = 0; i < RUNS; i++) figures.push(await clickToVerdictPlain(plain));

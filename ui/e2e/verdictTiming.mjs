@@ -95,6 +95,8 @@ export async function plainPage(port, url) {
       if (exceptionDetails) throw new Error(exceptionDetails.exception?.description ?? exceptionDetails.text);
       return result.value;
     },
+    /** A protocol command's result; the session enables no domain of its own. */
+    send,
     close: () => socket.close(),
   };
 }
