@@ -8,9 +8,8 @@
 //   rendering update), with how many took more than 16 ms, and where the main thread's time went
 //   (self time of scripts, style, layout, layerizing, painting and hit tests, summed over the pan).
 import { chromium } from "playwright-core";
-import { execFileSync } from "node:child_process";
 import { callCore, startPageHost } from "./pageHost.mjs";
-import { waitForFrame } from "./page.mjs";
+import { chromiumPath, waitForFrame } from "./page.mjs";
 
 const COLUMNS = 50;
 const ROWS = 40;
@@ -157,10 +156,6 @@ async function measure(browser, host, zoom) {
   };
   await page.close();
   return result;
-}
-
-function chromiumPath() {
-  return process.env.VELMAR_CHROMIUM ?? execFileSync("which", ["chromium"], { encoding: "utf8" }).trim();
 }
 
 const host = await startPageHost();

@@ -10,7 +10,8 @@ import { startPageHost } from "./pageHost.mjs";
 
 export const RESULTS = fileURLToPath(new URL("../test-results/", import.meta.url));
 
-function chromiumPath() {
+/** Debian's chromium, or the browser VELMAR_CHROMIUM names. */
+export function chromiumPath() {
   if (process.env.VELMAR_CHROMIUM) return process.env.VELMAR_CHROMIUM;
   for (const name of ["chromium", "chromium-browser"]) {
     try {

@@ -15,7 +15,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { chromium } from "playwright-core";
 import { engineView, rsiStrategy, startEngine, swingingCsv } from "./engineSetup.mjs";
-import { waitForFrame } from "./page.mjs";
+import { chromiumPath, waitForFrame } from "./page.mjs";
 import { chooseDataset, clickToVerdict, clickToVerdictPlain, plainPage } from "./verdictTiming.mjs";
 
 const RUNS = 9;
@@ -61,7 +61,7 @@ async function startBrowser() {
     "about:blank",
   ];
   // In a process group of its own, so that closing it ends its helper processes too.
-  const child = spawn(process.env.VELMAR_CHROMIUM ?? "chromium", args, { stdio: "ignore", detached: true });
+  const child = spawn(chromiumPath(), args, { stdio: "ignore", detached: true });
   const groupAlive = () => {
     try {
       process.kill(-child.pid, 0);
