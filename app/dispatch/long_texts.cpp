@@ -7,29 +7,22 @@
 #include <numeric>
 
 #include "support/allocator.hpp"
+#include "support/byte_words.hpp"
 #include "support/parallel.hpp"
 #include "support/text.hpp"
 
 namespace velmar::app {
 namespace {
 
-constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
-
-// Whether a byte of `w` is below `n` (n at most 128); exact as to whether, and as to the lowest such
-// byte, not as to the bytes above it.
-constexpr std::uint64_t bytes_below(std::uint64_t w, std::uint8_t n) { return (w - kOnes * n) & ~w & kHighBits; }
-constexpr std::uint64_t bytes_equal(std::uint64_t w, std::uint8_t c) { return bytes_below(w ^ (kOnes * c), 1); }
-
 bool ends_run(unsigned char c) { return c == '"' || c == '\\' || c < 0x20; }
 
 // The first quote, backslash or control byte at or after `i`, eight bytes at a time; s.size() when none.
 // The lowest flag of each mask is a true one, so the lowest of all is that byte.
 std::size_t run_end(std::string_view s, std::size_t i) {
-  static_assert(std::endian::native == std::endian::little);
-  for (std::uint64_t w; i + 8 <= s.size(); i += 8) {
-    std::memcpy(&w, s.data() + i, 8);
-    const std::uint64_t ends = bytes_equal(w, '"') | bytes_equal(w, '\\') | bytes_below(w, 0x20);
+  for (; i + 8 <= s.size(); i += 8) {
+    const std::uint64_t w = support::load_word(s.data() + i);
+    const std::uint64_t ends =
+        support::flag_bytes_equal(w, '"') | support::flag_bytes_equal(w, '\\') | support::flag_bytes_below(w, 0x20);
     if (ends != 0) return i + static_cast<std::size_t>(std::countr_zero(ends) >> 3);
   }
   while (i < s.size() && !ends_run(static_cast<unsigned char>(s[i]))) ++i;

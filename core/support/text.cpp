@@ -6,6 +6,8 @@
 #include <unicode/unistr.h>
 #include <unicode/locid.h>
 
+#include "support/byte_words.hpp"
+
 namespace velmar::support {
 
 namespace {
@@ -36,9 +38,7 @@ std::optional<std::size_t> first_invalid_utf8(std::string_view sv) {
   while (i < n) {
     // ASCII fast path, eight bytes at a time.
     while (i + 8 <= n) {
-      std::uint64_t w;
-      __builtin_memcpy(&w, s + i, 8);
-      if (w & 0x8080808080808080ULL) break;
+      if (load_word(sv.data() + i) & kByteHighs) break;
       i += 8;
     }
     if (i >= n) break;

@@ -2,8 +2,8 @@
 
 #include <bit>
 #include <cstdint>
-#include <cstring>
 
+#include "support/byte_words.hpp"
 #include "support/text.hpp"
 
 namespace velmar::datasets::internal {
@@ -27,17 +27,10 @@ bool may_be_white_space(char c) {
 
 // In each word the lowest flagged byte is a true match (false flags only appear above one).
 const char* find_field_end(const char* p, const char* end) {
-  static_assert(std::endian::native == std::endian::little);
-  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-  constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
-  auto flags = [](std::uint64_t word, char c) {
-    const std::uint64_t x = word ^ (kOnes * static_cast<unsigned char>(c));
-    return (x - kOnes) & ~x & kHighs;
-  };
+  using support::flag_bytes_equal;
   for (; end - p >= 8; p += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, p, 8);
-    const std::uint64_t found = flags(word, ',') | flags(word, '\n') | flags(word, '\r');
+    const std::uint64_t word = support::load_word(p);
+    const std::uint64_t found = flag_bytes_equal(word, ',') | flag_bytes_equal(word, '\n') | flag_bytes_equal(word, '\r');
     if (found != 0) return p + (std::countr_zero(found) >> 3);
   }
   while (p < end && !ends_field(*p)) ++p;
@@ -46,22 +39,16 @@ const char* find_field_end(const char* p, const char* end) {
 
 // Eight bytes at a time: a record starts at each byte that is no line end but follows one.
 std::size_t count_records(std::string_view text) {
-  constexpr std::uint64_t kLows = 0x7F7F7F7F7F7F7F7FULL;
-  constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
-  // The high bit of each byte of `word` equal to `c`, and of no other.
-  auto equal = [](std::uint64_t word, char c) {
-    const std::uint64_t x = word ^ (0x0101010101010101ULL * static_cast<unsigned char>(c));
-    return ~(((x & kLows) + kLows) | x) & kHighs;
-  };
+  using support::bytes_equal_exactly;
   std::size_t count = 0;
-  std::uint64_t before = kHighs;  // the text starts after a line end
+  std::uint64_t before = support::kByteHighs;  // the text starts after a line end
   std::size_t i = 0;
   for (; i + 8 <= text.size(); i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, text.data() + i, 8);
-    const std::uint64_t ends = equal(word, '\n') | equal(word, '\r');
+    const std::uint64_t word = support::load_word(text.data() + i);
+    const std::uint64_t ends = bytes_equal_exactly(word, '\n') | bytes_equal_exactly(word, '\r');
     // Few words start a record, and those mostly one: its bits are cleared one by one.
-    for (std::uint64_t starts = ~ends & ((ends << 8) | (before >> 56)) & kHighs; starts != 0; starts &= starts - 1) {
+    for (std::uint64_t starts = ~ends & ((ends << 8) | (before >> 56)) & support::kByteHighs; starts != 0;
+         starts &= starts - 1) {
       ++count;
     }
     before = ends;
